@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Access to the installation's configuration below ./kelvora: the surveillance
+// unit files, the priority file and the alarm target file. Keeps no copy of any
+// file: every operation reads (or writes) the files it needs afresh, so another
+// program's changes are seen by the next call. Failures throw StoreError.
+class TGUIControl {
+public:
+    qint32 UnitCount = 0;
+
+    QString CutFileExtension(const QString &text) const;
+    QString StringToBooleanString(const QString &text) const;
+    QStringList GetSurveillanceUnitFiles();
+    qint32 GetNumberOf(const QString &path) const;
+    QStringList GetPriority(qint32 i) const;
+    QStringList GetAlarmTarget(qint32 i) const;
+    void SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const;
+    QStringList GetDevices(const QString &unitFileName) const;
+    QStringList GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const;
+    QString GetDeviceSectionName(const QString &unitFileName, const QString &deviceName) const;
+    QStringList GetAlarmLimits(const QString &unitFileName, const QString &deviceName) const;
+    void SaveDeviceSettings(const QString &unitName, const QString &deviceName, const QStringList &values) const;
+    void SaveCaptionInterval(const QString &unitName, const QString &deviceName, const QString &interval) const;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// Every failure of the configuration store. what() holds the message in UTF-8,
+// exactly as the operator is to read it.
+class StoreError : public std::exception {
+public:
+    explicit StoreError(const QString &message) : text(message.toStdString()) {}
+    const char *what() const noexcept override { return text.c_str(); }
+    QString message() const { return QString::fromStdString(text); }
+
+private:
+    std::string text;
+};
+
+// A configuration file that is not there (or is no regular file).
+class FileNotFoundError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A count that must be a whole number and is not.
+class ConversionError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A list given to the store holds fewer entries than the operation needs.
+class ListIndexError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A file that could not be written; the message names the file.
+class WriteError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
