@@ -40,3 +40,15 @@ class WriteError : public StoreError {
 public:
     using StoreError::StoreError;
 };
+
+// A configuration file that is there but cannot be read.
+class ReadError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A count in a file so large that its records could not be held in memory.
+class CountTooLargeError : public StoreError {
+public:
+    using StoreError::StoreError;
+};

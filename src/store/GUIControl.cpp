@@ -1,0 +1,295 @@
+#include "store/GUIControl.h"
+
+#include "store/ConfigPath.h"
+#include "store/FileReplacer.h"
+#include "store/IntegerText.h"
+#include "store/ProfileEditor.h"
+#include "store/ProfileFile.h"
+#include "store/RegularFileReader.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kFileNotFound = QStringLiteral("File Not Found");
+const QString kTargetFileNotFound = QStringLiteral("File Not found");
+const QString kUnitDirectory = QStringLiteral("surveillanceunits");
+const QString kConfigDirectory = QStringLiteral("config");
+const QString kGeneral = QStringLiteral("general");
+const QString kNumberOf = QStringLiteral("NumberOf");
+const QString kAlarmModes = QStringLiteral("AlarmModes");
+const QString kDeviceName = QStringLiteral("DeviceName");
+
+// A count beyond this describes no real installation; its records would not
+// fit in memory, so it is refused rather than followed.
+constexpr qint32 kMaxRecords = 1'000'000;
+
+// A file below ./kelvora, read once for one operation.
+struct ConfigFile {
+    QString path;
+    ProfileFile profile;
+};
+
+ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage)
+{
+    const std::optional<QString> path = ConfigPath::find(components);
+    std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
+    if (!bytes)
+        throw FileNotFoundError(notFoundMessage);
+    return ConfigFile{*path, ProfileFile(std::move(*bytes))};
+}
+
+ConfigFile readUnitFile(const QString &unitFileName)
+{
+    // A name with a separator, "." or ".." would lead out of the unit directory.
+    if (!ConfigPath::isPlainName(unitFileName))
+        throw FileNotFoundError(kFileNotFound);
+    return readConfigFile({kUnitDirectory, unitFileName}, kFileNotFound);
+}
+
+qint32 numberOf(const ProfileFile &profile)
+{
+    return IntegerText::parse(profile.readString(kGeneral, kNumberOf, QString())).value_or(0);
+}
+
+qint32 recordCount(qint32 count, const ConfigFile &file, const QString &key)
+{
+    if (count > kMaxRecords) {
+        throw CountTooLargeError(QStringLiteral("%1 of %2 is too large: %3")
+                                     .arg(key, ConfigPath::displayName(file.path))
+                                     .arg(count));
+    }
+    return count;
+}
+
+QString numbered(const QString &name, qint64 number)
+{
+    return name + QString::number(number);
+}
+
+// The last device section whose DeviceName equals the name exactly.
+QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
+{
+    QString section;
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    for (qint32 k = 0; k < count; ++k) {
+        const QString candidate = numbered(QStringLiteral("device"), k);
+        if (unit.profile.readString(candidate, kDeviceName, QString()) == deviceName)
+            section = candidate;
+    }
+    return section;
+}
+
+QString listIndexMessage(qsizetype index)
+{
+    return QStringLiteral("List index out of bounds (%1)").arg(index);
+}
+
+void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
+{
+    if (!editor.hasChanges())
+        return;
+    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
+    FileReplacer(root).replace(file.path, editor.result());
+}
+
+} // namespace
+
+QString TGUIControl::CutFileExtension(const QString &text) const
+{
+    return text.size() >= 4 ? text.chopped(4) : text;
+}
+
+QString TGUIControl::StringToBooleanString(const QString &text) const
+{
+    return text == u"0" ? QStringLiteral("false") : QStringLiteral("true");
+}
+
+QStringList TGUIControl::GetSurveillanceUnitFiles()
+{
+    const std::optional<QString> dir = ConfigPath::find({kUnitDirectory});
+    if (!dir || !QFileInfo(*dir).isDir())
+        return {};
+    QStringList names = QDir(*dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    const qint64 total = qint64(UnitCount) + names.size();
+    UnitCount = qint32(std::min<qint64>(total, std::numeric_limits<qint32>::max()));
+    return names;
+}
+
+qint32 TGUIControl::GetNumberOf(const QString &path) const
+{
+    QStringList components = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        throw FileNotFoundError(kFileNotFound);
+    return numberOf(readConfigFile(components, kFileNotFound).profile);
+}
+
+QStringList TGUIControl::GetPriority(qint32 i) const
+{
+    const ConfigFile file = readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
+    const QString section = numbered(QStringLiteral("Priority"), i);
+    const auto read = [&](const QString &key) { return file.profile.readString(section, key, QStringLiteral("0")); };
+    return {
+        read(QStringLiteral("PriorityValue")),
+        StringToBooleanString(read(QStringLiteral("UseSMS"))),
+        StringToBooleanString(read(QStringLiteral("UseEmail"))),
+        StringToBooleanString(read(QStringLiteral("UseLocalDevice"))),
+        read(QStringLiteral("RepeatInterval")),
+        read(QStringLiteral("Target")),
+    };
+}
+
+QStringList TGUIControl::GetAlarmTarget(qint32 i) const
+{
+    const ConfigFile file =
+        readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
+    // 64 bits: the record after the largest number is still a section name.
+    const QString section = numbered(QStringLiteral("Target"), qint64(i) + 1);
+    return {
+        file.profile.readString(section, QStringLiteral("Target"), QStringLiteral("0")),
+        file.profile.readString(section, QStringLiteral("targetname"), QString()),
+        file.profile.readString(section, QStringLiteral("Email"), QString()),
+        file.profile.readString(section, QStringLiteral("GSM"), QString()),
+    };
+}
+
+void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const
+{
+    if (values.isEmpty())
+        throw ListIndexError(listIndexMessage(0));
+    if (values.first().isEmpty())
+        return;
+    const QString fileName = QStringLiteral("AlarmTarget.Ini");
+    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
+    if (!dir || !QFileInfo(*dir).isDir()) {
+        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
+                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
+    }
+    // A file that a write creates takes the letter case of this name.
+    const QString path = ConfigPath::findEntry(*dir, fileName).value_or(*dir + u'/' + fileName);
+    const ConfigFile file{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
+    ProfileEditor editor(file.profile, path);
+    editor.setValue(kGeneral, kNumberOf, count);
+    const QString section = numbered(QStringLiteral("Target"), j);
+    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
+                              QStringLiteral("GSM")};
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (k >= values.size()) {
+            // The values given so far stay written, as each write is made at once.
+            writeChanges(file, editor);
+            throw ListIndexError(listIndexMessage(k));
+        }
+        editor.setValue(section, keys[k], values[k]);
+    }
+    writeChanges(file, editor);
+}
+
+QStringList TGUIControl::GetDevices(const QString &unitFileName) const
+{
+    const ConfigFile unit = readUnitFile(unitFileName);
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    QStringList devices;
+    devices.reserve(qsizetype(std::max(count, 0)) * 4);
+    for (qint32 k = 0; k < count; ++k) {
+        const QString section = numbered(QStringLiteral("device"), k);
+        devices << unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0"))
+                << unit.profile.readString(section, kDeviceName, QString())
+                << unit.profile.readString(section, QStringLiteral("Type"), QString())
+                << unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0"));
+    }
+    return devices;
+}
+
+QStringList TGUIControl::GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const
+{
+    const ConfigFile unit = readUnitFile(unitFileName);
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    for (qint32 k = 0; k < count; ++k) {
+        const QString section = numbered(QStringLiteral("Device"), k);
+        if (unit.profile.readString(section, kDeviceName, QString()) != deviceName)
+            continue;
+        return {
+            unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
+            unit.profile.readString(section, kDeviceName, QString()),
+            unit.profile.readString(section, QStringLiteral("Type"), QString()),
+            unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0")),
+            unit.profile.readString(section, kAlarmModes, QStringLiteral("0")),
+        };
+    }
+    return {};
+}
+
+QString TGUIControl::GetDeviceSectionName(const QString &unitFileName, const QString &deviceName) const
+{
+    return lastDeviceSection(readUnitFile(unitFileName), deviceName);
+}
+
+QStringList TGUIControl::GetAlarmLimits(const QString &unitFileName, const QString &deviceName) const
+{
+    const ConfigFile unit = readUnitFile(unitFileName);
+    const QString device = lastDeviceSection(unit, deviceName);
+    if (device.isEmpty())
+        return {};
+    const QString modes = unit.profile.readString(device, kAlarmModes, QStringLiteral("0"));
+    const std::optional<qint32> parsed = IntegerText::parse(modes);
+    if (!parsed)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
+    const qint32 count = recordCount(*parsed, unit, kAlarmModes);
+    QStringList limits;
+    limits.reserve(qsizetype(std::max(count, 0)) * 5);
+    for (qint32 n = 0; n < count; ++n) {
+        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
+        limits << unit.profile.readString(section, QStringLiteral("priority"), QStringLiteral("0"))
+               << unit.profile.readString(section, QStringLiteral("Starttime"), QStringLiteral("0:00"))
+               << unit.profile.readString(section, QStringLiteral("Endtime"), QStringLiteral("0:00"))
+               << unit.profile.readString(section, QStringLiteral("Minlimit"), QStringLiteral("0"))
+               << unit.profile.readString(section, QStringLiteral("Maxlimit"), QStringLiteral("0"));
+    }
+    return limits;
+}
+
+void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,
+                                     const QStringList &values) const
+{
+    if (values.isEmpty())
+        throw ListIndexError(listIndexMessage(-1));
+    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    ProfileEditor editor(unit.profile, unit.path);
+    const QString device = lastDeviceSection(unit, deviceName);
+    if (!device.isEmpty())
+        editor.setValue(device, kAlarmModes, values.last());
+    const qsizetype records = (values.size() - 1) / 5;
+    for (qsizetype n = 0; n < records; ++n) {
+        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
+        const QString sameSection = numbered(deviceName + QStringLiteral("limits"), n);
+        editor.setValue(section, QStringLiteral("priority"), values[5 * n]);
+        editor.setValue(sameSection, QStringLiteral("Starttime"), values[5 * n + 1]);
+        editor.setValue(sameSection, QStringLiteral("endtime"), values[5 * n + 2]);
+        editor.setValue(sameSection, QStringLiteral("minlimit"), values[5 * n + 3]);
+        editor.setValue(sameSection, QStringLiteral("maxlimit"), values[5 * n + 4]);
+    }
+    writeChanges(unit, editor);
+}
+
+void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,
+                                      const QString &interval) const
+{
+    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const QString device = lastDeviceSection(unit, deviceName);
+    if (device.isEmpty())
+        return;
+    ProfileEditor editor(unit.profile, unit.path);
+    editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
+    writeChanges(unit, editor);
+}

@@ -1,0 +1,139 @@
+#include "store/ProfileEditor.h"
+
+#include "store/StoreError.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr QByteArrayView kLineEnd = "\r\n";
+
+bool endsWithLineBreak(const QByteArray &bytes)
+{
+    return bytes.endsWith('\n') || bytes.endsWith('\r');
+}
+
+// True when the text's last line (before its line end) is empty.
+bool endsWithBlankLine(const QByteArray &bytes, qsizetype contentBegin)
+{
+    qsizetype end = bytes.size();
+    if (bytes.endsWith("\r\n"))
+        end -= 2;
+    else if (endsWithLineBreak(bytes))
+        end -= 1;
+    return end <= contentBegin || bytes[end - 1] == '\n' || bytes[end - 1] == '\r';
+}
+
+} // namespace
+
+ProfileEditor::ProfileEditor(const ProfileFile &profile, QString name)
+    : file(profile), fileName(std::move(name))
+{
+}
+
+QByteArray ProfileEditor::encoded(QStringView text) const
+{
+    if (text.contains(u'\r') || text.contains(u'\n')) {
+        throw WriteError(QStringLiteral("Unable to write to %1: a value cannot hold a line break")
+                             .arg(QDir::toNativeSeparators(fileName)));
+    }
+    std::optional<QByteArray> bytes = file.encoding().encode(text);
+    if (!bytes) {
+        throw WriteError(QStringLiteral("Unable to write to %1: the file's character set cannot hold \"%2\"")
+                             .arg(QDir::toNativeSeparators(fileName), text.toString()));
+    }
+    return *bytes;
+}
+
+void ProfileEditor::addOrReplace(std::vector<PendingKey> &keys, PendingKey key)
+{
+    for (PendingKey &pending : keys) {
+        if (pending.foldedKey == key.foldedKey) {
+            pending.line = std::move(key.line);
+            return;
+        }
+    }
+    keys.push_back(std::move(key));
+}
+
+void ProfileEditor::setValue(QStringView section, QStringView key, QStringView value)
+{
+    const QByteArray sectionBytes = encoded(section);
+    const QByteArray keyBytes = encoded(key);
+    QByteArray valueBytes = encoded(value);
+    PendingKey pending{ProfileFile::foldedName(key), keyBytes + '=' + valueBytes};
+
+    if (const ProfileFile::Section *existing = file.findSection(section)) {
+        if (const auto entry = file.findEntry(*existing, key)) {
+            replacements[entry->valueBegin] = Replacement{entry->valueEnd, std::move(valueBytes)};
+            return;
+        }
+        const ProfileFile::InsertionPoint point = file.insertionPoint(*existing);
+        Insertion &insertion = insertions[point.offset];
+        insertion.lineBreakFirst = point.needsLineBreak;
+        addOrReplace(insertion.keys, std::move(pending));
+        return;
+    }
+    const QByteArray foldedSection = ProfileFile::foldedName(section);
+    for (NewSection &added : newSections) {
+        if (added.foldedName == foldedSection) {
+            addOrReplace(added.keys, std::move(pending));
+            return;
+        }
+    }
+    newSections.push_back(NewSection{foldedSection, '[' + sectionBytes + ']', {std::move(pending)}});
+}
+
+bool ProfileEditor::hasChanges() const
+{
+    return !replacements.empty() || !insertions.empty() || !newSections.empty();
+}
+
+QByteArray ProfileEditor::result() const
+{
+    const QByteArray &old = file.bytes();
+    QByteArray out;
+    out.reserve(old.size() + 4096);
+    qsizetype copied = 0;
+    auto replacement = replacements.cbegin();
+    auto insertion = insertions.cbegin();
+    // Both maps are ordered by offset and never share one: an insertion starts
+    // a line, a replaced value follows an "=".
+    while (replacement != replacements.cend() || insertion != insertions.cend()) {
+        const bool replaceNext = insertion == insertions.cend()
+            || (replacement != replacements.cend() && replacement->first < insertion->first);
+        if (replaceNext) {
+            out.append(old.constData() + copied, replacement->first - copied);
+            out.append(replacement->second.value);
+            copied = replacement->second.end;
+            ++replacement;
+        } else {
+            out.append(old.constData() + copied, insertion->first - copied);
+            if (insertion->second.lineBreakFirst)
+                out.append(kLineEnd);
+            for (const PendingKey &key : insertion->second.keys)
+                out.append(key.line).append(kLineEnd);
+            copied = insertion->first;
+            ++insertion;
+        }
+    }
+    out.append(old.constData() + copied, old.size() - copied);
+    appendNewSections(out);
+    return out;
+}
+
+void ProfileEditor::appendNewSections(QByteArray &out) const
+{
+    for (const NewSection &section : newSections) {
+        if (out.size() > file.contentBegin()) {
+            if (!endsWithLineBreak(out))
+                out.append(kLineEnd);
+            // A blank line between sections, as the files are written by hand.
+            if (!endsWithBlankLine(out, file.contentBegin()))
+                out.append(kLineEnd);
+        }
+        out.append(section.header).append(kLineEnd);
+        for (const PendingKey &key : section.keys)
+            out.append(key.line).append(kLineEnd);
+    }
+}

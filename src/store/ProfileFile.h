@@ -1,0 +1,67 @@
+#pragma once
+
+#include "store/TextEncoding.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One reading of an INI file, parsed once so that a store operation can take all
+// of its values from it. Follows the rules of the Windows profile functions:
+// section and key names match without regard to letter case, the first section
+// of a name and the first key of a name in it win, a line without "=" is never
+// read, keys above the first section belong to no section. Lines may end in
+// CR LF, LF or a lone CR; the bytes are kept as they are for ProfileEditor.
+class ProfileFile {
+public:
+    // A value longer than this many characters is read as its start.
+    static constexpr qsizetype kMaxValueLength = 2047;
+
+    struct Section {
+        qsizetype headerBegin;
+        qsizetype bodyBegin; // the line after the header
+        qsizetype end;       // the next section's header, or the end of the file
+    };
+    struct Entry {
+        qsizetype valueBegin; // the value as stored, blanks around it excluded
+        qsizetype valueEnd;
+    };
+    // Where a key that a section lacks is put: after its last entry line.
+    struct InsertionPoint {
+        qsizetype offset;
+        bool needsLineBreak; // that line is the file's last and has no line end
+    };
+
+    explicit ProfileFile(QByteArray content = {});
+
+    // The value of a key, or nothing when the section or the key is absent.
+    std::optional<QString> value(QStringView section, QStringView key) const;
+    QString readString(QStringView section, QStringView key, const QString &defaultValue) const;
+
+    const QByteArray &bytes() const { return content; }
+    // Past the UTF-8 byte-order mark, when the file starts with one.
+    qsizetype contentBegin() const { return bodyStart; }
+    TextEncoding encoding() const;
+
+    const Section *findSection(QStringView name) const;
+    std::optional<Entry> findEntry(const Section &section, QStringView key) const;
+    InsertionPoint insertionPoint(const Section &section) const;
+
+    // The form in which two names compare equal exactly when they match
+    // without regard to letter case.
+    static QByteArray foldedName(QStringView name);
+
+private:
+    void parse();
+    QByteArray foldedName(QByteArrayView raw) const;
+    bool nameMatches(QByteArrayView raw, const QByteArray &folded) const;
+
+    QByteArray content;
+    qsizetype bodyStart = 0;
+    std::vector<Section> sections;
+    QHash<QByteArray, qsizetype> firstSectionByName;
+    mutable std::optional<TextEncoding> detectedEncoding;
+};
