@@ -1,0 +1,16 @@
+#include "ui/About.h"
+#include "ui/KelvoraMain.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    TForm1 mainWindow;
+    Form1 = &mainWindow;
+    TFormAbout aboutWindow;
+    FormAbout = &aboutWindow;
+    mainWindow.show();
+    application.exec();
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The application title shown on message boxes, made from the executable's
+// file name: no directory, nothing from the first full stop on, and every
+// character after the first in lower case ("KELVORA.EXE" gives "Kelvora").
+class ApplicationTitle {
+public:
+    static QString fromExecutable(const QString &path);
+    static QString current();
+};

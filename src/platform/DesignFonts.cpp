@@ -1,0 +1,40 @@
+#include "platform/DesignFonts.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+constexpr double designDotsPerInch = 96.0;
+
+QStringList withFallback(const QString &family)
+{
+    if (family == QLatin1String("Arial Black"))
+        return {family, QStringLiteral("DejaVu Sans")};
+    if (family == QLatin1String("MS Sans Serif") || family == QLatin1String("Arial"))
+        return {family, QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+    return {family};
+}
+
+void convert(QWidget *widget)
+{
+    QFont font = widget->font();
+    if (font.pointSizeF() > 0)
+        font.setPixelSize(int(std::lround(font.pointSizeF() * designDotsPerInch / 72.0)));
+    const QString family = font.families().value(0, font.family());
+    font.setFamilies(withFallback(family));
+    if (family == QLatin1String("Arial Black"))
+        font.setWeight(QFont::Black);
+    widget->setFont(font);
+}
+}
+
+void DesignFonts::apply(QWidget *root)
+{
+    convert(root);
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        if (child->testAttribute(Qt::WA_SetFont))
+            convert(child);
+}

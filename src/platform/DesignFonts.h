@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// The layouts are drawn at 96 pixels per inch with fonts that a Linux desktop
+// may not have. This turns every font that a layout sets into the pixel size it
+// has at that resolution, whatever the screen's, and names installed families
+// of similar metrics behind the layout's own: "MS Sans Serif" and "Arial" fall
+// back to Liberation Sans, "Arial Black" to DejaVu Sans in its black weight.
+class DesignFonts {
+public:
+    static void apply(QWidget *root);
+};

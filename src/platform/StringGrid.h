@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QPair>
+#include <QTableWidget>
+
+// A grid of texts addressed by (column, row) with row 0 as the fixed header
+// row, which stays in place while the data rows scroll. Cells outside the
+// grid's counts are kept as well: they are stored but not shown, and read
+// back their text; a cell never written reads as empty text.
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget *parent = nullptr);
+
+    // Rows including the header row.
+    int gridRowCount() const;
+    void setGridRowCount(int rows);
+
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString &text);
+
+    // Every data row (row 1 on) made empty, shown or stored; the header stays.
+    void clearDataRows();
+
+    // Keeps one empty row at the bottom for adding a record: text typed into
+    // the last row adds a row below it.
+    void setGrowsForInput(bool grows);
+
+private:
+    using Key = QPair<int, int>;
+    QHash<Key, QString> hiddenCells;
+    bool inView(int column, int row) const;
+    void growBelow(QTableWidgetItem *changed);
+};

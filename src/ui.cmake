@@ -1,0 +1,29 @@
+# The windows, the adapters that give Qt's widgets the behaviour the layouts
+# expect, and the program.
+add_library(kelvora_ui STATIC
+    platform/ApplicationTitle.h platform/ApplicationTitle.cpp
+    platform/CaptionLabel.h platform/CaptionLabel.cpp
+    platform/ClickTreeWidget.h platform/ClickTreeWidget.cpp
+    platform/DesignFonts.h platform/DesignFonts.cpp
+    platform/ErrorGuard.h platform/ErrorGuard.cpp
+    platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
+    platform/NavigatorBar.h platform/NavigatorBar.cpp
+    platform/OuterGeometry.h platform/OuterGeometry.cpp
+    platform/RegionalClock.h platform/RegionalClock.cpp
+    platform/StringGrid.h platform/StringGrid.cpp
+    ui/About.h ui/About.cpp
+    ui/KelvoraMain.h ui/KelvoraMain.cpp
+    ${PROJECT_SOURCE_DIR}/resources/KelvoraMain.ui
+    ${PROJECT_SOURCE_DIR}/resources/About.ui
+    ${PROJECT_SOURCE_DIR}/resources/kelvora.qrc
+)
+set_target_properties(kelvora_ui PROPERTIES
+    AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources
+    AUTORCC ON)
+target_include_directories(kelvora_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvora_ui
+    PUBLIC kelvora_store Qt6::Widgets Qt6::Charts
+    PRIVATE kelvora_warnings)
+
+qt_add_executable(kelvora Project1.cpp)
+target_link_libraries(kelvora PRIVATE kelvora_ui kelvora_warnings)

@@ -1,0 +1,19 @@
+#include "ui/About.h"
+
+#include "platform/DesignFonts.h"
+#include "platform/OuterGeometry.h"
+#include "ui_About.h"
+
+TFormAbout *FormAbout = nullptr;
+
+TFormAbout::TFormAbout(QWidget *parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::About>())
+{
+    ui->setupUi(this);
+    DesignFonts::apply(this);
+    setAutoFillBackground(true);
+    // Closing only hides it; it must not keep the program running either.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    OuterGeometry::apply(this, geometry());
+}
+
+TFormAbout::~TFormAbout() = default;

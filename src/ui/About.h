@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class About;
+}
+
+// The About window: one instance, shown by the main window's "About" and
+// hidden, not destroyed, when closed.
+class TFormAbout : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormAbout(QWidget *parent = nullptr);
+    ~TFormAbout() override;
+
+private:
+    std::unique_ptr<Ui::About> ui;
+};
+
+extern TFormAbout *FormAbout;

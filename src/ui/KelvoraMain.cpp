@@ -1,0 +1,373 @@
+#include "ui/KelvoraMain.h"
+
+#include "platform/CaptionLabel.h"
+#include "platform/DesignFonts.h"
+#include "platform/ErrorGuard.h"
+#include "platform/MenuAccessKeys.h"
+#include "platform/OuterGeometry.h"
+#include "platform/RegionalClock.h"
+#include "platform/StringGrid.h"
+#include "store/GUIControl.h"
+#include "ui/About.h"
+#include "ui_KelvoraMain.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QTimer>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+const QString alarmUnitNodeText = QStringLiteral("Alarm Unit");
+const QString cameraType = QStringLiteral("Camera");
+const QString priorityFile = QStringLiteral("\\config\\priority.ini");
+const QString alarmTargetFile = QStringLiteral("\\config\\AlarmTarget.ini");
+
+const QStringList alarmLimitHeaders = {"Priority", "Start Time", "End Time", "Min. Limit", "Max. Limit"};
+const QStringList priorityHeaders = {"Priority", "Email", "GSM", "Local device", "Repeat Interval", "Target"};
+const QStringList alarmTargetHeaders = {"Target Number", "Name", "Email Address", "GSM Number"};
+
+constexpr int alarmLimitFields = 5;
+constexpr int alarmLimitGridRows = 4;
+constexpr int priorityGridRows = 6;
+constexpr int alarmTargetGridRows = 4;
+
+// The text up to its first "="; empty when it holds none.
+QString namePart(const QString &text)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    return equals < 0 ? QString() : text.left(equals);
+}
+
+void writeHeaderRow(StringGrid *grid, const QStringList &headers)
+{
+    for (int column = 0; column < headers.size(); ++column)
+        grid->setCell(column, 0, headers[column]);
+}
+
+// A priority record lists its flags SMS first; the grid shows Email first.
+QStringList priorityInHeaderOrder(const QStringList &record)
+{
+    return {record.value(0), record.value(2), record.value(1), record.value(3), record.value(4), record.value(5)};
+}
+
+// Room for every record, plus one empty row to add one where the grid is edited.
+int rowsToShow(int records, int designRows, bool withEmptyRow)
+{
+    return qMax(designRows, 1 + records + (withEmptyRow ? 1 : 0));
+}
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::KelvoraMain>())
+{
+    Q_INIT_RESOURCE(kelvora);
+    ui->setupUi(this);
+    DesignFonts::apply(this);
+    CaptionLabel::fitAll(this);
+    MenuAccessKeys::apply(ui->MainMenu1);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Light));
+    setPalette(background);
+    OuterGeometry::apply(this, geometry());
+
+    ui->StringGridPriorities->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->StringGridDeviceAlarmLimits->setGrowsForInput(true);
+    ui->StringGridAlarmTarget->setGrowsForInput(true);
+
+    auto *chart = new QChart;
+    chart->setTitle(QStringLiteral("TChart"));
+    chart->legend()->hide();
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundVisible(false);
+    ui->Chart1->setChart(chart);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connectHandlers();
+    Timer1->start();
+
+    FormCreate(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::connectHandlers()
+{
+    ErrorGuard::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    ErrorGuard::connect(ui->Exit1, &QAction::triggered, this, [this] { Exit1Click(ui->Exit1); });
+    ErrorGuard::connect(ui->About2, &QAction::triggered, this, [this] { About2Click(ui->About2); });
+    ErrorGuard::connect(ui->CommunicationSettings1, &QAction::triggered, this,
+                        [this] { CommunicationSettings1Click(ui->CommunicationSettings1); });
+    ErrorGuard::connect(ui->TreeView1, &ClickTreeWidget::treeClicked, this, [this] { TreeView1Click(ui->TreeView1); });
+    ErrorGuard::connect(ui->ButtonSaveDeviceSettings, &QPushButton::clicked, this,
+                        [this] { ButtonSaveDeviceSettingsClick(ui->ButtonSaveDeviceSettings); });
+    ErrorGuard::connect(ui->Button3, &QPushButton::clicked, this, [this] { Button3Click(ui->Button3); });
+    ErrorGuard::connect(ui->ButtonAlarmUnitConfSave, &QPushButton::clicked, this,
+                        [this] { ButtonAlarmUnitConfSaveClick(ui->ButtonAlarmUnitConfSave); });
+    ErrorGuard::connect(ui->ButtonAlarmUntiConfCancel, &QPushButton::clicked, this,
+                        [this] { ButtonAlarmUntiConfCancelClick(ui->ButtonAlarmUntiConfCancel); });
+    ErrorGuard::connect(ui->ComboBoxSurveillanceUnits, &QComboBox::activated, this,
+                        [this] { ComboBoxSurveillanceUnitsSelect(ui->ComboBoxSurveillanceUnits); });
+}
+
+// ---- Frame, clock and menu
+
+void TForm1::FormCreate(QObject *)
+{
+    // One guard for the whole sequence: a failing step skips the rest, and
+    // the window opens with what the steps before it filled in.
+    ErrorGuard::run([this] {
+        setTabShown(ui->TabSheet5, false);
+        GUIControl1 = std::make_unique<TGUIControl>();
+        CreateTree(GUIControl1->GetSurveillanceUnitFiles());
+        ShowPriorities();
+        ShowAlarmTargets();
+        DeviceAlarmLimits();
+    });
+}
+
+void TForm1::Timer1Timer(QObject *)
+{
+    CaptionLabel::setCaption(ui->LabelDateAndTime, RegionalClock::text(QDateTime::currentDateTime(), QLocale::system()));
+}
+
+void TForm1::Exit1Click(QObject *)
+{
+    close();
+}
+
+void TForm1::About2Click(QObject *)
+{
+    if (!FormAbout)
+        return;
+    FormAbout->show();
+    FormAbout->raise();
+    FormAbout->activateWindow();
+}
+
+void TForm1::CommunicationSettings1Click(QObject *)
+{
+}
+
+// ---- Unit tree and page switching
+
+void TForm1::CreateTree(const QStringList &unitFileNames)
+{
+    QStringList unitNames;
+    const qsizetype unitCount = qMin<qsizetype>(GUIControl1->UnitCount, unitFileNames.size());
+    for (qsizetype i = 0; i < unitCount; ++i) {
+        const QString &unitFileName = unitFileNames[i];
+        auto *unitNode = new QTreeWidgetItem(ui->TreeView1, {GUIControl1->CutFileExtension(unitFileName)});
+        const QStringList deviceNames = GetSubNodeNames(unitFileName);
+        unitNames << unitNode->text(0);
+        QList<QTreeWidgetItem *> deviceNodes;
+        deviceNodes.reserve(deviceNames.size());
+        for (const QString &deviceName : deviceNames)
+            deviceNodes << new QTreeWidgetItem({deviceName});
+        unitNode->addChildren(deviceNodes);
+    }
+    new QTreeWidgetItem(ui->TreeView1, {alarmUnitNodeText});
+
+    QComboBox *units = ui->ComboBoxSurveillanceUnits;
+    units->clear();
+    units->addItems(unitNames);
+    units->setCurrentIndex(-1);
+    units->setEditText(namePart(unitNames.value(0)));
+}
+
+QStringList TForm1::GetSubNodeNames(const QString &unitFileName) const
+{
+    const QStringList devices = GUIControl1->GetDevices(unitFileName);
+    // Four entries per device: sensorID, DeviceName, Type, CaptionInterval.
+    QStringList names;
+    names.reserve(devices.size() / 4);
+    for (qsizetype i = 1; i < devices.size(); i += 4)
+        names << devices[i];
+    return names;
+}
+
+void TForm1::TreeView1Click(QObject *)
+{
+    const QList<QTreeWidgetItem *> selected = ui->TreeView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem *node = selected.first();
+    if (node->parent()) {
+        ChangeDeviceDatasToDeviceSettings(node);
+        return;
+    }
+    const bool alarmUnit = node->text(0) == alarmUnitNodeText;
+    setTabShown(ui->TabSheet1, !alarmUnit);
+    setTabShown(ui->TabSheet2, !alarmUnit);
+    setTabShown(ui->TabSheet4, !alarmUnit);
+    setTabShown(ui->TabSheet5, alarmUnit);
+}
+
+void TForm1::setTabShown(QWidget *sheet, bool shown)
+{
+    ui->PageControl1->setTabVisible(ui->PageControl1->indexOf(sheet), shown);
+}
+
+// ---- Device settings page
+
+void TForm1::DeviceAlarmLimits()
+{
+    writeHeaderRow(ui->StringGridDeviceAlarmLimits, alarmLimitHeaders);
+}
+
+void TForm1::ChangeDeviceDatasToDeviceSettings(QTreeWidgetItem *node)
+{
+    const QString deviceName = node->text(0);
+    const QString unitName = node->parent()->text(0);
+    CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
+    CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
+    deviceShown = true;
+    showDeviceFromFile(unitName, deviceName);
+}
+
+void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceName)
+{
+    const QString unitFileName = unitName + QStringLiteral(".ini");
+    const QStringList record = GUIControl1->GetDeviceDatas(unitFileName, deviceName);
+    if (record.isEmpty())
+        throw std::out_of_range("List index out of bounds (2)");
+    // Record: sensorID, DeviceName, Type, CaptionInterval, AlarmModes.
+    const QString type = record.value(2);
+    CaptionLabel::setCaption(ui->LabelDeviceType, type);
+    ui->EditDeviceCaptureInterval->setText(record.value(3));
+    if (type == cameraType) {
+        HideAlarmLimitsStringGrid();
+        return;
+    }
+    ShowAlarmLimitsStringGrid();
+    PutAlarmLimitToStringGrid(GUIControl1->GetAlarmLimits(unitFileName, deviceName));
+}
+
+void TForm1::ShowAlarmLimitsStringGrid()
+{
+    for (QWidget *control : {static_cast<QWidget *>(ui->StringGridDeviceAlarmLimits),
+                             static_cast<QWidget *>(ui->ButtonSaveDeviceSettings),
+                             static_cast<QWidget *>(ui->Button3), static_cast<QWidget *>(ui->Label8)})
+        control->setVisible(true);
+}
+
+void TForm1::HideAlarmLimitsStringGrid()
+{
+    for (QWidget *control : {static_cast<QWidget *>(ui->StringGridDeviceAlarmLimits),
+                             static_cast<QWidget *>(ui->ButtonSaveDeviceSettings),
+                             static_cast<QWidget *>(ui->Button3), static_cast<QWidget *>(ui->Label8)})
+        control->setVisible(false);
+}
+
+void TForm1::PutAlarmLimitToStringGrid(const QStringList &limits)
+{
+    StringGrid *grid = ui->StringGridDeviceAlarmLimits;
+    ClearStringGrid(grid);
+    const int records = int(limits.size() / alarmLimitFields);
+    grid->setGridRowCount(rowsToShow(records, alarmLimitGridRows, true));
+    for (int record = 0; record < records; ++record)
+        for (int field = 0; field < alarmLimitFields; ++field)
+            grid->setCell(field, record + 1, limits[record * alarmLimitFields + field]);
+}
+
+void TForm1::ClearStringGrid(StringGrid *grid)
+{
+    grid->clearDataRows();
+    grid->setGridRowCount(alarmLimitGridRows);
+}
+
+QStringList TForm1::GetValuesFromStringGrid(const StringGrid *grid, int row) const
+{
+    QStringList values;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        values << grid->cell(column, row);
+    return values;
+}
+
+void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
+{
+    const StringGrid *grid = ui->StringGridDeviceAlarmLimits;
+    QStringList values;
+    int records = 0;
+    for (int row = 1; row < grid->gridRowCount() && !grid->cell(0, row).isEmpty(); ++row, ++records)
+        values << GetValuesFromStringGrid(grid, row);
+    // Records 0, 1, ... in row order; AlarmModes is their number.
+    values << QString::number(records);
+    const QString unitName = ui->LabelDeviceSettingsUnitName->text();
+    const QString deviceName = ui->LabelDeviceSettingsDeviceName->text();
+    GUIControl1->SaveDeviceSettings(unitName, deviceName, values);
+    GUIControl1->SaveCaptionInterval(unitName, deviceName, ui->EditDeviceCaptureInterval->text());
+}
+
+void TForm1::Button3Click(QObject *)
+{
+    if (deviceShown)
+        showDeviceFromFile(ui->LabelDeviceSettingsUnitName->text(), ui->LabelDeviceSettingsDeviceName->text());
+}
+
+// ---- Alarm unit configuration page
+
+void TForm1::ShowPriorities()
+{
+    StringGrid *grid = ui->StringGridPriorities;
+    const qint32 count = GUIControl1->GetNumberOf(priorityFile);
+    writeHeaderRow(grid, priorityHeaders);
+    grid->setGridRowCount(rowsToShow(count, priorityGridRows, false));
+    for (qint32 n = 0; n < count; ++n)
+        PutValuesToStringGridTarget(grid, priorityInHeaderOrder(GUIControl1->GetPriority(n)), n);
+}
+
+void TForm1::ShowAlarmTargets()
+{
+    StringGrid *grid = ui->StringGridAlarmTarget;
+    writeHeaderRow(grid, alarmTargetHeaders);
+    const qint32 count = GUIControl1->GetNumberOf(alarmTargetFile);
+    grid->setGridRowCount(qMax(grid->gridRowCount(), rowsToShow(count, alarmTargetGridRows, true)));
+    for (qint32 n = 0; n < count; ++n)
+        PutValuesToStringGridTarget(grid, GUIControl1->GetAlarmTarget(n), n);
+}
+
+void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &values, int n)
+{
+    for (int column = 0; column < values.size(); ++column)
+        grid->setCell(column, n + 1, values[column]);
+}
+
+void TForm1::ButtonAlarmUnitConfSaveClick(QObject *)
+{
+    const StringGrid *grid = ui->StringGridAlarmTarget;
+    // The count is the last row that names a target; rows without a target
+    // number are left as the file has them.
+    int lastTarget = 0;
+    for (int row = 1; row < grid->gridRowCount(); ++row)
+        if (!grid->cell(0, row).isEmpty())
+            lastTarget = row;
+    if (lastTarget == 0)
+        return;
+    const QString count = QString::number(lastTarget);
+    for (int row = 1; row <= lastTarget; ++row)
+        GUIControl1->SaveAlarmTarget(GetValuesFromStringGrid(grid, row), count, row);
+}
+
+void TForm1::ButtonAlarmUntiConfCancelClick(QObject *)
+{
+    ShowAlarmTargets();
+}
+
+// ---- Log search page
+
+void TForm1::ComboBoxSurveillanceUnitsSelect(QObject *)
+{
+    PutDevicesToComboBox();
+}
+
+void TForm1::PutDevicesToComboBox()
+{
+    const QStringList deviceNames = GetSubNodeNames(ui->ComboBoxSurveillanceUnits->currentText() + QStringLiteral(".ini"));
+    QComboBox *devices = ui->ComboBoxDevices;
+    devices->clear();
+    devices->addItems(deviceNames);
+    devices->setCurrentIndex(-1);
+    devices->setEditText(namePart(deviceNames.value(0)));
+}
