@@ -179,7 +179,7 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
     // A file that a write creates takes the letter case of this name.
     const QString path = ConfigPath::findEntry(*dir, fileName).value_or(*dir + u'/' + fileName);
     const ConfigFile file{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
-    ProfileEditor editor(file.profile, path);
+    ProfileEditor editor(file.profile, ConfigPath::displayName(path));
     editor.setValue(kGeneral, kNumberOf, count);
     const QString section = numbered(QStringLiteral("Target"), j);
     const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
@@ -265,7 +265,7 @@ void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &dev
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
-    ProfileEditor editor(unit.profile, unit.path);
+    ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
     const QString device = lastDeviceSection(unit, deviceName);
     if (!device.isEmpty())
         editor.setValue(device, kAlarmModes, values.last());
@@ -289,7 +289,7 @@ void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &de
     const QString device = lastDeviceSection(unit, deviceName);
     if (device.isEmpty())
         return;
-    ProfileEditor editor(unit.profile, unit.path);
+    ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
     editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
     writeChanges(unit, editor);
 }

@@ -2,8 +2,6 @@
 
 #include "store/StoreError.h"
 
-#include <QDir>
-
 namespace {
 
 constexpr QByteArrayView kLineEnd = "\r\n";
@@ -35,12 +33,12 @@ QByteArray ProfileEditor::encoded(QStringView text) const
 {
     if (text.contains(u'\r') || text.contains(u'\n')) {
         throw WriteError(QStringLiteral("Unable to write to %1: a value cannot hold a line break")
-                             .arg(QDir::toNativeSeparators(fileName)));
+                             .arg(fileName));
     }
     std::optional<QByteArray> bytes = file.encoding().encode(text);
     if (!bytes) {
         throw WriteError(QStringLiteral("Unable to write to %1: the file's character set cannot hold \"%2\"")
-                             .arg(QDir::toNativeSeparators(fileName), text.toString()));
+                             .arg(fileName, text.toString()));
     }
     return *bytes;
 }
@@ -49,7 +47,7 @@ void ProfileEditor::addOrReplace(std::vector<PendingKey> &keys, PendingKey key)
 {
     for (PendingKey &pending : keys) {
         if (pending.foldedKey == key.foldedKey) {
-            pending.line = std::move(key.line);
+            pending.value = std::move(key.value); // the first write named the key
             return;
         }
     }
@@ -61,7 +59,7 @@ void ProfileEditor::setValue(QStringView section, QStringView key, QStringView v
     const QByteArray sectionBytes = encoded(section);
     const QByteArray keyBytes = encoded(key);
     QByteArray valueBytes = encoded(value);
-    PendingKey pending{ProfileFile::foldedName(key), keyBytes + '=' + valueBytes};
+    PendingKey pending{ProfileFile::foldedName(key), keyBytes, valueBytes};
 
     if (const ProfileFile::Section *existing = file.findSection(section)) {
         if (const auto entry = file.findEntry(*existing, key)) {
@@ -112,7 +110,7 @@ QByteArray ProfileEditor::result() const
             if (insertion->second.lineBreakFirst)
                 out.append(kLineEnd);
             for (const PendingKey &key : insertion->second.keys)
-                out.append(key.line).append(kLineEnd);
+                out.append(key.key).append('=').append(key.value).append(kLineEnd);
             copied = insertion->first;
             ++insertion;
         }
@@ -134,6 +132,6 @@ void ProfileEditor::appendNewSections(QByteArray &out) const
         }
         out.append(section.header).append(kLineEnd);
         for (const PendingKey &key : section.keys)
-            out.append(key.line).append(kLineEnd);
+            out.append(key.key).append('=').append(key.value).append(kLineEnd);
     }
 }

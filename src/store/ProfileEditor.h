@@ -15,7 +15,7 @@
 // new section to the end of the file; new lines end in CR LF.
 class ProfileEditor {
 public:
-    // fileName only serves the messages of the errors it throws.
+    // fileName only serves the messages of the errors it throws, as shown.
     ProfileEditor(const ProfileFile &file, QString fileName);
 
     // Throws WriteError when the text cannot be stored in the file: a line
@@ -28,7 +28,8 @@ public:
 private:
     struct PendingKey {
         QByteArray foldedKey;
-        QByteArray line; // without line end
+        QByteArray key;
+        QByteArray value;
     };
     struct Insertion {
         bool lineBreakFirst = false;

@@ -1,0 +1,689 @@
+#include "StoreSandbox.h"
+
+#include "store/GUIControl.h"
+#include "store/StoreError.h"
+
+#include <QTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The operations of TGUIControl on small installations: records, defaults,
+// letter case, messages and what the saves leave in the files.
+class TestGUIControl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cutsFileExtension_data();
+    void cutsFileExtension();
+    void turnsFlagsIntoText_data();
+    void turnsFlagsIntoText();
+    void listsUnitFiles();
+    void listsNothingWithoutUnitDirectory_data();
+    void listsNothingWithoutUnitDirectory();
+    void readsNumberOf_data();
+    void readsNumberOf();
+    void failsWhereNoFileIs_data();
+    void failsWhereNoFileIs();
+    void readsPriority_data();
+    void readsPriority();
+    void readsAlarmTarget();
+    void savesAlarmTarget_data();
+    void savesAlarmTarget();
+    void savesAlarmTargetThroughEveryName();
+    void refusesShortAlarmTargetLists_data();
+    void refusesShortAlarmTargetLists();
+    void refusesAlarmTargetWithoutDirectory();
+    void readsDevices_data();
+    void readsDevices();
+    void findsDevices_data();
+    void findsDevices();
+    void readsAlarmLimits_data();
+    void readsAlarmLimits();
+    void failsOnAlarmModesThatAreNoNumber_data();
+    void failsOnAlarmModesThatAreNoNumber();
+    void refusesHugeCounts();
+    void savesDeviceSettings_data();
+    void savesDeviceSettings();
+    void refusesDeviceSettings_data();
+    void refusesDeviceSettings();
+    void savesCaptionInterval_data();
+    void savesCaptionInterval();
+    void matchesPathsInAnyCase();
+    void keepsNamesInsideUnitDirectory_data();
+    void keepsNamesInsideUnitDirectory();
+    void seesChangesBetweenOperations();
+};
+
+namespace {
+
+// Calls the operation and checks that it throws E with exactly this message.
+template <typename E>
+void expectError(const std::function<void()> &operation, const QString &message)
+{
+    try {
+        operation();
+    } catch (const E &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+        return;
+    }
+    QFAIL("no error");
+}
+
+const QByteArray kHall =
+    "; Hall, ground floor\r\n"
+    "[general]\r\n"
+    "NumberOf=3\r\n"
+    "\r\n"
+    "[device0]\r\n"
+    "sensorID=11\r\n"
+    "DeviceName=Pump\r\n"
+    "Type=Temperature\r\n"
+    "CaptionInterval=60\r\n"
+    "AlarmModes=2\r\n"
+    "\r\n"
+    "[device1]\r\n"
+    "sensorID=12\r\n"
+    "DeviceName=Door\r\n"
+    "Type=Camera\r\n"
+    "CaptionInterval=5\r\n"
+    "\r\n"
+    "[DEVICE2]\r\n"
+    "sensorid=13\r\n"
+    "devicename=Pump\r\n"
+    "TYPE=Moisture\r\n"
+    "AlarmModes=1\r\n"
+    "\r\n"
+    "[PumpLimits0]\r\n"
+    "priority=1\r\n"
+    "Starttime=8:00\r\n"
+    "Endtime=18:00\r\n"
+    "Minlimit=-5\r\n"
+    "Maxlimit=40\r\n"
+    "\r\n"
+    "[device3]\r\n"
+    "DeviceName=Ignored\r\n";
+
+} // namespace
+
+void TestGUIControl::cutsFileExtension_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ini") << "hall.ini" << "hall";
+    QTest::newRow("txt") << "hall.txt" << "hall";
+    QTest::newRow("any last four") << "hallway" << "hal";
+    QTest::newRow("four characters") << "a.in" << "";
+    QTest::newRow("three characters") << "abc" << "abc";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestGUIControl::cutsFileExtension()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TGUIControl().CutFileExtension(text), expected);
+}
+
+void TestGUIControl::turnsFlagsIntoText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << "0" << "false";
+    QTest::newRow("1") << "1" << "true";
+    QTest::newRow("00") << "00" << "true";
+    QTest::newRow("-1") << "-1" << "true";
+    QTest::newRow("yes") << "yes" << "true";
+    QTest::newRow("empty") << "" << "true";
+    QTest::newRow("0 with blank") << "0 " << "true";
+}
+
+void TestGUIControl::turnsFlagsIntoText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TGUIControl().StringToBooleanString(text), expected);
+}
+
+void TestGUIControl::listsUnitFiles()
+{
+    StoreSandbox sandbox;
+    for (const char *name : {"office.ini", "Hall.ini", "basement.txt", ".hidden", "B"})
+        sandbox.writeUnit(QString::fromLatin1(name), "[general]\r\n");
+    QDir().mkdir(QStringLiteral("kelvora/surveillanceunits/Archive"));
+    QVERIFY(QFile::link(QStringLiteral("nowhere"), QStringLiteral("kelvora/surveillanceunits/dangling")));
+    QCOMPARE(::mkfifo("kelvora/surveillanceunits/pipe", 0600), 0);
+    QFile::setPermissions(QStringLiteral("kelvora/surveillanceunits/B"), QFile::ReadOwner);
+
+    TGUIControl control;
+    const QStringList expected = {".hidden", "Archive", "B", "basement.txt", "dangling", "Hall.ini", "office.ini", "pipe"};
+    QCOMPARE(control.GetSurveillanceUnitFiles(), expected);
+    QCOMPARE(control.UnitCount, 8);
+    QCOMPARE(control.GetSurveillanceUnitFiles(), expected);
+    QCOMPARE(control.UnitCount, 16);
+    // A directory is listed but holds no devices.
+    expectError<FileNotFoundError>([&] { control.GetDevices(QStringLiteral("Archive")); }, "File Not Found");
+}
+
+void TestGUIControl::listsNothingWithoutUnitDirectory_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("empty directory") << "empty";
+    QTest::newRow("no directory") << "absent";
+    QTest::newRow("a file in its place") << "file";
+    QTest::newRow("no configuration root") << "noroot";
+}
+
+void TestGUIControl::listsNothingWithoutUnitDirectory()
+{
+    QFETCH(QString, setup);
+    StoreSandbox sandbox;
+    if (setup != u"empty")
+        QDir(QStringLiteral("kelvora/surveillanceunits")).removeRecursively();
+    if (setup == u"file")
+        sandbox.write(QStringLiteral("kelvora/surveillanceunits"), "[general]\r\n");
+    if (setup == u"noroot")
+        QDir(QStringLiteral("kelvora")).removeRecursively();
+    TGUIControl control;
+    control.UnitCount = 3;
+    QCOMPARE(control.GetSurveillanceUnitFiles(), QStringList());
+    QCOMPARE(control.UnitCount, 3);
+}
+
+void TestGUIControl::readsNumberOf_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint32>("expected");
+    QTest::newRow("number") << QByteArray("[general]\r\nNumberOf=4\r\n") << 4;
+    QTest::newRow("blanks and quotes") << QByteArray("[General]\r\nnumberof = \"12\" \r\n") << 12;
+    QTest::newRow("hex") << QByteArray("[general]\r\nNumberOf=$10\r\n") << 16;
+    QTest::newRow("negative") << QByteArray("[general]\r\nNumberOf=-2\r\n") << -2;
+    QTest::newRow("absent key") << QByteArray("[general]\r\n") << 0;
+    QTest::newRow("empty") << QByteArray("[general]\r\nNumberOf=\r\n") << 0;
+    QTest::newRow("word") << QByteArray("[general]\r\nNumberOf=three\r\n") << 0;
+    QTest::newRow("too large") << QByteArray("[general]\r\nNumberOf=4294967296\r\n") << 0;
+    QTest::newRow("empty file") << QByteArray() << 0;
+    QTest::newRow("binary") << QByteArray("\x00\xFF[general\x00]\r\n\x1BNumberOf=1", 26) << 0;
+}
+
+void TestGUIControl::readsNumberOf()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint32, expected);
+    StoreSandbox sandbox;
+    sandbox.write(QStringLiteral("kelvora/config/priority.ini"), content);
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+    TGUIControl control;
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\priority.ini")), expected);
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), expected);
+    QCOMPARE(control.GetNumberOf(QStringLiteral("/surveillanceunits/Hall.ini")), expected);
+}
+
+void TestGUIControl::failsWhereNoFileIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("absent") << "absent";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("link loop") << "loop";
+    QTest::newRow("dangling link") << "dangling";
+}
+
+void TestGUIControl::failsWhereNoFileIs()
+{
+    QFETCH(QString, kind);
+    StoreSandbox sandbox;
+    const QStringList paths = {"kelvora/config/priority.ini", "kelvora/config/alarmtarget.ini",
+                               "kelvora/surveillanceunits/Hall.ini"};
+    for (const QString &path : paths) {
+        if (kind == u"directory")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"loop")
+            QVERIFY(QFile::link(QFileInfo(path).fileName(), path));
+        else if (kind == u"dangling")
+            QVERIFY(QFile::link(QStringLiteral("nowhere.ini"), path));
+    }
+    // A named pipe is never opened for reading: the calls return at once.
+    TGUIControl control;
+    const QString notFound = QStringLiteral("File Not Found");
+    expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\priority.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetPriority(0); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetAlarmTarget(0); }, QStringLiteral("File Not found"));
+    expectError<FileNotFoundError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetDeviceSectionName(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1"}); }, notFound);
+    expectError<FileNotFoundError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), "9"); }, notFound);
+    // Nothing was created in place of the missing file.
+    QCOMPARE(QFileInfo(QStringLiteral("kelvora/surveillanceunits/Hall.ini")).isFile(), false);
+}
+
+void TestGUIControl::readsPriority_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint32>("index");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray file = "[general]\r\nNumberOf=2\r\n"
+                            "[Priority0]\r\nPriorityValue=1\r\nUseSMS=1\r\nUseEmail=0\r\nUseLocalDevice=yes\r\n"
+                            "RepeatInterval=300\r\nTarget=2\r\n"
+                            "[priority1]\r\nuseemail=\r\nUseLocalDevice=00\r\n";
+    QTest::newRow("full record") << file << 0 << QStringList{"1", "true", "false", "true", "300", "2"};
+    QTest::newRow("defaults and flags") << file << 1 << QStringList{"0", "false", "true", "true", "0", "0"};
+    QTest::newRow("absent section") << file << 7 << QStringList{"0", "false", "false", "false", "0", "0"};
+    QTest::newRow("negative number unchanged")
+        << QByteArray("[Priority-1]\r\nPriorityValue=9\r\n") << -1 << QStringList{"9", "false", "false", "false", "0", "0"};
+}
+
+void TestGUIControl::readsPriority()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint32, index);
+    QFETCH(QStringList, expected);
+    StoreSandbox sandbox;
+    sandbox.write(QStringLiteral("kelvora/config/Priority.INI"), content);
+    QCOMPARE(TGUIControl().GetPriority(index), expected);
+}
+
+void TestGUIControl::readsAlarmTarget()
+{
+    StoreSandbox sandbox;
+    sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.Ini"),
+                  "[general]\r\nNumberOf=2\r\n[Target1]\r\nTarget=1\r\nTargetName=Guard\r\nEmail=g@x.ch\r\nGSM=+41 79\r\n"
+                  "[Target2]\r\nTarget=2\r\n");
+    TGUIControl control;
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")), 2);
+    QCOMPARE(control.GetAlarmTarget(0), (QStringList{"1", "Guard", "g@x.ch", "+41 79"}));
+    QCOMPARE(control.GetAlarmTarget(1), (QStringList{"2", "", "", ""}));
+    QCOMPARE(control.GetAlarmTarget(5), (QStringList{"0", "", "", ""}));
+    QCOMPARE(control.GetAlarmTarget(2147483647), (QStringList{"0", "", "", ""}));
+}
+
+void TestGUIControl::savesAlarmTarget_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("new file")
+        << QByteArray("<absent>") << QStringList{"3", "Chief", "c@x.ch", "+41 78"}
+        << QByteArray("[general]\r\nNumberOf=2\r\n\r\n[Target1]\r\nTarget=3\r\nTargetName=Chief\r\nEmail=c@x.ch\r\nGSM=+41 78\r\n");
+    QTest::newRow("existing record, comments kept, extra values ignored")
+        << QByteArray("; targets\r\n[general]\r\nNumberOf=1\r\n\r\n[Target1]\r\nTarget=1\r\ntargetname=Old\r\n; phone\r\n")
+        << QStringList{"1", "New", "n@x.ch", "", "ignored"}
+        << QByteArray("; targets\r\n[general]\r\nNumberOf=2\r\n\r\n[Target1]\r\nTarget=1\r\ntargetname=New\r\n"
+                      "Email=n@x.ch\r\nGSM=\r\n; phone\r\n");
+    QTest::newRow("empty first value writes nothing")
+        << QByteArray("[general]\r\nNumberOf=1\r\n") << QStringList{"", "Name", "e", "g"}
+        << QByteArray("[general]\r\nNumberOf=1\r\n");
+    QTest::newRow("empty first value creates nothing")
+        << QByteArray("<absent>") << QStringList{""} << QByteArray("<absent>");
+}
+
+void TestGUIControl::savesAlarmTarget()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, after);
+    StoreSandbox sandbox;
+    if (before != "<absent>")
+        sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), before);
+    TGUIControl control;
+    control.SaveAlarmTarget(values, QStringLiteral("2"), 1);
+    const QStringList files = QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden);
+    if (after == "<absent>") {
+        QCOMPARE(files, QStringList());
+        return;
+    }
+    // One file, the one that was there, or a new one in the writer's letter case.
+    QCOMPARE(files, QStringList{before == "<absent>" ? "AlarmTarget.Ini" : "alarmtarget.ini"});
+    QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/") + files.first()), after);
+    if (!values.first().isEmpty()) {
+        QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")), 2);
+        QCOMPARE(control.GetAlarmTarget(0), values.mid(0, 4));
+    }
+}
+
+void TestGUIControl::savesAlarmTargetThroughEveryName()
+{
+    // Saved as "AlarmTarget.Ini", counted as "AlarmTarget.ini", read as
+    // "alarmtarget.ini": one file whatever its own letter case.
+    for (const char *stored : {"ALARMTARGET.INI", "alarmtarget.ini", "AlarmTarget.Ini"}) {
+        StoreSandbox sandbox;
+        const QString path = QStringLiteral("kelvora/config/") + QString::fromLatin1(stored);
+        sandbox.write(path, "[general]\r\nNumberOf=0\r\n");
+        TGUIControl control;
+        control.SaveAlarmTarget({"5", "Night", "n@x.ch", "07"}, QStringLiteral("1"), 1);
+        QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files), QStringList{QString::fromLatin1(stored)});
+        QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")), 1);
+        QCOMPARE(control.GetAlarmTarget(0), (QStringList{"5", "Night", "n@x.ch", "07"}));
+    }
+}
+
+void TestGUIControl::refusesShortAlarmTargetLists_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("empty list writes nothing") << QStringList() << "List index out of bounds (0)" << QByteArray("<absent>");
+    QTest::newRow("two values stay written")
+        << QStringList{"4", "Janitor"} << "List index out of bounds (2)"
+        << QByteArray("[general]\r\nNumberOf=9\r\n\r\n[Target3]\r\nTarget=4\r\nTargetName=Janitor\r\n");
+}
+
+void TestGUIControl::refusesShortAlarmTargetLists()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, after);
+    StoreSandbox sandbox;
+    expectError<ListIndexError>([&] { TGUIControl().SaveAlarmTarget(values, QStringLiteral("9"), 3); }, message);
+    QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/AlarmTarget.Ini")), after);
+}
+
+void TestGUIControl::refusesAlarmTargetWithoutDirectory()
+{
+    StoreSandbox sandbox;
+    QVERIFY(QDir().rmdir(QStringLiteral("kelvora/config")));
+    expectError<WriteError>([] { TGUIControl().SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1); },
+                            QStringLiteral("Unable to write to kelvora/config/AlarmTarget.Ini: the directory does not exist"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("kelvora/config")));
+}
+
+void TestGUIControl::readsDevices_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("three devices, later sections ignored")
+        << kHall << QStringList{"11", "Pump", "Temperature", "60", "12", "Door", "Camera", "5", "13", "Pump", "Moisture", "0"};
+    QTest::newRow("absent sections read as defaults")
+        << QByteArray("[general]\r\nNumberOf=2\r\n[device1]\r\nDeviceName=B\r\n")
+        << QStringList{"0", "", "", "0", "0", "B", "", "0"};
+    QTest::newRow("NumberOf absent") << QByteArray("[device0]\r\nDeviceName=A\r\n") << QStringList();
+    QTest::newRow("NumberOf empty") << QByteArray("[general]\r\nNumberOf=\r\n[device0]\r\nDeviceName=A\r\n") << QStringList();
+    QTest::newRow("NumberOf a word") << QByteArray("[general]\r\nNumberOf=one\r\n[device0]\r\nDeviceName=A\r\n") << QStringList();
+    QTest::newRow("NumberOf negative") << QByteArray("[general]\r\nNumberOf=-3\r\n[device0]\r\nDeviceName=A\r\n") << QStringList();
+    QTest::newRow("leading zeros name no section")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[device00]\r\nDeviceName=A\r\n") << QStringList{"0", "", "", "0"};
+    QTest::newRow("section line without bracket")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[device0\r\nDeviceName=A\r\n") << QStringList{"0", "", "", "0"};
+    QTest::newRow("LF, CR and no line end")
+        << QByteArray("[general]\nNumberOf=2\n[device0]\rDeviceName=A\r[device1]\r\nDeviceName=B")
+        << QStringList{"0", "A", "", "0", "0", "B", "", "0"};
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=W\xC3\xA4rme\r\n")
+        << QStringList{"0", "Wärme", "", "0"};
+    QTest::newRow("value of 3000 characters")
+        << "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=" + QByteArray(3000, 'n') + "\r\n"
+        << QStringList{"0", QString(2047, u'n'), "", "0"};
+}
+
+void TestGUIControl::readsDevices()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+    QCOMPARE(TGUIControl().GetDevices(QStringLiteral("Hall.ini")), expected);
+}
+
+void TestGUIControl::findsDevices_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("record");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("first record, last section") << "Pump" << QStringList{"11", "Pump", "Temperature", "60", "2"} << "device2";
+    QTest::newRow("single") << "Door" << QStringList{"12", "Door", "Camera", "5", "0"} << "device1";
+    QTest::newRow("letter case counts") << "pump" << QStringList() << "";
+    QTest::newRow("beyond NumberOf") << "Ignored" << QStringList() << "";
+    QTest::newRow("absent") << "Fan" << QStringList() << "";
+}
+
+void TestGUIControl::findsDevices()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, record);
+    QFETCH(QString, section);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
+    TGUIControl control;
+    QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), device), record);
+    QCOMPARE(control.GetDeviceSectionName(QStringLiteral("Hall.ini"), device), section);
+}
+
+void TestGUIControl::readsAlarmLimits_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("last device's count, missing record defaults")
+        << kHall << "Pump" << QStringList{"1", "8:00", "18:00", "-5", "40"};
+    QTest::newRow("AlarmModes absent") << kHall << "Door" << QStringList();
+    QTest::newRow("no such device") << kHall << "Fan" << QStringList();
+    const QByteArray two = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=2\r\n"
+                           "[fanlimits0]\r\nPRIORITY=3\r\nendtime=9:00\r\n";
+    QTest::newRow("section named after the name passed in")
+        << two << "Fan" << QStringList{"3", "0:00", "9:00", "0", "0", "0", "0:00", "0:00", "0", "0"};
+    QTest::newRow("AlarmModes -1")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=-1\r\n") << "Fan" << QStringList();
+    QTest::newRow("AlarmModes in hex")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=$1\r\n") << "Fan"
+        << QStringList{"0", "0:00", "0:00", "0", "0"};
+}
+
+void TestGUIControl::readsAlarmLimits()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, device);
+    QFETCH(QStringList, expected);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+    QCOMPARE(TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), device), expected);
+}
+
+void TestGUIControl::failsOnAlarmModesThatAreNoNumber_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray("AlarmModes=") << "'' is not a valid integer value";
+    QTest::newRow("word") << QByteArray("AlarmModes=two") << "'two' is not a valid integer value";
+    QTest::newRow("too large") << QByteArray("AlarmModes=3000000000") << "'3000000000' is not a valid integer value";
+    QTest::newRow("non-ASCII") << QByteArray("AlarmModes=zw\xC3\xB6lf") << "'zwölf' is not a valid integer value";
+}
+
+void TestGUIControl::failsOnAlarmModesThatAreNoNumber()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, message);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\n" + line + "\r\n");
+    expectError<ConversionError>([] { TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); }, message);
+}
+
+void TestGUIControl::refusesHugeCounts()
+{
+    // Followed blindly, these counts would ask for billions of list entries.
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=2000000000\r\n");
+    sandbox.writeUnit(QStringLiteral("Shed.ini"),
+                      "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=2147483647\r\n");
+    TGUIControl control;
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), 2000000000);
+    expectError<CountTooLargeError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); },
+                                    QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
+    expectError<CountTooLargeError>([&] { control.GetAlarmLimits(QStringLiteral("Shed.ini"), QStringLiteral("Fan")); },
+                                    QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
+}
+
+void TestGUIControl::savesDeviceSettings_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray unit = "[general]\r\nNumberOf=2\r\n\r\n"
+                            "[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
+                            "[device1]\r\nDeviceName=Pump\r\n\r\n"
+                            "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=0\r\nMaxlimit=9\r\n\r\n"
+                            "[PumpLimits5]\r\npriority=7\r\n";
+    QTest::newRow("11 entries: two records and AlarmModes in the last device")
+        << "Pump" << QStringList{"2", "6:00", "7:00", "-1", "30", "3", "8:00", "9:00", "0", "20", "2"}
+        << QByteArray("[general]\r\nNumberOf=2\r\n\r\n"
+                      "[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
+                      "[device1]\r\nDeviceName=Pump\r\nAlarmModes=2\r\n\r\n"
+                      "[PumpLimits0]\r\npriority=2\r\nStarttime=6:00\r\nEndtime=7:00\r\nMinlimit=-1\r\nMaxlimit=30\r\n\r\n"
+                      "[PumpLimits5]\r\npriority=7\r\n\r\n"
+                      "[PumpLimits1]\r\npriority=3\r\nStarttime=8:00\r\nendtime=9:00\r\nminlimit=0\r\nmaxlimit=20\r\n");
+    QTest::newRow("8 entries: one record, two dropped")
+        << "Pump" << QStringList{"2", "6:00", "7:00", "-1", "30", "x", "y", "1"}
+        << QByteArray("[general]\r\nNumberOf=2\r\n\r\n"
+                      "[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
+                      "[device1]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
+                      "[PumpLimits0]\r\npriority=2\r\nStarttime=6:00\r\nEndtime=7:00\r\nMinlimit=-1\r\nMaxlimit=30\r\n\r\n"
+                      "[PumpLimits5]\r\npriority=7\r\n");
+    QTest::newRow("1 entry: AlarmModes only")
+        << "Pump" << QStringList{"0"}
+        << QByteArray(unit).replace("[device1]\r\nDeviceName=Pump\r\n", "[device1]\r\nDeviceName=Pump\r\nAlarmModes=0\r\n");
+    QTest::newRow("no such device: records only")
+        << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"}
+        << unit + "\r\n[FanLimits0]\r\npriority=1\r\nStarttime=a\r\nendtime=b\r\nminlimit=c\r\nmaxlimit=d\r\n";
+}
+
+void TestGUIControl::savesDeviceSettings()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, expected);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("hall.INI"),
+                      "[general]\r\nNumberOf=2\r\n\r\n"
+                      "[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
+                      "[device1]\r\nDeviceName=Pump\r\n\r\n"
+                      "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=0\r\nMaxlimit=9\r\n\r\n"
+                      "[PumpLimits5]\r\npriority=7\r\n");
+    TGUIControl control;
+    control.SaveDeviceSettings(QStringLiteral("Hall"), device, values);
+    QCOMPARE(sandbox.readUnit(QStringLiteral("hall.INI")), expected);
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"hall.INI"});
+    // The records read back as written.
+    const qsizetype records = (values.size() - 1) / 5;
+    if (device == u"Pump" && records > 0)
+        QCOMPARE(control.GetAlarmLimits(QStringLiteral("Hall.ini"), device), values.mid(0, 5 * records));
+}
+
+void TestGUIControl::refusesDeviceSettings_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty list") << "Hall" << QStringList() << "List index out of bounds (-1)";
+    QTest::newRow("empty list, absent file") << "Shed" << QStringList() << "List index out of bounds (-1)";
+    QTest::newRow("absent file") << "Shed" << QStringList{"1"} << "File Not Found";
+    QTest::newRow("path in unit name") << "../config/x" << QStringList{"1"} << "File Not Found";
+}
+
+void TestGUIControl::refusesDeviceSettings()
+{
+    QFETCH(QString, unit);
+    QFETCH(QStringList, values);
+    QFETCH(QString, message);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
+    sandbox.write(QStringLiteral("kelvora/config/x.ini"), "[general]\r\n");
+    try {
+        TGUIControl().SaveDeviceSettings(unit, QStringLiteral("Pump"), values);
+        QFAIL("no error");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), kHall);
+    QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/x.ini")), QByteArray("[general]\r\n"));
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestGUIControl::savesCaptionInterval_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("last device of the name")
+        << "Pump"
+        << QByteArray(kHall).replace("AlarmModes=1\r\n\r\n[PumpLimits0]", "AlarmModes=1\r\nCaptionInterval=120\r\n\r\n[PumpLimits0]");
+    QTest::newRow("replaces the value") << "Door" << QByteArray(kHall).replace("CaptionInterval=5", "CaptionInterval=120");
+    QTest::newRow("no such device") << "Fan" << kHall;
+}
+
+void TestGUIControl::savesCaptionInterval()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, expected);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
+    TGUIControl().SaveCaptionInterval(QStringLiteral("Hall"), device, QStringLiteral("120"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), expected);
+}
+
+void TestGUIControl::matchesPathsInAnyCase()
+{
+    StoreSandbox sandbox;
+    QVERIFY(QDir(QStringLiteral("kelvora")).removeRecursively());
+    QVERIFY(QDir().mkpath(QStringLiteral("Kelvora/SurveillanceUnits")));
+    QVERIFY(QDir().mkpath(QStringLiteral("Kelvora/CONFIG")));
+    sandbox.write(QStringLiteral("Kelvora/SurveillanceUnits/HALL.INI"), kHall);
+    sandbox.write(QStringLiteral("Kelvora/SurveillanceUnits/Shed.ini"), "[general]\r\nNumberOf=7\r\n");
+    sandbox.write(QStringLiteral("Kelvora/SurveillanceUnits/shed.ini"), "[general]\r\nNumberOf=8\r\n");
+    sandbox.write(QStringLiteral("Kelvora/SurveillanceUnits/SHED.ini"), "[general]\r\nNumberOf=9\r\n");
+    sandbox.write(QStringLiteral("Kelvora/CONFIG/PRIORITY.ini"), "[general]\r\nNumberOf=3\r\n");
+    TGUIControl control;
+    QCOMPARE(control.GetSurveillanceUnitFiles(), (QStringList{"HALL.INI", "SHED.ini", "Shed.ini", "shed.ini"}));
+    QCOMPARE(control.GetDevices(QStringLiteral("hall.ini")).size(), 12);
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\priority.ini")), 3);
+    // An exact match wins; else the first in plain order.
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\shed.ini")), 8);
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\sHeD.ini")), 9);
+    control.SaveDeviceSettings(QStringLiteral("hall"), QStringLiteral("Door"), {"4"});
+    QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Door")).last(), QStringLiteral("4"));
+    QCOMPARE(QDir(QStringLiteral("Kelvora/SurveillanceUnits")).count(), 6u);
+}
+
+void TestGUIControl::keepsNamesInsideUnitDirectory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << "..";
+    QTest::newRow("self") << ".";
+    QTest::newRow("slash") << "../config/priority.ini";
+    QTest::newRow("backslash") << "..\\config\\priority.ini";
+    QTest::newRow("absolute") << "/etc/hostname";
+    QTest::newRow("empty") << "";
+}
+
+void TestGUIControl::keepsNamesInsideUnitDirectory()
+{
+    QFETCH(QString, name);
+    StoreSandbox sandbox;
+    sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=1\r\n");
+    sandbox.write(QStringLiteral("kelvora/surveillanceunits/..\\config\\priority.ini"), "[general]\r\nNumberOf=1\r\n");
+    TGUIControl control;
+    expectError<FileNotFoundError>([&] { control.GetDevices(name); }, QStringLiteral("File Not Found"));
+    expectError<FileNotFoundError>([&] { control.GetAlarmLimits(name, QStringLiteral("x")); }, QStringLiteral("File Not Found"));
+    QString unit = name;
+    unit.chop(4);
+    expectError<FileNotFoundError>([&] { control.SaveDeviceSettings(unit.isEmpty() ? name : unit, QStringLiteral("x"), {"1"}); },
+                                   QStringLiteral("File Not Found"));
+    QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/priority.ini")), QByteArray("[general]\r\nNumberOf=1\r\n"));
+}
+
+void TestGUIControl::seesChangesBetweenOperations()
+{
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=A\r\n");
+    TGUIControl control;
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "A", "", "0"}));
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=B\r\n");
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "B", "", "0"}));
+}
+
+QTEST_GUILESS_MAIN(TestGUIControl)
+#include "tst_guicontrol.moc"

@@ -1,0 +1,304 @@
+#include "StoreSandbox.h"
+
+#include "store/GUIControl.h"
+#include "store/StoreError.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// What the saves do to files on disk, and how the store meets bad files.
+class TestStoreFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsEveryUntouchedByte_data();
+    void keepsEveryUntouchedByte();
+    void keepsPermissions();
+    void refusesReadOnlyFiles_data();
+    void refusesReadOnlyFiles();
+    void writesThroughLinks();
+    void leavesNoTemporaryFileInUnitDirectory();
+    void survivesKillDuringSave();
+    void writesBesideFileOnOtherFileSystem();
+    void keepsLegacyCharacters();
+    void refusesCharactersTheFileCannotHold();
+    void readsBadFiles_data();
+    void readsBadFiles();
+    void readsHugeFile();
+    void reportsUnreadableFile();
+};
+
+namespace {
+
+const QByteArray kUnit = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n"
+                         "[PumpLimits0]\r\npriority=1\r\n";
+
+QStringList kelvoraEntries()
+{
+    return QDir(QStringLiteral("kelvora")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void TestStoreFiles::keepsEveryUntouchedByte_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("field file with comments, unknown keys and odd layout")
+        << QByteArray("\xEF\xBB\xBF; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
+                      "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=0\n  ; keep me\n\n"
+                      "[PumpLimits0]\rpriority='1'\rStarttime=0:00\rEndtime=1:00\rMinlimit=0\rMaxlimit=9\rNote=x\r"
+                      "garbage line without equals\r\n[zzz]\r\nk=v")
+        << QByteArray("\xEF\xBB\xBF; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
+                      "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=1\n  ; keep me\n\n"
+                      "[PumpLimits0]\rpriority=5\rStarttime=6:00\rEndtime=7:00\rMinlimit=-1\rMaxlimit=30\rNote=x\r"
+                      "garbage line without equals\r\n[zzz]\r\nk=v");
+}
+
+void TestStoreFiles::keepsEveryUntouchedByte()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), before);
+    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"5", "6:00", "7:00", "-1", "30", "1"});
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), after);
+}
+
+void TestStoreFiles::keepsPermissions()
+{
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    const QByteArray path("kelvora/surveillanceunits/Hall.ini");
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
+    struct stat before {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"2"});
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QVERIFY(after.st_ino != before.st_ino); // replaced as a whole, not rewritten in place
+    QVERIFY(sandbox.readUnit(QStringLiteral("Hall.ini")).contains("AlarmModes=2\r\n"));
+}
+
+void TestStoreFiles::refusesReadOnlyFiles_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0444") << 0444;
+    QTest::newRow("0400") << 0400;
+    QTest::newRow("0000") << 0000;
+}
+
+void TestStoreFiles::refusesReadOnlyFiles()
+{
+    QFETCH(int, mode);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.ini"), "[general]\r\n");
+    QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", mode_t(mode)), 0);
+    QCOMPARE(::chmod("kelvora/config/AlarmTarget.ini", mode_t(mode)), 0);
+    TGUIControl control;
+    const QString unitMessage = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the file is read-only");
+    try {
+        control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1", "2", "3", "4", "5", "1"});
+        QFAIL("written");
+    } catch (const WriteError &error) {
+        QCOMPARE(error.message(), unitMessage);
+    } catch (const ReadError &) {
+        QSKIP("this user cannot read a file of this mode");
+    }
+    try {
+        control.SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1);
+        QFAIL("written");
+    } catch (const WriteError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Unable to write to kelvora/config/AlarmTarget.ini: the file is read-only"));
+    }
+    QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", 0644), 0);
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), kUnit);
+    QCOMPARE(kelvoraEntries(), (QStringList{"config", "surveillanceunits"}));
+}
+
+void TestStoreFiles::writesThroughLinks()
+{
+    StoreSandbox sandbox;
+    sandbox.write(QStringLiteral("kelvora/Hall-real.ini"), kUnit);
+    QVERIFY(QFile::link(QStringLiteral("../Hall-real.ini"), QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
+    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"3"});
+    QVERIFY(QFileInfo(QStringLiteral("kelvora/surveillanceunits/Hall.ini")).isSymLink());
+    QVERIFY(sandbox.read(QStringLiteral("kelvora/Hall-real.ini")).contains("AlarmModes=3\r\n"));
+}
+
+void TestStoreFiles::leavesNoTemporaryFileInUnitDirectory()
+{
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    TGUIControl control;
+    for (int round = 0; round < 5; ++round) {
+        control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1", "2", "3", "4", "5", "1"});
+        control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), QString::number(round));
+        control.SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1);
+    }
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+    QCOMPARE(kelvoraEntries(), (QStringList{"config", "surveillanceunits"}));
+    QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"AlarmTarget.Ini"});
+}
+
+void TestStoreFiles::survivesKillDuringSave()
+{
+    // A save killed at any moment leaves the old or the new file, whole, and
+    // nothing else in the unit directory.
+    StoreSandbox sandbox;
+    QByteArray big = kUnit;
+    for (int n = 0; n < 20000; ++n)
+        big += "[Other" + QByteArray::number(n) + "]\r\nk=" + QByteArray(40, 'v') + "\r\n";
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), big);
+    for (int round = 0; round < 8; ++round) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            TGUIControl control;
+            for (int n = 0;; ++n)
+                control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {QString::number(n % 2)});
+        }
+        QTest::qSleep(20 + 13 * round);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+        const QByteArray now = sandbox.readUnit(QStringLiteral("Hall.ini"));
+        QVERIFY(now == big || now == QByteArray(big).replace("AlarmModes=1", "AlarmModes=0"));
+    }
+}
+
+void TestStoreFiles::writesBesideFileOnOtherFileSystem()
+{
+    StoreSandbox sandbox;
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(".", &here) != 0 || shm.st_dev == here.st_dev)
+        QSKIP("no second file system at /dev/shm");
+    QTemporaryDir other(QStringLiteral("/dev/shm/kelvora-test-XXXXXX"));
+    QVERIFY(other.isValid());
+    QVERIFY(QDir(QStringLiteral("kelvora/surveillanceunits")).removeRecursively());
+    QVERIFY(QFile::link(other.path(), QStringLiteral("kelvora/surveillanceunits")));
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"4"});
+    QVERIFY(sandbox.readUnit(QStringLiteral("Hall.ini")).contains("AlarmModes=4\r\n"));
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestStoreFiles::keepsLegacyCharacters()
+{
+    StoreSandbox sandbox;
+    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=K\xFChlraum\r\nAlarmModes=1\r\n"
+                              "[K\xFChlraumLimits0]\r\npriority=1\r\nStarttime=\x81\x8D\x90\r\n";
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
+    TGUIControl control;
+    const QStringList devices = control.GetDevices(QStringLiteral("Hall.ini"));
+    QCOMPARE(devices.at(1), QStringLiteral("Kühlraum"));
+    QStringList values = control.GetAlarmLimits(QStringLiteral("Hall.ini"), devices.at(1));
+    QCOMPARE(values.at(1), QStringLiteral("\u0081\u008D\u0090"));
+    values << QStringLiteral("1");
+    control.SaveDeviceSettings(QStringLiteral("Hall"), devices.at(1), values);
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
+             QByteArray(legacy).replace("=\x81\x8D\x90\r\n", "=\x81\x8D\x90\r\nendtime=0:00\r\nminlimit=0\r\nmaxlimit=0\r\n"));
+    values[3] = QStringLiteral("€");
+    control.SaveDeviceSettings(QStringLiteral("Hall"), devices.at(1), values);
+    QVERIFY(sandbox.readUnit(QStringLiteral("Hall.ini")).contains("minlimit=\x80\r\n"));
+}
+
+void TestStoreFiles::refusesCharactersTheFileCannotHold()
+{
+    StoreSandbox sandbox;
+    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=K\xFChlraum\r\n";
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
+    try {
+        TGUIControl().SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Kühlraum"), QStringLiteral("60 秒"));
+        QFAIL("written");
+    } catch (const WriteError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: "
+                                                 "the file's character set cannot hold \"60 秒\""));
+    }
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), legacy);
+}
+
+void TestStoreFiles::readsBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint32>("numberOf");
+    QRandomGenerator random(7);
+    QByteArray binary(1 << 20, Qt::Uninitialized);
+    for (char &c : binary)
+        c = char(random.bounded(256));
+    QTest::newRow("binary") << binary << 0;
+    QTest::newRow("binary after the count") << "[general]\r\nNumberOf=2\r\n" + binary << 2;
+    QTest::newRow("NUL bytes everywhere") << QByteArray(4096, '\0') << 0;
+    QTest::newRow("megabyte line") << "[general]\r\nNumberOf=1\r\nx=" + QByteArray(1 << 20, 'x') + "\r\n" << 1;
+    QTest::newRow("megabyte section line") << "[" + QByteArray(1 << 20, 'y') + "\r\n[general]\r\nNumberOf=1\r\n" << 1;
+    QTest::newRow("CR only, many lines") << QByteArray("[general]\rNumberOf=1\r") + QByteArray(1 << 20, '\r') << 1;
+    QTest::newRow("LF only, many lines") << QByteArray("[general]\nNumberOf=1\n") + QByteArray(1 << 20, '\n') << 1;
+    QTest::newRow("many sections") << QByteArray("[general]\nNumberOf=1\n").repeated(1) + QByteArray("[a]\n").repeated(200000) << 1;
+}
+
+void TestStoreFiles::readsBadFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint32, numberOf);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+    TGUIControl control;
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), numberOf);
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")).size(), 4 * numberOf);
+    QCOMPARE(control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")), QStringList());
+    control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1", "2", "3", "4", "5", "1"});
+    const QByteArray after = sandbox.readUnit(QStringLiteral("Hall.ini"));
+    QVERIFY(after.startsWith(content));
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), numberOf);
+}
+
+void TestStoreFiles::readsHugeFile()
+{
+    // 100 MB of one section's keys: read and saved in one pass each.
+    StoreSandbox sandbox;
+    QByteArray content = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\n";
+    const QByteArray filler = "[filler]\r\n" + QByteArray("key=").append(QByteArray(90, 'v')).append("\r\n").repeated(1 << 10);
+    content.reserve(100 << 20);
+    while (content.size() < (100 << 20))
+        content += filler;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+    QElapsedTimer timer;
+    timer.start();
+    TGUIControl control;
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "Pump", "", "0"}));
+    control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), QStringLiteral("30"));
+    QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")),
+             (QStringList{"0", "Pump", "", "30", "0"}));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")).size(), content.size() + qsizetype(sizeof "CaptionInterval=30\r\n") - 1);
+    QVERIFY2(timer.elapsed() < 60000, "a linear pass takes seconds, not minutes");
+}
+
+void TestStoreFiles::reportsUnreadableFile()
+{
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", 0), 0);
+    if (::access("kelvora/surveillanceunits/Hall.ini", R_OK) == 0)
+        QSKIP("this user reads files of mode 0000 (root)");
+    try {
+        TGUIControl().GetDevices(QStringLiteral("Hall.ini"));
+        QFAIL("read");
+    } catch (const ReadError &error) {
+        QVERIFY(error.message().startsWith(QStringLiteral("Unable to read kelvora/surveillanceunits/Hall.ini: ")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStoreFiles)
+#include "tst_storefiles.moc"
