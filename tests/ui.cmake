@@ -6,3 +6,5 @@ target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJ
 target_link_libraries(kelvora_test_support PUBLIC kelvora_ui Qt6::Test PRIVATE kelvora_warnings)
 
 kelvora_add_test(tst_platform SOURCES tst_platform.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_unittree SOURCES tst_unittree.cpp LIBS kelvora_test_support)

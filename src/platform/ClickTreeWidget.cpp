@@ -15,7 +15,9 @@ ClickTreeWidget::ClickTreeWidget(QWidget *parent) : QTreeWidget(parent)
 void ClickTreeWidget::mousePressEvent(QMouseEvent *event)
 {
     leftPressedInside = event->button() == Qt::LeftButton;
-    QTreeWidget::mousePressEvent(event);
+    // A press on empty space keeps the selection (Qt would clear it).
+    if (indexAt(event->position().toPoint()).isValid())
+        QTreeWidget::mousePressEvent(event);
 }
 
 void ClickTreeWidget::mouseReleaseEvent(QMouseEvent *event)

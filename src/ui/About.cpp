@@ -13,7 +13,7 @@ TFormAbout::TFormAbout(QWidget *parent) : QWidget(parent, Qt::Window), ui(std::m
     setAutoFillBackground(true);
     // Closing only hides it; it must not keep the program running either.
     setAttribute(Qt::WA_QuitOnClose, false);
-    OuterGeometry::apply(this, geometry());
+    OuterGeometry::apply(this, QRect(233, 234, 194, 92));
 }
 
 TFormAbout::~TFormAbout() = default;

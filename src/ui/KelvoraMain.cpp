@@ -68,7 +68,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Light));
     setPalette(background);
-    OuterGeometry::apply(this, geometry());
+    OuterGeometry::apply(this, QRect(43, 121, 1045, 761));
 
     ui->StringGridPriorities->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->StringGridDeviceAlarmLimits->setGrowsForInput(true);

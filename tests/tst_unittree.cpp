@@ -1,0 +1,285 @@
+// The unit tree: its nodes, the unit selector it fills, and what a click in it
+// does to the pages.
+#include "platform/CaptionLabel.h"
+#include "support/ConsoleWindow.h"
+#include "support/ErrorBoxSpy.h"
+#include "support/ScratchInstallation.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+
+namespace {
+QStringList topLevelTexts(const QTreeWidget *tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QByteArray unitFile(const QStringList &deviceNames)
+{
+    QByteArray text = "[general]\nNumberOf=" + QByteArray::number(deviceNames.size()) + "\n";
+    for (int k = 0; k < deviceNames.size(); ++k)
+        text += "[device" + QByteArray::number(k) + "]\nDeviceName=" + deviceNames[k].toUtf8() + "\nType=Temperature\n";
+    return text;
+}
+
+const QStringList unitPages = {"Real-Time values", "Device Settings", "Search From Log"};
+const QStringList alarmPage = {"Alarm Unit Configuration"};
+}
+
+class TestUnitTree : public QObject {
+    Q_OBJECT
+private slots:
+    void demoTree();
+    void clickOutcomes_data();
+    void clickOutcomes();
+    void clickOnEmptySpaceWithoutSelection();
+    void expandButtonActsOnSelectedNode();
+    void unitNamedAlarmUnit();
+    void oddEntries();
+    void firstUnitNameWithEquals_data();
+    void firstUnitNameWithEquals();
+    void failurePartWay();
+    void noUnitDirectory();
+};
+
+void TestUnitTree::demoTree()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    QVERIFY(box.texts.isEmpty());
+    ClickTreeWidget *tree = console.tree();
+    QCOMPARE(topLevelTexts(tree), (QStringList{"Hall", "Office", "ServerRoom", "Storage", "Alarm Unit"}));
+    QCOMPARE(childTexts(console.unitNode("Hall")), (QStringList{"HallCamera", "HallTemperature", "EntranceMoisture"}));
+    QCOMPARE(childTexts(console.unitNode("ServerRoom")),
+             (QStringList{"ServerRoomCamera", "RackTemperature", "FloorMoisture", "DoorCamera"}));
+    QCOMPARE(console.unitNode("Storage")->childCount(), 0);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        QVERIFY(!tree->topLevelItem(i)->isExpanded());
+    QCOMPARE(tree->indentation(), 19);
+    QVERIFY(tree->isHeaderHidden());
+    QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    auto *units = console.find<QComboBox>("ComboBoxSurveillanceUnits");
+    QCOMPARE(comboItems(units), (QStringList{"Hall", "Office", "ServerRoom", "Storage"}));
+    QCOMPARE(units->currentText(), QString());
+    QCOMPARE(units->currentIndex(), -1);
+}
+
+void TestUnitTree::clickOutcomes_data()
+{
+    QTest::addColumn<bool>("alarmPageFirst");
+    QTest::addColumn<QString>("displayedBefore"); // on the unit pages; empty: leave as it is
+    QTest::addColumn<QString>("clicked");         // "unit", "alarm" or "device"
+    QTest::addColumn<QStringList>("tabsAfter");
+    QTest::addColumn<QString>("displayedAfter");
+    QTest::newRow("unit pages, unit node") << false << "Device Settings" << "unit" << unitPages << "Device Settings";
+    QTest::newRow("unit pages, alarm node") << false << "Real-Time values" << "alarm" << alarmPage << alarmPage.first();
+    QTest::newRow("alarm page, unit node") << true << "Device Settings" << "unit" << unitPages << "Search From Log";
+    QTest::newRow("alarm page, alarm node") << true << "" << "alarm" << alarmPage << alarmPage.first();
+    QTest::newRow("unit pages, device node") << false << "Real-Time values" << "device" << unitPages << "Real-Time values";
+    QTest::newRow("alarm page, device node") << true << "" << "device" << alarmPage << alarmPage.first();
+}
+
+void TestUnitTree::clickOutcomes()
+{
+    QFETCH(bool, alarmPageFirst);
+    QFETCH(QString, displayedBefore);
+    QFETCH(QString, clicked);
+    QFETCH(QStringList, tabsAfter);
+    QFETCH(QString, displayedAfter);
+
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    if (!displayedBefore.isEmpty())
+        console.pages()->setCurrentIndex(unitPages.indexOf(displayedBefore));
+    if (alarmPageFirst)
+        console.click(console.unitNode("Alarm Unit"));
+
+    QTreeWidgetItem *node = clicked == "unit"    ? console.unitNode("Office")
+                            : clicked == "alarm" ? console.unitNode("Alarm Unit")
+                                                 : console.deviceNode("Office", "Room111Temperature");
+    console.click(node);
+    QCOMPARE(console.shownTabs(), tabsAfter);
+    QCOMPARE(console.displayedPage(), displayedAfter);
+    QVERIFY(box.texts.isEmpty());
+    if (clicked == "device")
+        QCOMPARE(console.find<QLabel>("LabelDeviceSettingsDeviceName")->text(), QString("Room111Temperature"));
+    else
+        QCOMPARE(console.find<QLabel>("LabelDeviceSettingsDeviceName")->text(), QString("Device Name"));
+}
+
+void TestUnitTree::clickOnEmptySpaceWithoutSelection()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ConsoleWindow console;
+    console.show();
+    ClickTreeWidget *tree = console.tree();
+    QVERIFY(tree->selectedItems().isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(100, 300));
+    QCOMPARE(console.shownTabs(), unitPages);
+    QCOMPARE(console.displayedPage(), QString("Search From Log"));
+
+    // With the alarm unit node selected, a click on empty space acts on it again.
+    console.click(console.unitNode("Alarm Unit"));
+    console.pages()->setTabVisible(0, true); // as if shown again some other way
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(100, 300));
+    QCOMPARE(console.shownTabs(), alarmPage);
+}
+
+void TestUnitTree::expandButtonActsOnSelectedNode()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    console.click(console.deviceNode("Hall", "HallTemperature"));
+    auto *type = console.find<QLabel>("LabelDeviceType");
+    QCOMPARE(type->text(), QString("Temperature"));
+    CaptionLabel::setCaption(type, "changed");
+    // The expand button of another unit: the selected device is shown again.
+    ClickTreeWidget *tree = console.tree();
+    const QRect office = tree->visualItemRect(console.unitNode("Office"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(office.left() - 10, office.center().y()));
+    QVERIFY(console.unitNode("Office")->isExpanded());
+    QCOMPARE(tree->selectedItems().first()->text(0), QString("HallTemperature"));
+    QCOMPARE(type->text(), QString("Temperature"));
+    QCOMPARE(console.shownTabs(), unitPages);
+
+    // Collapsing the unit of the selected device selects the unit.
+    const QRect hall = tree->visualItemRect(console.unitNode("Hall"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(hall.left() - 10, hall.center().y()));
+    QVERIFY(!console.unitNode("Hall")->isExpanded());
+    QCOMPARE(tree->selectedItems().first()->text(0), QString("Hall"));
+    QVERIFY(box.texts.isEmpty());
+}
+
+void TestUnitTree::unitNamedAlarmUnit()
+{
+    ScratchInstallation installation;
+    installation.write("kelvora/surveillanceunits/Alarm Unit.ini", unitFile({"Alarm Unit", "Pump"}));
+    installation.write("kelvora/surveillanceunits/Zone.ini", unitFile({"Fan"}));
+    installation.copyDemo();
+    ConsoleWindow console;
+    console.show();
+    QTreeWidgetItem *unitLikeAlarm = console.tree()->topLevelItem(0);
+    QCOMPARE(unitLikeAlarm->text(0), QString("Alarm Unit"));
+    console.click(unitLikeAlarm);
+    QCOMPARE(console.shownTabs(), alarmPage);
+    console.click(console.unitNode("Zone"));
+    QCOMPARE(console.shownTabs(), unitPages);
+    console.click(unitLikeAlarm->child(0)); // a device named "Alarm Unit"
+    QCOMPARE(console.shownTabs(), unitPages);
+    QCOMPARE(console.find<QLabel>("LabelDeviceSettingsDeviceName")->text(), QString("Alarm Unit"));
+    QCOMPARE(console.tree()->topLevelItem(console.tree()->topLevelItemCount() - 1)->text(0), QString("Alarm Unit"));
+}
+
+void TestUnitTree::oddEntries()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write("kelvora/surveillanceunits/Hall.bak", unitFile({"OldSensor"}));
+    installation.write("kelvora/surveillanceunits/Lobby", unitFile({"Door"}));
+    installation.write("kelvora/surveillanceunits/abc", unitFile({"Tiny"}));
+    installation.write("kelvora/surveillanceunits/Basement.ini", "[general]\nNumberOf=2\n[device1]\nDeviceName=Sump\n");
+    installation.write("kelvora/surveillanceunits/Noise.ini", QByteArray("\x00\x01\xff\xfe[gen\x00eral]\nNumberOf=\x80\x81", 22));
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    QVERIFY2(box.texts.isEmpty(), qPrintable(box.texts.join('|')));
+    QCOMPARE(topLevelTexts(console.tree()),
+             (QStringList{"abc", "Basement", "Hall", "Hall", "L", "Noise", "Office", "ServerRoom", "Storage", "Alarm Unit"}));
+    QCOMPARE(childTexts(console.tree()->topLevelItem(0)), QStringList{"Tiny"});
+    QCOMPARE(childTexts(console.tree()->topLevelItem(1)), (QStringList{"", "Sump"}));
+    QCOMPARE(childTexts(console.tree()->topLevelItem(2)), QStringList{"OldSensor"});
+    QCOMPARE(childTexts(console.tree()->topLevelItem(3)).size(), 3);
+    QCOMPARE(childTexts(console.tree()->topLevelItem(4)), QStringList{"Door"});
+    QCOMPARE(console.tree()->topLevelItem(5)->childCount(), 0);
+    auto *units = console.find<QComboBox>("ComboBoxSurveillanceUnits");
+    QCOMPARE(comboItems(units), topLevelTexts(console.tree()).mid(0, 9));
+}
+
+void TestUnitTree::firstUnitNameWithEquals_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("selectorText");
+    QTest::newRow("equals") << "A=B.ini" << "A";
+    QTest::newRow("leading equals") << "=Zone.ini" << "";
+    QTest::newRow("plain") << "Alpha.ini" << "";
+}
+
+void TestUnitTree::firstUnitNameWithEquals()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, selectorText);
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write("kelvora/surveillanceunits/" + fileName, unitFile({"Sensor"}));
+    ConsoleWindow console;
+    auto *units = console.find<QComboBox>("ComboBoxSurveillanceUnits");
+    QCOMPARE(units->itemText(0), fileName.left(fileName.size() - 4));
+    QCOMPARE(units->currentText(), selectorText);
+    QCOMPARE(units->currentIndex(), -1);
+}
+
+void TestUnitTree::failurePartWay()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    QDir().mkpath(installation.path("kelvora/surveillanceunits/Machines.ini"));
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    QCOMPARE(box.texts, QStringList{"File Not Found."});
+    // Hall, then the failing entry without children; nothing after it.
+    QCOMPARE(topLevelTexts(console.tree()), (QStringList{"Hall", "Machines"}));
+    QCOMPARE(console.unitNode("Machines")->childCount(), 0);
+    QCOMPARE(console.find<QComboBox>("ComboBoxSurveillanceUnits")->count(), 0);
+    // The remaining start-up steps were skipped.
+    QCOMPARE(console.grid("StringGridPriorities")->cell(0, 0), QString());
+    QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0), QString());
+}
+
+void TestUnitTree::noUnitDirectory()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    QDir(installation.path("kelvora/surveillanceunits")).removeRecursively();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    QVERIFY(box.texts.isEmpty());
+    QCOMPARE(topLevelTexts(console.tree()), QStringList{"Alarm Unit"});
+    QCOMPARE(console.find<QComboBox>("ComboBoxSurveillanceUnits")->count(), 0);
+    QCOMPARE(console.grid("StringGridPriorities")->cell(0, 1), QString("1"));
+}
+
+QTEST_MAIN(TestUnitTree)
+#include "tst_unittree.moc"
