@@ -315,7 +315,7 @@ void TestPictures::sampleJpegHeader()
     QCOMPARE(u16be(bytes, 14), quint16(300));
     QCOMPARE(u16be(bytes, 16), quint16(300));
     QCOMPARE(u16be(bytes, bytes.size() - 2), quint16(0xFFD9)); // EOI
-    // A small picture, about the size of the layout's original (3180 bytes).
+    // A small picture of about 3 KB.
     QVERIFY2(bytes.size() >= 2000 && bytes.size() <= 5000, qPrintable(QString::number(bytes.size())));
 }
 
