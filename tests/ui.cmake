@@ -8,3 +8,4 @@ target_link_libraries(kelvora_test_support PUBLIC kelvora_ui Qt6::Test PRIVATE k
 kelvora_add_test(tst_platform SOURCES tst_platform.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_unittree SOURCES tst_unittree.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_devicesettings SOURCES tst_devicesettings.cpp LIBS kelvora_test_support)

@@ -1,0 +1,356 @@
+// The device settings page: showing a device, its alarm limits grid, saving and
+// cancelling.
+#include "store/GUIControl.h"
+#include "support/ConsoleWindow.h"
+#include "support/ErrorBoxSpy.h"
+#include "support/GridTyping.h"
+#include "support/ScratchInstallation.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+const char *const hallFile = "kelvora/surveillanceunits/Hall.ini";
+
+QList<QStringList> dataRows(const StringGrid *grid)
+{
+    QList<QStringList> rows;
+    for (int row = 1; row < grid->gridRowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            cells << grid->cell(column, row);
+        rows << cells;
+    }
+    return rows;
+}
+
+const QStringList emptyRow = {"", "", "", "", ""};
+
+QStringList headerRow(const StringGrid *grid)
+{
+    QStringList cells;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        cells << grid->cell(column, 0);
+    return cells;
+}
+
+QByteArray limitSections(const QString &device, int records)
+{
+    QByteArray text;
+    for (int n = 0; n < records; ++n)
+        text += QString("[%1Limits%2]\npriority=%3\nStarttime=%3:00\nEndtime=%3:30\nMinlimit=%3\nMaxlimit=%4\n")
+                    .arg(device).arg(n).arg(n + 1).arg(n + 50).toUtf8();
+    return text;
+}
+}
+
+class TestDeviceSettings : public QObject {
+    Q_OBJECT
+private:
+    ScratchInstallation *installation = nullptr;
+    ConsoleWindow *console = nullptr;
+    ErrorBoxSpy *box = nullptr;
+
+    StringGrid *limits() const { return console->grid("StringGridDeviceAlarmLimits"); }
+    QString caption(const char *label) const { return console->find<QLabel>(label)->text(); }
+    QLineEdit *interval() const { return console->find<QLineEdit>("EditDeviceCaptureInterval"); }
+    void clickDevice(const QString &unit, const QString &device) const
+    {
+        QTreeWidgetItem *node = console->deviceNode(unit, device);
+        QVERIFY2(node, qPrintable(device));
+        console->click(node);
+    }
+    void clickButton(const char *name) const
+    {
+        QTest::mouseClick(console->find<QPushButton>(name), Qt::LeftButton);
+    }
+    bool limitControlsVisible() const
+    {
+        bool visible = true;
+        for (const char *name : {"StringGridDeviceAlarmLimits", "ButtonSaveDeviceSettings", "Button3", "Label8"})
+            visible = visible && console->find(name)->isVisibleTo(console->find("TabSheet2"));
+        return visible;
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void layout_data();
+    void layout();
+    void startsWithDesignCaptions();
+    void cameraHidesLimitsAndKeepsCells();
+    void nonCameraShowsRecordsFromRowOne();
+    void everyRecordIsShownAndFewerLeaveNoStaleRows();
+    void saveWritesRowsAndInterval();
+    void saveStopsAtEmptyPriority();
+    void saveWithEmptyIntervalAndNoRows();
+    void unchangedSaveKeepsEveryByte();
+    void cancelShowsFileAgain();
+    void saveBeforeAnyDevice();
+    void unitFileGoneSinceStartUp();
+    void alarmModesNotANumber();
+    void unknownDeviceName();
+};
+
+void TestDeviceSettings::init()
+{
+    installation = new ScratchInstallation;
+    installation->copyDemo();
+    box = new ErrorBoxSpy;
+    console = new ConsoleWindow;
+    console->show();
+    QVERIFY(QTest::qWaitForWindowActive(console->form.get()));
+    console->pages()->setCurrentIndex(1);
+}
+
+void TestDeviceSettings::cleanup()
+{
+    delete console;
+    delete box;
+    delete installation;
+}
+
+void TestDeviceSettings::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("unit name") << "LabelDeviceSettingsUnitName" << QRect(8, 8, 76, 18) << 4;
+    QTest::newRow("device name") << "LabelDeviceSettingsDeviceName" << QRect(8, 32, 95, 18) << 4;
+    QTest::newRow("type") << "LabelDeviceType" << QRect(8, 56, 84, 18) << 4;
+    QTest::newRow("interval label") << "Label6" << QRect(8, 96, 159, 18) << 4;
+    QTest::newRow("interval edit") << "EditDeviceCaptureInterval" << QRect(184, 96, 41, 21) << 0;
+    QTest::newRow("seconds") << "Label7" << QRect(232, 96, 61, 18) << 4;
+    QTest::newRow("alarm limits") << "Label8" << QRect(24, 136, 90, 18) << 4;
+    QTest::newRow("grid") << "StringGridDeviceAlarmLimits" << QRect(0, 160, 497, 120) << 0;
+    QTest::newRow("save") << "ButtonSaveDeviceSettings" << QRect(8, 296, 121, 25) << 0;
+    QTest::newRow("cancel") << "Button3" << QRect(152, 296, 75, 25) << 0;
+}
+
+void TestDeviceSettings::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(int, tolerance);
+    QWidget *control = console->find(qPrintable(name));
+    QCOMPARE(control->parentWidget()->objectName(), QString("TabSheet2"));
+    QCOMPARE(control->pos(), rect.topLeft());
+    QVERIFY2(qAbs(control->width() - rect.width()) <= tolerance && qAbs(control->height() - rect.height()) <= tolerance,
+             qPrintable(QString("%1x%2").arg(control->width()).arg(control->height())));
+}
+
+void TestDeviceSettings::startsWithDesignCaptions()
+{
+    QCOMPARE(caption("LabelDeviceSettingsUnitName"), QString("Unit Name"));
+    QCOMPARE(caption("LabelDeviceSettingsDeviceName"), QString("Device Name"));
+    QCOMPARE(caption("LabelDeviceType"), QString("DeviceType"));
+    QCOMPARE(interval()->text(), QString());
+    QVERIFY(limitControlsVisible());
+    StringGrid *grid = limits();
+    QCOMPARE(grid->columnCount(), 5);
+    QCOMPARE(grid->gridRowCount(), 4);
+    QCOMPARE(headerRow(grid), (QStringList{"Priority", "Start Time", "End Time", "Min. Limit", "Max. Limit"}));
+    QCOMPARE(dataRows(grid), (QList<QStringList>{emptyRow, emptyRow, emptyRow}));
+}
+
+void TestDeviceSettings::cameraHidesLimitsAndKeepsCells()
+{
+    clickDevice("Hall", "HallTemperature");
+    const QList<QStringList> before = dataRows(limits());
+    clickDevice("Hall", "HallCamera");
+    QCOMPARE(caption("LabelDeviceSettingsUnitName"), QString("Hall"));
+    QCOMPARE(caption("LabelDeviceSettingsDeviceName"), QString("HallCamera"));
+    QCOMPARE(caption("LabelDeviceType"), QString("Camera"));
+    QCOMPARE(interval()->text(), QString("5"));
+    QVERIFY(!limitControlsVisible());
+    for (const char *name : {"Label6", "Label7", "EditDeviceCaptureInterval", "LabelDeviceType"})
+        QVERIFY(console->find(name)->isVisibleTo(console->find("TabSheet2")));
+    QCOMPARE(dataRows(limits()), before);
+    QVERIFY(box->texts.isEmpty());
+}
+
+void TestDeviceSettings::nonCameraShowsRecordsFromRowOne()
+{
+    clickDevice("Hall", "HallCamera");
+    clickDevice("Hall", "HallTemperature");
+    QVERIFY(limitControlsVisible());
+    QCOMPARE(caption("LabelDeviceType"), QString("Temperature"));
+    QCOMPARE(interval()->text(), QString("60"));
+    QCOMPARE(dataRows(limits()), (QList<QStringList>{{"2", "8:00", "17:00", "18", "26"},
+                                                     {"1", "17:00", "8:00", "5", "40"},
+                                                     emptyRow}));
+    // A type that differs from "Camera" only in letter case is no camera.
+    installation->write(hallFile, installation->read(hallFile).replace("Type=Camera", "Type=camera"));
+    clickDevice("Hall", "HallCamera");
+    QVERIFY(limitControlsVisible());
+    QCOMPARE(dataRows(limits()), (QList<QStringList>{emptyRow, emptyRow, emptyRow}));
+}
+
+void TestDeviceSettings::everyRecordIsShownAndFewerLeaveNoStaleRows()
+{
+    QByteArray text = installation->read(hallFile);
+    text.replace("DeviceName=EntranceMoisture\r\nType=Moisture\r\nCaptionInterval=300\r\nAlarmModes=2",
+                 "DeviceName=EntranceMoisture\r\nType=Moisture\r\nCaptionInterval=300\r\nAlarmModes=6");
+    text.replace("[EntranceMoistureLimits0]", "[Unused]").replace("[EntranceMoistureLimits1]", "[Unused2]");
+    installation->write(hallFile, text + limitSections("EntranceMoisture", 6));
+
+    clickDevice("Hall", "EntranceMoisture");
+    StringGrid *grid = limits();
+    QCOMPARE(grid->gridRowCount(), 8); // header, six records, one empty row
+    QCOMPARE(dataRows(grid).at(5), (QStringList{"6", "6:00", "6:30", "6", "55"}));
+    QCOMPARE(dataRows(grid).at(6), emptyRow);
+    QTRY_VERIFY(grid->verticalScrollBar()->maximum() > 0);
+    grid->scrollToItem(grid->item(5, 0));
+    QVERIFY(grid->visualItemRect(grid->item(5, 0)).intersects(grid->viewport()->rect()));
+
+    clickDevice("Hall", "HallTemperature");
+    QCOMPARE(grid->gridRowCount(), 4);
+    QCOMPARE(dataRows(grid).at(2), emptyRow);
+    for (int row = 4; row < 9; ++row)
+        QCOMPARE(grid->cell(0, row), QString());
+}
+
+void TestDeviceSettings::saveWritesRowsAndInterval()
+{
+    clickDevice("Hall", "HallTemperature");
+    StringGrid *grid = limits();
+    typeIntoCell(grid, 4, 1, "27");
+    typeIntoCell(grid, 0, 3, "5"); // a third record in the empty row
+    typeIntoCell(grid, 1, 3, "12:00");
+    QCOMPARE(grid->gridRowCount(), 5); // a new empty row below it
+    interval()->setFocus();
+    interval()->selectAll();
+    QTest::keyClicks(interval(), "90");
+    clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(box->texts.isEmpty(), qPrintable(box->texts.join('|')));
+
+    TGUIControl store;
+    QCOMPARE(store.GetDeviceDatas("Hall.ini", "HallTemperature"),
+             (QStringList{"1102", "HallTemperature", "Temperature", "90", "3"}));
+    QCOMPARE(store.GetAlarmLimits("Hall.ini", "HallTemperature"),
+             (QStringList{"2", "8:00", "17:00", "18", "27", "1", "17:00", "8:00", "5", "40", "5", "12:00", "", "", ""}));
+
+    clickDevice("Hall", "HallCamera");
+    clickDevice("Hall", "HallTemperature");
+    QCOMPARE(interval()->text(), QString("90"));
+    QCOMPARE(dataRows(grid), (QList<QStringList>{{"2", "8:00", "17:00", "18", "27"},
+                                                 {"1", "17:00", "8:00", "5", "40"},
+                                                 {"5", "12:00", "", "", ""},
+                                                 emptyRow}));
+}
+
+void TestDeviceSettings::saveStopsAtEmptyPriority()
+{
+    clickDevice("Office", "Room111Temperature");
+    StringGrid *grid = limits();
+    const QString thirdPriority = grid->cell(0, 3);
+    QVERIFY(!thirdPriority.isEmpty());
+    typeIntoCell(grid, 0, 2, "");
+    clickButton("ButtonSaveDeviceSettings");
+    TGUIControl store;
+    QCOMPARE(store.GetDeviceDatas("Office.ini", "Room111Temperature").value(4), QString("1"));
+    QCOMPARE(store.GetAlarmLimits("Office.ini", "Room111Temperature").size(), 5);
+    // The rows after the gap stay on screen; the file keeps them out of reach.
+    QCOMPARE(grid->cell(0, 3), thirdPriority);
+}
+
+void TestDeviceSettings::saveWithEmptyIntervalAndNoRows()
+{
+    clickDevice("Hall", "HallTemperature");
+    typeIntoCell(limits(), 0, 1, "");
+    interval()->clear();
+    clickButton("ButtonSaveDeviceSettings");
+    TGUIControl store;
+    QCOMPARE(store.GetDeviceDatas("Hall.ini", "HallTemperature"),
+             (QStringList{"1102", "HallTemperature", "Temperature", "", "0"}));
+    QCOMPARE(store.GetAlarmLimits("Hall.ini", "HallTemperature"), QStringList());
+    QVERIFY(installation->read(hallFile).contains("[HallTemperatureLimits1]\r\npriority=1\r\n"));
+}
+
+void TestDeviceSettings::unchangedSaveKeepsEveryByte()
+{
+    const QByteArray before = installation->read(hallFile);
+    clickDevice("Hall", "EntranceMoisture");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(installation->read(hallFile), before);
+
+    typeIntoCell(limits(), 4, 2, "95");
+    clickButton("ButtonSaveDeviceSettings");
+    QByteArray expected = before;
+    const qsizetype section = expected.indexOf("[EntranceMoistureLimits1]");
+    expected.replace(expected.indexOf("Maxlimit=90", section), 11, "Maxlimit=95");
+    QCOMPARE(installation->read(hallFile), expected);
+}
+
+void TestDeviceSettings::cancelShowsFileAgain()
+{
+    clickButton("Button3"); // before any device: nothing happens
+    QCOMPARE(caption("LabelDeviceSettingsUnitName"), QString("Unit Name"));
+    QVERIFY(box->texts.isEmpty());
+
+    clickDevice("Hall", "HallTemperature");
+    typeIntoCell(limits(), 3, 1, "-10");
+    typeIntoCell(limits(), 0, 3, "9");
+    interval()->setText("1");
+    clickButton("Button3");
+    QCOMPARE(interval()->text(), QString("60"));
+    QCOMPARE(dataRows(limits()), (QList<QStringList>{{"2", "8:00", "17:00", "18", "26"},
+                                                     {"1", "17:00", "8:00", "5", "40"},
+                                                     emptyRow}));
+    QVERIFY(box->texts.isEmpty());
+}
+
+void TestDeviceSettings::saveBeforeAnyDevice()
+{
+    const QByteArray before = installation->read(hallFile);
+    typeIntoCell(limits(), 0, 1, "1");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(box->texts, QStringList{"File Not Found."});
+    QVERIFY(!QFile::exists(installation->path("kelvora/surveillanceunits/Unit Name.ini")));
+    QCOMPARE(installation->read(hallFile), before);
+}
+
+void TestDeviceSettings::unitFileGoneSinceStartUp()
+{
+    clickDevice("Hall", "HallTemperature");
+    installation->remove("kelvora/surveillanceunits/Office.ini");
+    clickDevice("Office", "Room115Temperature");
+    QCOMPARE(box->texts, QStringList{"File Not Found."});
+    QCOMPARE(caption("LabelDeviceSettingsUnitName"), QString("Office"));
+    QCOMPARE(caption("LabelDeviceSettingsDeviceName"), QString("Room115Temperature"));
+    QCOMPARE(caption("LabelDeviceType"), QString("Temperature"));
+    QCOMPARE(interval()->text(), QString("60"));
+    QCOMPARE(limits()->cell(1, 1), QString("8:00"));
+}
+
+void TestDeviceSettings::alarmModesNotANumber()
+{
+    clickDevice("Hall", "HallTemperature");
+    clickDevice("Hall", "HallCamera");
+    QVERIFY(!limitControlsVisible());
+    installation->write(hallFile, installation->read(hallFile).replace("CaptionInterval=300\r\nAlarmModes=2",
+                                                                       "CaptionInterval=300\r\nAlarmModes=two"));
+    clickDevice("Hall", "EntranceMoisture");
+    QCOMPARE(box->texts.size(), 1);
+    QVERIFY2(box->texts.first().contains("two"), qPrintable(box->texts.first()));
+    QCOMPARE(caption("LabelDeviceType"), QString("Moisture"));
+    QCOMPARE(interval()->text(), QString("300"));
+    QVERIFY(limitControlsVisible()); // made visible before the read failed
+    QCOMPARE(limits()->cell(1, 1), QString("8:00")); // and keeps what it held
+}
+
+void TestDeviceSettings::unknownDeviceName()
+{
+    clickDevice("Hall", "HallTemperature");
+    installation->write(hallFile, installation->read(hallFile).replace("DeviceName=EntranceMoisture", "DeviceName=Gone"));
+    clickDevice("Hall", "EntranceMoisture");
+    QCOMPARE(box->texts.size(), 1);
+    QCOMPARE(caption("LabelDeviceSettingsDeviceName"), QString("EntranceMoisture"));
+    QCOMPARE(caption("LabelDeviceType"), QString("Temperature"));
+    QCOMPARE(interval()->text(), QString("60"));
+}
+
+QTEST_MAIN(TestDeviceSettings)
+#include "tst_devicesettings.moc"
