@@ -9,3 +9,4 @@ kelvora_add_test(tst_platform SOURCES tst_platform.cpp LIBS kelvora_test_support
 kelvora_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_unittree SOURCES tst_unittree.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_devicesettings SOURCES tst_devicesettings.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_alarmunit SOURCES tst_alarmunit.cpp LIBS kelvora_test_support)

@@ -1,0 +1,304 @@
+// The alarm unit configuration page: priorities shown, alarm targets edited,
+// saved and read again.
+#include "store/GUIControl.h"
+#include "support/ConsoleWindow.h"
+#include "support/ErrorBoxSpy.h"
+#include "support/GridTyping.h"
+#include "support/ScratchInstallation.h"
+
+#include <QDir>
+#include <QPushButton>
+
+namespace {
+const char *const targetFile = "kelvora/config/alarmtarget.ini";
+const char *const priorityFile = "kelvora/config/priority.ini";
+
+QStringList row(const StringGrid *grid, int r)
+{
+    QStringList cells;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        cells << grid->cell(column, r);
+    return cells;
+}
+
+QByteArray priorities(int count, const QByteArray &useSms = "1", const QByteArray &useEmail = "0")
+{
+    QByteArray text = "[general]\nNumberOf=" + QByteArray::number(count) + "\n";
+    for (int i = 0; i < count; ++i)
+        text += "[Priority" + QByteArray::number(i) + "]\nPriorityValue=" + QByteArray::number(i + 1)
+            + "\nUseSMS=" + useSms + "\nUseEmail=" + useEmail + "\nUseLocalDevice=1\nRepeatInterval="
+            + QByteArray::number(60 * (i + 1)) + "\nTarget=" + QByteArray::number(i % 2 + 1) + "\n";
+    return text;
+}
+
+QByteArray targets(int count)
+{
+    QByteArray text = "; targets\n[general]\nNumberOf=" + QByteArray::number(count) + "\n";
+    for (int j = 1; j <= count; ++j)
+        text += "\n[Target" + QByteArray::number(j) + "]\nTarget=" + QByteArray::number(j) + "\nTargetName=Person "
+            + QByteArray::number(j) + "\nEmail=p" + QByteArray::number(j) + "@example.com\nGSM=+35840000000"
+            + QByteArray::number(j) + "\n";
+    return text;
+}
+
+const QStringList emptyTarget = {"", "", "", ""};
+}
+
+class TestAlarmUnit : public QObject {
+    Q_OBJECT
+private:
+    void clickSave(const ConsoleWindow &console) const
+    {
+        QTest::mouseClick(console.find<QPushButton>("ButtonAlarmUnitConfSave"), Qt::LeftButton);
+    }
+    void openPage(ConsoleWindow &console) const
+    {
+        console.show();
+        QVERIFY(QTest::qWaitForWindowActive(console.form.get()));
+        console.click(console.unitNode("Alarm Unit"));
+    }
+
+private slots:
+    void layout_data();
+    void layout();
+    void prioritiesInHeaderOrder();
+    void priorityCounts_data();
+    void priorityCounts();
+    void missingPriorityFile();
+    void missingAlarmTargetFile();
+    void saveRowsOneAndThree();
+    void saveWithEveryTargetNumberEmpty();
+    void saveIntoAbsentFile();
+    void targetNumberOtherThanRow();
+    void cancelRereadsFileRows();
+    void fiveTargetsShownAndSavedWithoutLoss();
+    void unchangedSaveKeepsEveryByte();
+};
+
+void TestAlarmUnit::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("Priorities") << "Label28" << QRect(8, 16, 65, 18) << 4;
+    QTest::newRow("priorities grid") << "StringGridPriorities" << QRect(8, 48, 537, 120) << 0;
+    QTest::newRow("Alarm target") << "Label29" << QRect(16, 184, 91, 18) << 4;
+    QTest::newRow("target grid") << "StringGridAlarmTarget" << QRect(8, 208, 521, 113) << 0;
+    QTest::newRow("Save") << "ButtonAlarmUnitConfSave" << QRect(8, 344, 97, 25) << 0;
+    QTest::newRow("Cancel") << "ButtonAlarmUntiConfCancel" << QRect(128, 344, 97, 25) << 0;
+}
+
+void TestAlarmUnit::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(int, tolerance);
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ConsoleWindow console;
+    openPage(console);
+    QWidget *control = console.find(qPrintable(name));
+    QCOMPARE(control->parentWidget()->objectName(), QString("TabSheet5"));
+    QCOMPARE(control->pos(), rect.topLeft());
+    QVERIFY2(qAbs(control->width() - rect.width()) <= tolerance && qAbs(control->height() - rect.height()) <= tolerance,
+             qPrintable(QString("%1x%2").arg(control->width()).arg(control->height())));
+    QCOMPARE(console.grid("StringGridPriorities")->font().pixelSize(), 11);
+}
+
+void TestAlarmUnit::prioritiesInHeaderOrder()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write(priorityFile, priorities(1, "yes", "0"));
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridPriorities");
+    QCOMPARE(row(grid, 0), (QStringList{"Priority", "Email", "GSM", "Local device", "Repeat Interval", "Target"}));
+    QCOMPARE(row(grid, 1), (QStringList{"1", "false", "true", "true", "60", "1"}));
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    grid->setCurrentCell(0, 0);
+    QTest::keyClicks(grid, "9");
+    QCOMPARE(grid->cell(0, 1), QString("1"));
+}
+
+void TestAlarmUnit::priorityCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("gridRows");
+    QTest::newRow("none") << 0 << 6;
+    QTest::newRow("two") << 2 << 6;
+    QTest::newRow("seven") << 7 << 8;
+}
+
+void TestAlarmUnit::priorityCounts()
+{
+    QFETCH(int, count);
+    QFETCH(int, gridRows);
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write(priorityFile, priorities(count));
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridPriorities");
+    QCOMPARE(grid->gridRowCount(), gridRows);
+    for (int r = 1; r < gridRows; ++r)
+        QCOMPARE(grid->cell(0, r), r <= count ? QString::number(r) : QString());
+    if (count == 7) {
+        grid->scrollToBottom();
+        QTRY_VERIFY(grid->visualItemRect(grid->item(6, 0)).intersects(grid->viewport()->rect()));
+    }
+    QVERIFY(box.texts.isEmpty());
+    QCOMPARE(console.grid("StringGridAlarmTarget")->cell(1, 2), QString("Facility manager"));
+}
+
+void TestAlarmUnit::missingPriorityFile()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.remove(priorityFile);
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    QCOMPARE(box.texts, QStringList{"File Not Found."});
+    QCOMPARE(row(console.grid("StringGridPriorities"), 0), (QStringList{"", "", "", "", "", ""}));
+    QCOMPARE(row(console.grid("StringGridAlarmTarget"), 0), emptyTarget);
+    QCOMPARE(row(console.grid("StringGridAlarmTarget"), 1), emptyTarget);
+    QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0), QString());
+}
+
+void TestAlarmUnit::missingAlarmTargetFile()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.remove(targetFile);
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    QCOMPARE(box.texts, QStringList{"File Not Found."});
+    QCOMPARE(console.grid("StringGridPriorities")->cell(4, 3), QString("3600"));
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    QCOMPARE(row(grid, 0), (QStringList{"Target Number", "Name", "Email Address", "GSM Number"}));
+    QCOMPARE(row(grid, 1), emptyTarget);
+    QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0), QString());
+}
+
+void TestAlarmUnit::saveRowsOneAndThree()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    typeIntoCell(grid, 0, 2, ""); // row 2 loses its target number
+    typeIntoCell(grid, 1, 2, "Nobody");
+    typeIntoCell(grid, 0, 3, "3");
+    typeIntoCell(grid, 1, 3, "Night guard");
+    typeIntoCell(grid, 3, 3, "+358400009999");
+    clickSave(console);
+    QVERIFY(box.texts.isEmpty());
+    TGUIControl store;
+    QCOMPARE(store.GetNumberOf("\\config\\AlarmTarget.ini"), 3);
+    QCOMPARE(store.GetAlarmTarget(1), (QStringList{"2", "Facility manager", "facilities@example.com", "+358400005678"}));
+    QCOMPARE(store.GetAlarmTarget(2), (QStringList{"3", "Night guard", "", "+358400009999"}));
+    QCOMPARE(store.GetAlarmTarget(0).value(1), QString("Security desk"));
+}
+
+void TestAlarmUnit::saveWithEveryTargetNumberEmpty()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    const QByteArray before = installation.read(targetFile);
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    typeIntoCell(grid, 0, 1, "");
+    typeIntoCell(grid, 0, 2, "");
+    typeIntoCell(grid, 2, 2, "changed@example.com");
+    clickSave(console);
+    QCOMPARE(installation.read(targetFile), before);
+}
+
+void TestAlarmUnit::saveIntoAbsentFile()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.remove(targetFile);
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    typeIntoCell(grid, 0, 1, "1");
+    typeIntoCell(grid, 1, 1, "Caretaker");
+    clickSave(console);
+    QCOMPARE(box.texts.size(), 1); // the start-up's only
+    QCOMPARE(QDir(installation.path("kelvora/config")).entryList(QDir::Files),
+             (QStringList{"AlarmTarget.Ini", "priority.ini"}));
+    TGUIControl store;
+    QCOMPARE(store.GetNumberOf("\\config\\AlarmTarget.ini"), 1);
+    QCOMPARE(store.GetAlarmTarget(0), (QStringList{"1", "Caretaker", "", ""}));
+}
+
+void TestAlarmUnit::targetNumberOtherThanRow()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ConsoleWindow console;
+    openPage(console);
+    typeIntoCell(console.grid("StringGridAlarmTarget"), 0, 1, "7");
+    clickSave(console);
+    TGUIControl store;
+    QCOMPARE(store.GetAlarmTarget(0).value(0), QString("7"));
+    QCOMPARE(store.GetNumberOf("\\config\\AlarmTarget.ini"), 2);
+}
+
+void TestAlarmUnit::cancelRereadsFileRows()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    typeIntoCell(grid, 1, 1, "Typed");
+    typeIntoCell(grid, 0, 3, "3");
+    typeIntoCell(grid, 1, 3, "New one");
+    QTest::mouseClick(console.find<QPushButton>("ButtonAlarmUntiConfCancel"), Qt::LeftButton);
+    QCOMPARE(row(grid, 1), (QStringList{"1", "Security desk", "security@example.com", "+358400001234"}));
+    QCOMPARE(row(grid, 3), (QStringList{"3", "New one", "", ""}));
+}
+
+void TestAlarmUnit::fiveTargetsShownAndSavedWithoutLoss()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write(targetFile, targets(5));
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    QCOMPARE(grid->gridRowCount(), 7);
+    QCOMPARE(row(grid, 5), (QStringList{"5", "Person 5", "p5@example.com", "+358400000005"}));
+    QCOMPARE(row(grid, 6), emptyTarget);
+    typeIntoCell(grid, 2, 4, "four@example.com");
+    clickSave(console);
+    TGUIControl store;
+    QCOMPARE(store.GetNumberOf("\\config\\AlarmTarget.ini"), 5);
+    QCOMPARE(store.GetAlarmTarget(3).value(2), QString("four@example.com"));
+    QCOMPARE(store.GetAlarmTarget(4), (QStringList{"5", "Person 5", "p5@example.com", "+358400000005"}));
+}
+
+void TestAlarmUnit::unchangedSaveKeepsEveryByte()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    const QByteArray before = installation.read(targetFile);
+    ConsoleWindow console;
+    openPage(console);
+    clickSave(console);
+    QCOMPARE(installation.read(targetFile), before);
+    QCOMPARE(QDir(installation.path("kelvora/config")).entryList(QDir::Files),
+             (QStringList{"alarmtarget.ini", "priority.ini"}));
+}
+
+QTEST_MAIN(TestAlarmUnit)
+#include "tst_alarmunit.moc"
