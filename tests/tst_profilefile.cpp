@@ -24,6 +24,7 @@ private slots:
     void edits();
     void editRefusesText_data();
     void editRefusesText();
+    void refusesCharacterSetChange();
     void windows1252RoundTrip();
     void parsesIntegers_data();
     void parsesIntegers();
@@ -74,6 +75,7 @@ void TestProfileFile::readsValue_data()
     QTest::newRow("NUL in another line") << QByteArray("[s]\r\n\0\0=\r\nk=1", 13) << "s" << "k" << v("1");
     QTest::newRow("empty section name") << QByteArray("[]\r\nk=1\r\n") << "" << "k" << v("1");
     QTest::newRow("non-ASCII names match in any case") << QByteArray("[Übung]\r\nSchlüssel=1\r\n") << "üBUNG" << "SCHLÜSSEL" << v("1");
+    QTest::newRow("names asked with blanks") << QByteArray("[s]\r\nk=1\r\n") << " s\t" << "\tk " << v("1");
     QTest::newRow("empty file") << QByteArray() << "s" << "k" << absent;
 }
 
@@ -155,6 +157,8 @@ void TestProfileFile::edits_data()
         << QByteArray("[s]\na=1\n") << Writes{{"s", "b", "2"}} << QByteArray("[s]\na=1\nb=2\r\n");
     QTest::newRow("new key after a last line without line end")
         << QByteArray("[s]\r\na=1") << Writes{{"s", "b", "2"}} << QByteArray("[s]\r\na=1\r\nb=2\r\n");
+    QTest::newRow("new key after a last line ending in a lone CR")
+        << QByteArray("[s]\ra=1\r") << Writes{{"s", "b", "2"}} << QByteArray("[s]\ra=1\rb=2\r\n");
     QTest::newRow("new key under a header without line end")
         << QByteArray("[s]") << Writes{{"s", "b", "2"}} << QByteArray("[s]\r\nb=2\r\n");
     QTest::newRow("new section at the end after a blank line")
@@ -168,6 +172,8 @@ void TestProfileFile::edits_data()
         << QByteArray("[general]\r\nNumberOf=1\r\n\r\n[Target1]\r\nTarget=7\r\nGSM=+41\r\n");
     QTest::newRow("byte-order mark stays first")
         << QByteArray("\xEF\xBB\xBF") << Writes{{"s", "k", "v"}} << QByteArray("\xEF\xBB\xBF[s]\r\nk=v\r\n");
+    QTest::newRow("new section named with blanks is found again")
+        << QByteArray() << Writes{{"s\t", "a", "1"}, {"s", "b", "2"}} << QByteArray("[s\t]\r\na=1\r\nb=2\r\n");
     QTest::newRow("same new key twice keeps the last")
         << QByteArray("[s]\r\n") << Writes{{"s", "k", "1"}, {"S", "K", "2"}} << QByteArray("[s]\r\nk=2\r\n");
     QTest::newRow("same old key twice keeps the last")
@@ -214,16 +220,19 @@ void TestProfileFile::editRefusesText_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("line feed in value") << QByteArray("[s]\r\n") << "s" << "a\nb"
+    QTest::newRow("line feed in value") << QByteArray("[s]\r\n") << "s" << "k" << "a\nb"
                                         << "Unable to write to unit.ini: a value cannot hold a line break";
-    QTest::newRow("carriage return in section") << QByteArray("[s]\r\n") << "s\r[x]" << "a"
+    QTest::newRow("carriage return in section") << QByteArray("[s]\r\n") << "s\r[x]" << "k" << "a"
                                                 << "Unable to write to unit.ini: a value cannot hold a line break";
     QTest::newRow("character missing from Windows-1252")
-        << QByteArray("[s]\r\nk=\xE9\r\n") << "s" << "Ω"
+        << QByteArray("[s]\r\nk=\xE9\r\n") << "s" << "k" << "Ω"
         << "Unable to write to unit.ini: the file's character set cannot hold \"Ω\"";
-    QTest::newRow("lone surrogate") << QByteArray() << "s" << QString(QChar(0xD800))
+    QTest::newRow("key that reads as a section") << QByteArray() << "s" << "[k]" << "v" << "Unable to write to unit.ini: \"[k]\" cannot be a key name";
+    QTest::newRow("key holding equals") << QByteArray() << "s" << "k=1" << "v" << "Unable to write to unit.ini: \"k=1\" cannot be a key name";
+    QTest::newRow("lone surrogate") << QByteArray() << "s" << "k" << QString(QChar(0xD800))
                                     << QString::fromUtf8(("Unable to write to unit.ini: the file's character set cannot hold \"" + QString(QChar(0xD800)) + "\"").toUtf8());
 }
 
@@ -231,17 +240,39 @@ void TestProfileFile::editRefusesText()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);
+    QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, message);
     const ProfileFile file(before);
     ProfileEditor editor(file, QStringLiteral("unit.ini"));
     try {
-        editor.setValue(section, u"k", value);
+        editor.setValue(section, key, value);
         QFAIL("the write was taken");
     } catch (const WriteError &error) {
         QCOMPARE(error.message(), message);
     }
     QVERIFY(!editor.hasChanges());
+}
+
+void TestProfileFile::refusesCharacterSetChange()
+{
+    // Dropping the only byte that is no UTF-8 would make "Ã©" read as "é".
+    const ProfileFile file("[s]\r\na=\xFC\r\nb=\xC3\xA9\r\n");
+    QCOMPARE(file.value(u"s", u"b"), QStringLiteral("Ã©"));
+    ProfileEditor editor(file, QStringLiteral("unit.ini"));
+    editor.setValue(u"s", u"a", u"u");
+    try {
+        editor.result();
+        QFAIL("the change was taken");
+    } catch (const WriteError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Unable to write to unit.ini: the change would alter how the file's "
+                                                 "other characters read"));
+    }
+    // Without other non-ASCII characters nothing changes meaning.
+    const ProfileFile plain("[s]\r\na=\xFC\r\nb=x\r\n");
+    ProfileEditor plainEditor(plain, QStringLiteral("unit.ini"));
+    plainEditor.setValue(u"s", u"a", u"u");
+    QCOMPARE(plainEditor.result(), QByteArray("[s]\r\na=u\r\nb=x\r\n"));
 }
 
 void TestProfileFile::windows1252RoundTrip()

@@ -24,7 +24,7 @@ LineCursor::Line LineCursor::nextLine()
     Line line{position, 0, 0};
     if (nextCr < nextLf) {
         line.contentEnd = nextCr;
-        line.next = (nextCr + 1 == nextLf) ? nextLf + 1 : nextCr + 1;
+        line.next = (nextCr + 1 == nextLf && nextLf < limit) ? nextLf + 1 : nextCr + 1;
     } else {
         line.contentEnd = nextLf;
         line.next = nextLf < limit ? nextLf + 1 : limit;

@@ -2,6 +2,8 @@
 
 #include "store/StoreError.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr QByteArrayView kLineEnd = "\r\n";
@@ -56,6 +58,11 @@ void ProfileEditor::addOrReplace(std::vector<PendingKey> &keys, PendingKey key)
 
 void ProfileEditor::setValue(QStringView section, QStringView key, QStringView value)
 {
+    // Such a key line would read as another key or as a section line.
+    if (key.contains(u'=') || key.trimmed().startsWith(u'[')) {
+        throw WriteError(QStringLiteral("Unable to write to %1: \"%2\" cannot be a key name")
+                             .arg(fileName, key.toString()));
+    }
     const QByteArray sectionBytes = encoded(section);
     const QByteArray keyBytes = encoded(key);
     QByteArray valueBytes = encoded(value);
@@ -117,7 +124,22 @@ QByteArray ProfileEditor::result() const
     }
     out.append(old.constData() + copied, old.size() - copied);
     appendNewSections(out);
+    refuseCharacterSetChange(out);
     return out;
+}
+
+void ProfileEditor::refuseCharacterSetChange(const QByteArray &out) const
+{
+    // A Windows-1252 file whose last non-UTF-8 byte goes would read as UTF-8
+    // next time, and its other non-ASCII characters would change.
+    if (file.encoding().kind() != TextEncoding::Kind::Windows1252)
+        return;
+    const QByteArrayView body = QByteArrayView(out).sliced(file.contentBegin());
+    const bool nonAscii = std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; });
+    if (nonAscii && TextEncoding::isValidUtf8(body)) {
+        throw WriteError(QStringLiteral("Unable to write to %1: the change would alter how the file's other "
+                                        "characters read").arg(fileName));
+    }
 }
 
 void ProfileEditor::appendNewSections(QByteArray &out) const

@@ -23,6 +23,7 @@ public:
     void setValue(QStringView section, QStringView key, QStringView value);
 
     bool hasChanges() const;
+    // Throws WriteError when the result would read in another character set.
     QByteArray result() const;
 
 private:
@@ -48,6 +49,7 @@ private:
     QByteArray encoded(QStringView text) const;
     static void addOrReplace(std::vector<PendingKey> &keys, PendingKey key);
     void appendNewSections(QByteArray &out) const;
+    void refuseCharacterSetChange(const QByteArray &out) const;
 
     const ProfileFile &file;
     QString fileName;

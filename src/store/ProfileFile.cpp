@@ -77,6 +77,11 @@ void ProfileFile::parse()
 
 QByteArray ProfileFile::foldedName(QStringView name)
 {
+    // Names in the file are read without the blanks around them; so are these.
+    while (!name.isEmpty() && name.front().unicode() < 0x80 && isBlank(char(name.front().unicode())))
+        name = name.sliced(1);
+    while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
+        name.chop(1);
     return name.toString().toCaseFolded().toUtf8();
 }
 

@@ -51,7 +51,7 @@ public:
     InsertionPoint insertionPoint(const Section &section) const;
 
     // The form in which two names compare equal exactly when they match
-    // without regard to letter case.
+    // without regard to letter case and to the blanks around them.
     static QByteArray foldedName(QStringView name);
 
 private:

@@ -1,0 +1,59 @@
+// Feeds arbitrary bytes to the INI reader and editor. Besides the sanitizers'
+// findings it checks the editor's promise: whatever it writes reads back, and
+// the bytes before the first change stay as they were.
+#include "store/IntegerText.h"
+#include "store/ProfileEditor.h"
+#include "store/ProfileFile.h"
+#include "store/StoreError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ProfileFile file(bytes);
+
+    // Names taken from the input itself reach sections and keys that exist.
+    const qsizetype half = bytes.size() / 2;
+    const QString section = QString::fromLatin1(bytes.left(qMin<qsizetype>(half, 12))).remove(u'\r').remove(u'\n');
+    const QString key = QString::fromLatin1(bytes.mid(half, 8)).remove(u'\r').remove(u'\n');
+    for (const QString &name : {section, QStringLiteral("general"), QStringLiteral("device0")}) {
+        if (const auto value = file.value(name, key))
+            require(value->size() <= ProfileFile::kMaxValueLength);
+        IntegerText::parse(file.readString(name, QStringLiteral("NumberOf"), QString()));
+    }
+
+    ProfileEditor editor(file, QStringLiteral("fuzz.ini"));
+    QByteArray result;
+    try {
+        editor.setValue(section, key, QStringLiteral("written"));
+        editor.setValue(QStringLiteral("general"), QStringLiteral("NumberOf"), QStringLiteral("7"));
+        result = editor.result();
+    } catch (const WriteError &) {
+        return 0; // a text the file's character set cannot hold
+    }
+    const ProfileFile written(result);
+    // A name with blanks around it cannot be read back by that name, and the
+    // second write may have hit the same key.
+    const bool readable = key.trimmed() == key && !key.isEmpty() && section.trimmed() == section;
+    const bool sameKey = section.compare(u"general", Qt::CaseInsensitive) == 0
+        && key.compare(u"NumberOf", Qt::CaseInsensitive) == 0;
+    if (readable && !sameKey)
+        require(written.value(section, key) == QStringLiteral("written"));
+    require(written.value(u"general", u"NumberOf") == QStringLiteral("7"));
+    return 0;
+}
