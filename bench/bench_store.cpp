@@ -1,0 +1,146 @@
+// Times the store's readers and its device settings save on one large unit
+// file against the floor: reading that file once and splitting it into lines.
+// Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
+#include "GenerateInstallation.h"
+
+#include "store/GUIControl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int devices = 10000;
+    int limits = 3;
+    int runs = 9;
+    bool check = false; // exit non-zero when a target is missed
+};
+
+Options parse(const QStringList &arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const auto next = [&] { return i + 1 < arguments.size() ? arguments[++i].toInt() : 0; };
+        if (argument == u"--devices")
+            options.devices = qMax(1, next());
+        else if (argument == u"--limits")
+            options.limits = qMax(0, next());
+        else if (argument == u"--runs")
+            options.runs = qMax(1, next());
+        else if (argument == u"--check")
+            options.check = true;
+    }
+    return options;
+}
+
+double medianMilliseconds(int runs, const std::function<void()> &operation)
+{
+    operation(); // warm the page cache and the allocator
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        operation();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The least any reader must do: read the file and find its lines.
+qsizetype readAndSplit(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QByteArray bytes = file.readAll();
+    std::vector<QByteArrayView> lines;
+    const char *data = bytes.constData();
+    const char *end = data + bytes.size();
+    while (data < end) {
+        const char *newline = static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
+        const char *lineEnd = newline ? newline : end;
+        lines.emplace_back(data, lineEnd - data);
+        data = newline ? newline + 1 : end;
+    }
+    return qsizetype(lines.size());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const Options options = parse(app.arguments());
+
+    QTemporaryDir dir;
+    InstallationSize size;
+    size.unitFiles = 1;
+    size.devicesPerUnit = options.devices;
+    size.limitsPerDevice = options.limits;
+    QString error;
+    if (!dir.isValid() || !GenerateInstallation(size).writeTo(dir.path(), &error))
+        qFatal("cannot generate the installation: %s", qPrintable(error));
+    QDir::setCurrent(dir.path());
+
+    const QString unitFile = GenerateInstallation::unitFileName(0);
+    const QString unitName = unitFile.chopped(4);
+    const QString lastDevice = GenerateInstallation::deviceName(0, options.devices - 1);
+    const QString path = QStringLiteral("kelvora/surveillanceunits/") + unitFile;
+    QStringList settings;
+    for (int n = 0; n < options.limits; ++n)
+        settings << QString::number(n + 1) << QStringLiteral("7:00") << QStringLiteral("19:00") << QStringLiteral("-3") << QStringLiteral("35");
+    settings << QString::number(options.limits);
+
+    TGUIControl control;
+    qsizetype sink = 0;
+    const double floor = medianMilliseconds(options.runs, [&] { sink += readAndSplit(path); });
+    const double readOnly = medianMilliseconds(options.runs, [&] {
+        QFile file(path);
+        sink += file.open(QIODevice::ReadOnly) ? file.readAll().size() : 0;
+    });
+    struct Result {
+        const char *name;
+        double milliseconds;
+        double target;
+    };
+    int flip = 0;
+    const std::vector<Result> results = {
+        {"GetDevices", medianMilliseconds(options.runs, [&] { sink += control.GetDevices(unitFile).size(); }), 3},
+        {"GetDeviceDatas (last device)",
+         medianMilliseconds(options.runs, [&] { sink += control.GetDeviceDatas(unitFile, lastDevice).size(); }), 3},
+        {"GetAlarmLimits (last device)",
+         medianMilliseconds(options.runs, [&] { sink += control.GetAlarmLimits(unitFile, lastDevice).size(); }), 3},
+        {"SaveDeviceSettings (last device)", medianMilliseconds(options.runs, [&] {
+             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
+             control.SaveDeviceSettings(unitName, lastDevice, settings);
+         }), 6},
+    };
+
+    std::printf("unit file: %d devices x %d limit records, %lld bytes; median of %d runs\n", options.devices,
+                options.limits, static_cast<long long>(QFile(path).size()), options.runs);
+    std::printf("%-34s %10.2f ms\n", "reading alone (for comparison)", readOnly);
+    std::printf("%-34s %10.2f ms\n", "floor (read once, split into lines)", floor);
+    bool met = true;
+    for (const Result &result : results) {
+        const double ratio = result.milliseconds / floor;
+        const bool ok = ratio <= result.target;
+        met = met && ok;
+        std::printf("%-34s %10.2f ms %6.2fx floor (target %.0fx) %s\n", result.name, result.milliseconds, ratio,
+                    result.target, ok ? "ok" : "MISSED");
+    }
+    if (sink < 0)
+        std::printf("%lld\n", static_cast<long long>(sink)); // keeps the work from being optimised away
+    return options.check && !met ? 1 : 0;
+}
