@@ -4,6 +4,7 @@ add_library(kelvora_ui STATIC
     platform/ApplicationTitle.h platform/ApplicationTitle.cpp
     platform/CaptionLabel.h platform/CaptionLabel.cpp
     platform/ClickTreeWidget.h platform/ClickTreeWidget.cpp
+    platform/CompletingComboBox.h platform/CompletingComboBox.cpp
     platform/DesignFonts.h platform/DesignFonts.cpp
     platform/ErrorGuard.h platform/ErrorGuard.cpp
     platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
