@@ -107,7 +107,7 @@ void TForm1::connectHandlers()
                         [this] { ButtonAlarmUnitConfSaveClick(ui->ButtonAlarmUnitConfSave); });
     ErrorGuard::connect(ui->ButtonAlarmUntiConfCancel, &QPushButton::clicked, this,
                         [this] { ButtonAlarmUntiConfCancelClick(ui->ButtonAlarmUntiConfCancel); });
-    ErrorGuard::connect(ui->ComboBoxSurveillanceUnits, &QComboBox::activated, this,
+    ErrorGuard::connect(ui->ComboBoxSurveillanceUnits, &CompletingComboBox::itemChosen, this,
                         [this] { ComboBoxSurveillanceUnitsSelect(ui->ComboBoxSurveillanceUnits); });
 }
 
