@@ -74,12 +74,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     ui->StringGridDeviceAlarmLimits->setGrowsForInput(true);
     ui->StringGridAlarmTarget->setGrowsForInput(true);
 
-    auto *chart = new QChart;
+    // The view's own chart: a chart handed over with setChart() would orphan it.
+    QChart *chart = ui->Chart1->chart();
     chart->setTitle(QStringLiteral("TChart"));
     chart->legend()->hide();
     chart->setPlotAreaBackgroundBrush(Qt::white);
     chart->setPlotAreaBackgroundVisible(false);
-    ui->Chart1->setChart(chart);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
