@@ -8,23 +8,23 @@
 // so that the tests see what is really in the file.
 namespace PictureBytes {
 
-inline quint8 u8(const QByteArray &bytes, qsizetype at) { return static_cast<quint8>(bytes.at(at)); }
-inline quint16 u16le(const QByteArray &bytes, qsizetype at)
+// Reads outside the file give 0, so a truncated file fails its checks instead of reading past the end.
+template <typename T, bool bigEndian = false>
+inline T readAt(const QByteArray &bytes, qsizetype at)
 {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
+    if (at < 0 || at + qsizetype(sizeof(T)) > bytes.size())
+        return T(0);
+    uchar raw[sizeof(T)];
+    for (qsizetype i = 0; i < qsizetype(sizeof(T)); ++i)
+        raw[i] = static_cast<uchar>(bytes[at + i]);
+    return bigEndian ? qFromBigEndian<T>(raw) : qFromLittleEndian<T>(raw);
 }
-inline quint32 u32le(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-inline qint32 s32le(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<qint32>(bytes.constData() + at);
-}
-inline quint16 u16be(const QByteArray &bytes, qsizetype at)
-{
-    return qFromBigEndian<quint16>(bytes.constData() + at);
-}
+
+inline quint8 u8(const QByteArray &bytes, qsizetype at) { return readAt<quint8>(bytes, at); }
+inline quint16 u16le(const QByteArray &bytes, qsizetype at) { return readAt<quint16>(bytes, at); }
+inline quint32 u32le(const QByteArray &bytes, qsizetype at) { return readAt<quint32>(bytes, at); }
+inline qint32 s32le(const QByteArray &bytes, qsizetype at) { return readAt<qint32>(bytes, at); }
+inline quint16 u16be(const QByteArray &bytes, qsizetype at) { return readAt<quint16, true>(bytes, at); }
 
 // BITMAPFILEHEADER followed by BITMAPINFOHEADER; `at` is where the info header starts
 // (14 in a .bmp file, the image's offset in an .ico file).
