@@ -10,3 +10,5 @@ kelvora_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS kelvora_test_sup
 kelvora_add_test(tst_unittree SOURCES tst_unittree.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_devicesettings SOURCES tst_devicesettings.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_alarmunit SOURCES tst_alarmunit.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_logsearch SOURCES tst_logsearch.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support)

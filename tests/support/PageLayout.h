@@ -1,0 +1,61 @@
+#pragma once
+
+#include "support/ConsoleWindow.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRect>
+#include <QTabBar>
+#include <QTest>
+
+// Checks one control of a page against its row of the layout table: its
+// parent page, its place, its size, its caption and its font. Labels size
+// themselves to their text, so theirs is the text's size in their font, which
+// stays within a few pixels of the size the layout was drawn with (the widest
+// gap, 5 pixels, is the longest caption in the stand-in for "Arial Black").
+inline void checkLayoutRow(const ConsoleWindow &console, const char *page, const QString &name, const QRect &rect,
+                           const QString &caption, const QString &family, int pixelSize)
+{
+    constexpr int labelTolerance = 5;
+    QWidget *control = console.find(qPrintable(name));
+    QCOMPARE(control->parentWidget(), console.find(page));
+    QVERIFY(control->isVisibleTo(console.find(page)));
+    QCOMPARE(control->pos(), rect.topLeft());
+    auto *label = qobject_cast<QLabel *>(control);
+    if (label && label->pixmap().isNull()) {
+        const QFontMetrics metrics(label->font());
+        QCOMPARE(control->size(), QSize(metrics.horizontalAdvance(caption), metrics.height()));
+        QVERIFY2(qAbs(control->width() - rect.width()) <= labelTolerance
+                     && qAbs(control->height() - rect.height()) <= labelTolerance,
+                 qPrintable(QStringLiteral("%1 is %2 x %3, drawn %4 x %5")
+                                .arg(name)
+                                .arg(control->width())
+                                .arg(control->height())
+                                .arg(rect.width())
+                                .arg(rect.height())));
+    } else {
+        QCOMPARE(control->size(), rect.size());
+    }
+    if (label && label->pixmap().isNull()) {
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->foregroundRole(), QPalette::WindowText);
+        QCOMPARE(label->palette().color(QPalette::WindowText), console.form->palette().color(QPalette::WindowText));
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        QCOMPARE(button->text(), caption);
+    if (!family.isEmpty()) {
+        QCOMPARE(control->font().families().value(0), family);
+        QCOMPARE(control->font().pixelSize(), pixelSize);
+    }
+}
+
+// Shows a page by clicking its tab.
+inline void clickTab(const ConsoleWindow &console, const QString &caption)
+{
+    QTabWidget *pages = console.pages();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption)
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+    QCOMPARE(pages->tabText(pages->currentIndex()), caption);
+}
