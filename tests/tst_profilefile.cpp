@@ -159,6 +159,10 @@ void TestProfileFile::edits_data()
         << QByteArray("[s]\r\na=1") << Writes{{"s", "b", "2"}} << QByteArray("[s]\r\na=1\r\nb=2\r\n");
     QTest::newRow("new key after a last line ending in a lone CR")
         << QByteArray("[s]\ra=1\r") << Writes{{"s", "b", "2"}} << QByteArray("[s]\ra=1\rb=2\r\n");
+    QTest::newRow("empty last value without line end replaced, key added after it")
+        << QByteArray("[s]\r\nk=") << Writes{{"s", "a", "1"}, {"s", "k", "7"}} << QByteArray("[s]\r\nk=7\r\na=1\r\n");
+    QTest::newRow("the same, written the other way round")
+        << QByteArray("[s]\r\nk=") << Writes{{"s", "k", "7"}, {"s", "a", "1"}} << QByteArray("[s]\r\nk=7\r\na=1\r\n");
     QTest::newRow("new key under a header without line end")
         << QByteArray("[s]") << Writes{{"s", "b", "2"}} << QByteArray("[s]\r\nb=2\r\n");
     QTest::newRow("new section at the end after a blank line")

@@ -102,11 +102,12 @@ QByteArray ProfileEditor::result() const
     qsizetype copied = 0;
     auto replacement = replacements.cbegin();
     auto insertion = insertions.cbegin();
-    // Both maps are ordered by offset and never share one: an insertion starts
-    // a line, a replaced value follows an "=".
+    // Both maps are ordered by offset. They share one only when the file's last
+    // line has no line end and its value is empty: that value is replaced
+    // before the new keys go on their own lines after it.
     while (replacement != replacements.cend() || insertion != insertions.cend()) {
         const bool replaceNext = insertion == insertions.cend()
-            || (replacement != replacements.cend() && replacement->first < insertion->first);
+            || (replacement != replacements.cend() && replacement->first <= insertion->first);
         if (replaceNext) {
             out.append(old.constData() + copied, replacement->first - copied);
             out.append(replacement->second.value);
