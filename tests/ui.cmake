@@ -12,3 +12,4 @@ kelvora_add_test(tst_devicesettings SOURCES tst_devicesettings.cpp LIBS kelvora_
 kelvora_add_test(tst_alarmunit SOURCES tst_alarmunit.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_logsearch SOURCES tst_logsearch.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_support)

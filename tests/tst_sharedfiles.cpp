@@ -1,0 +1,198 @@
+// Another program edits the configuration while the console runs: the console's
+// next operation reads the edit, and its saves change only the keys they write,
+// so the other program's edits survive them. The other program writes either in
+// place, as an editor that truncates the file does, or through a new file
+// renamed over the old one.
+#include "store/GUIControl.h"
+#include "support/ConsoleWindow.h"
+#include "support/ErrorBoxSpy.h"
+#include "support/GridTyping.h"
+#include "support/ScratchInstallation.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+const QString officeFile = QStringLiteral("kelvora/surveillanceunits/Office.ini");
+const QString targetFile = QStringLiteral("kelvora/config/alarmtarget.ini");
+
+enum class Writing { InPlace, RenamedOver };
+
+void otherProgramWrites(const ScratchInstallation &installation, const QString &relativePath,
+                        const QByteArray &bytes, Writing writing)
+{
+    const QString path = installation.path(relativePath);
+    const QString target = writing == Writing::InPlace ? path : path + QStringLiteral(".new");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    if (writing == Writing::RenamedOver)
+        QVERIFY(::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+// The text with one occurrence of a line replaced; the line must be there once.
+QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QByteArray &by)
+{
+    if (text.count(line) != 1)
+        qFatal("\"%s\" is not there exactly once", line.constData());
+    QByteArray result = text;
+    return result.replace(line, by);
+}
+
+QList<QStringList> dataRows(const StringGrid *grid)
+{
+    QList<QStringList> rows;
+    for (int row = 1; row < grid->gridRowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            cells << grid->cell(column, row);
+        if (cells.join(QString()).isEmpty())
+            continue;
+        rows << cells;
+    }
+    return rows;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writing)
+
+class TestSharedFiles : public QObject {
+    Q_OBJECT
+private:
+    ScratchInstallation *installation = nullptr;
+    ConsoleWindow *console = nullptr;
+    ErrorBoxSpy *box = nullptr;
+
+    void clickDevice(const QString &device) const
+    {
+        QTreeWidgetItem *node = console->deviceNode(QStringLiteral("Office"), device);
+        QVERIFY2(node, qPrintable(device));
+        console->click(node);
+    }
+    void clickButton(const char *name) const
+    {
+        QTest::mouseClick(console->find<QPushButton>(name), Qt::LeftButton);
+    }
+    static void writingData()
+    {
+        QTest::addColumn<Writing>("writing");
+        QTest::newRow("written in place") << Writing::InPlace;
+        QTest::newRow("renamed over") << Writing::RenamedOver;
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void deviceClickReadsTheEdit_data() { writingData(); }
+    void deviceClickReadsTheEdit();
+    void deviceSaveKeepsTheOtherEdits_data() { writingData(); }
+    void deviceSaveKeepsTheOtherEdits();
+    void alarmPageReadsTheEdit_data() { writingData(); }
+    void alarmPageReadsTheEdit();
+    void alarmSaveKeepsTheOtherEdits_data() { writingData(); }
+    void alarmSaveKeepsTheOtherEdits();
+};
+
+void TestSharedFiles::init()
+{
+    installation = new ScratchInstallation;
+    installation->copyDemo();
+    box = new ErrorBoxSpy;
+    console = new ConsoleWindow;
+    console->show();
+    QVERIFY(QTest::qWaitForWindowActive(console->form.get()));
+}
+
+void TestSharedFiles::cleanup()
+{
+    QVERIFY2(box->texts.isEmpty(), qPrintable(box->texts.join(u'\n')));
+    delete console;
+    delete box;
+    delete installation;
+}
+
+void TestSharedFiles::deviceClickReadsTheEdit()
+{
+    QFETCH(Writing, writing);
+    StringGrid *grid = console->grid("StringGridDeviceAlarmLimits");
+    clickDevice(QStringLiteral("Room111Temperature"));
+    QCOMPARE(dataRows(grid).size(), 3);
+
+    QByteArray edited = installation->read(officeFile);
+    edited = replacedLine(edited, "CaptionInterval=60\r\n", "CaptionInterval=90\r\n");
+    edited = replacedLine(edited, "AlarmModes=3\r\n", "AlarmModes=1\r\n");
+    edited = replacedLine(edited, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=30\r\n");
+    otherProgramWrites(*installation, officeFile, edited, writing);
+
+    clickDevice(QStringLiteral("Room111Temperature"));
+    QCOMPARE(console->find<QLineEdit>("EditDeviceCaptureInterval")->text(), QStringLiteral("90"));
+    QCOMPARE(dataRows(grid), (QList<QStringList>{{"3", "7:00", "18:00", "19", "30"}}));
+}
+
+void TestSharedFiles::deviceSaveKeepsTheOtherEdits()
+{
+    QFETCH(Writing, writing);
+    clickDevice(QStringLiteral("Room111Temperature"));
+
+    // Edits of keys the save does not write: a comment, another device's
+    // interval, a key the console does not know, a section of its own.
+    QByteArray edited = installation->read(officeFile);
+    edited = replacedLine(edited, "; Surveillance unit:", "; Checked 2026-12-01\r\n; Surveillance unit:");
+    edited = replacedLine(edited, "CaptionInterval=120\r\n", "CaptionInterval=999\r\n");
+    edited = replacedLine(edited, "DeviceName=Room111Temperature\r\n",
+                          "DeviceName=Room111Temperature\r\nLocation=Room 111, north wall\r\n");
+    edited += "\r\n[Maintenance]\r\nLastVisit=2026-11-30\r\n";
+    otherProgramWrites(*installation, officeFile, edited, writing);
+
+    typeIntoCell(console->grid("StringGridDeviceAlarmLimits"), 4, 1, "26");
+    clickButton("ButtonSaveDeviceSettings");
+
+    const QByteArray expected = replacedLine(edited, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=26\r\n");
+    QCOMPARE(installation->read(officeFile), expected);
+}
+
+void TestSharedFiles::alarmPageReadsTheEdit()
+{
+    QFETCH(Writing, writing);
+    console->click(console->unitNode(QStringLiteral("Alarm Unit")));
+    StringGrid *grid = console->grid("StringGridAlarmTarget");
+    QCOMPARE(dataRows(grid).size(), 2);
+
+    QByteArray edited = replacedLine(installation->read(targetFile), "NumberOf=2\r\n", "NumberOf=3\r\n");
+    edited += "\r\n[Target3]\r\nTarget=3\r\nTargetName=Night guard\r\nEmail=\r\nGSM=+358400009999\r\n";
+    otherProgramWrites(*installation, targetFile, edited, writing);
+
+    // The page reads the file when the window opens and on "Cancel".
+    clickButton("ButtonAlarmUntiConfCancel");
+    QCOMPARE(dataRows(grid).size(), 3);
+    QCOMPARE(dataRows(grid).last(), (QStringList{"3", "Night guard", "", "+358400009999"}));
+}
+
+void TestSharedFiles::alarmSaveKeepsTheOtherEdits()
+{
+    QFETCH(Writing, writing);
+    console->click(console->unitNode(QStringLiteral("Alarm Unit")));
+
+    QByteArray edited = installation->read(targetFile);
+    edited = replacedLine(edited, "Email=security@example.com\r\n", "Email=desk@example.com\r\nPager=77\r\n");
+    edited += "\r\n; Added by the building's directory service\r\n[Directory]\r\nSynced=yes\r\n";
+    otherProgramWrites(*installation, targetFile, edited, writing);
+
+    typeIntoCell(console->grid("StringGridAlarmTarget"), 1, 2, "Facility desk");
+    clickButton("ButtonAlarmUnitConfSave");
+
+    // The save writes every row it shows, so the first target's e-mail address
+    // is the console's again; everything else the other program wrote stays.
+    QByteArray expected = replacedLine(edited, "Email=desk@example.com\r\n", "Email=security@example.com\r\n");
+    expected = replacedLine(expected, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
+    QCOMPARE(installation->read(targetFile), expected);
+}
+
+QTEST_MAIN(TestSharedFiles)
+#include "tst_sharedfiles.moc"
