@@ -1,6 +1,6 @@
 add_library(kelvora_test_support STATIC
     support/ScratchInstallation.h support/ScratchInstallation.cpp
-    support/ErrorBoxSpy.h support/ConsoleWindow.h support/GridTyping.h)
+    support/ErrorBoxSpy.h support/ConsoleWindow.h support/GridTyping.h support/HeapInUse.h)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
 target_link_libraries(kelvora_test_support PUBLIC kelvora_ui Qt6::Test PRIVATE kelvora_warnings)
@@ -13,3 +13,4 @@ kelvora_add_test(tst_alarmunit SOURCES tst_alarmunit.cpp LIBS kelvora_test_suppo
 kelvora_add_test(tst_logsearch SOURCES tst_logsearch.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-ScratchInstallation::ScratchInstallation() : previous(QDir::currentPath())
+ScratchInstallation::ScratchInstallation(const QString &base)
+    : dir(base.isEmpty() ? QTemporaryDir() : QTemporaryDir(base + QStringLiteral("/kelvora-test-XXXXXX"))),
+      previous(QDir::currentPath())
 {
     QDir::setCurrent(dir.path());
 }

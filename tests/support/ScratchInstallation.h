@@ -9,7 +9,9 @@
 // working directory comes back when it goes.
 class ScratchInstallation {
 public:
-    ScratchInstallation();
+    // The directory is made below base, or below the system's temporary
+    // directory when base is empty.
+    explicit ScratchInstallation(const QString &base = QString());
     ~ScratchInstallation();
     ScratchInstallation(const ScratchInstallation &) = delete;
     ScratchInstallation &operator=(const ScratchInstallation &) = delete;

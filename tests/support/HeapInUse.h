@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVORA_HEAP_FROM_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVORA_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+
+#ifdef KELVORA_HEAP_FROM_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+// The bytes the process holds allocated on the heap right now. Unlike the
+// resident set it neither counts freed memory the allocator keeps nor, under
+// AddressSanitizer, the quarantine of freed blocks, so it grows only when
+// the program keeps more.
+inline std::size_t heapInUse()
+{
+#ifdef KELVORA_HEAP_FROM_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
