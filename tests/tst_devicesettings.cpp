@@ -3,6 +3,7 @@
 #include "store/GUIControl.h"
 #include "support/ConsoleWindow.h"
 #include "support/ErrorBoxSpy.h"
+#include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/ScratchInstallation.h"
 
@@ -13,18 +14,6 @@
 
 namespace {
 const char *const hallFile = "kelvora/surveillanceunits/Hall.ini";
-
-QList<QStringList> dataRows(const StringGrid *grid)
-{
-    QList<QStringList> rows;
-    for (int row = 1; row < grid->gridRowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < grid->columnCount(); ++column)
-            cells << grid->cell(column, row);
-        rows << cells;
-    }
-    return rows;
-}
 
 const QStringList emptyRow = {"", "", "", "", ""};
 

@@ -6,6 +6,7 @@
 #include "store/GUIControl.h"
 #include "support/ConsoleWindow.h"
 #include "support/ErrorBoxSpy.h"
+#include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/ScratchInstallation.h"
 
@@ -42,20 +43,6 @@ QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QB
         qFatal("\"%s\" is not there exactly once", line.constData());
     QByteArray result = text;
     return result.replace(line, by);
-}
-
-QList<QStringList> dataRows(const StringGrid *grid)
-{
-    QList<QStringList> rows;
-    for (int row = 1; row < grid->gridRowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < grid->columnCount(); ++column)
-            cells << grid->cell(column, row);
-        if (cells.join(QString()).isEmpty())
-            continue;
-        rows << cells;
-    }
-    return rows;
 }
 
 } // namespace
@@ -122,7 +109,7 @@ void TestSharedFiles::deviceClickReadsTheEdit()
     QFETCH(Writing, writing);
     StringGrid *grid = console->grid("StringGridDeviceAlarmLimits");
     clickDevice(QStringLiteral("Room111Temperature"));
-    QCOMPARE(dataRows(grid).size(), 3);
+    QCOMPARE(filledRows(grid).size(), 3);
 
     QByteArray edited = installation->read(officeFile);
     edited = replacedLine(edited, "CaptionInterval=60\r\n", "CaptionInterval=90\r\n");
@@ -132,7 +119,7 @@ void TestSharedFiles::deviceClickReadsTheEdit()
 
     clickDevice(QStringLiteral("Room111Temperature"));
     QCOMPARE(console->find<QLineEdit>("EditDeviceCaptureInterval")->text(), QStringLiteral("90"));
-    QCOMPARE(dataRows(grid), (QList<QStringList>{{"3", "7:00", "18:00", "19", "30"}}));
+    QCOMPARE(filledRows(grid), (QList<QStringList>{{"3", "7:00", "18:00", "19", "30"}}));
 }
 
 void TestSharedFiles::deviceSaveKeepsTheOtherEdits()
@@ -162,7 +149,7 @@ void TestSharedFiles::alarmPageReadsTheEdit()
     QFETCH(Writing, writing);
     console->click(console->unitNode(QStringLiteral("Alarm Unit")));
     StringGrid *grid = console->grid("StringGridAlarmTarget");
-    QCOMPARE(dataRows(grid).size(), 2);
+    QCOMPARE(filledRows(grid).size(), 2);
 
     QByteArray edited = replacedLine(installation->read(targetFile), "NumberOf=2\r\n", "NumberOf=3\r\n");
     edited += "\r\n[Target3]\r\nTarget=3\r\nTargetName=Night guard\r\nEmail=\r\nGSM=+358400009999\r\n";
@@ -170,8 +157,8 @@ void TestSharedFiles::alarmPageReadsTheEdit()
 
     // The page reads the file when the window opens and on "Cancel".
     clickButton("ButtonAlarmUntiConfCancel");
-    QCOMPARE(dataRows(grid).size(), 3);
-    QCOMPARE(dataRows(grid).last(), (QStringList{"3", "Night guard", "", "+358400009999"}));
+    QCOMPARE(filledRows(grid).size(), 3);
+    QCOMPARE(filledRows(grid).last(), (QStringList{"3", "Night guard", "", "+358400009999"}));
 }
 
 void TestSharedFiles::alarmSaveKeepsTheOtherEdits()

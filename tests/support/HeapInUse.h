@@ -11,7 +11,8 @@
 #endif
 
 #ifdef KELVORA_HEAP_FROM_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// Part of the sanitizer runtime's allocator interface; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
