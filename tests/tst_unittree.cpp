@@ -1,9 +1,11 @@
 // The unit tree: its nodes, the unit selector it fills, and what a click in it
 // does to the pages.
 #include "platform/CaptionLabel.h"
+#include "support/ComboItems.h"
 #include "support/ConsoleWindow.h"
 #include "support/ErrorBoxSpy.h"
 #include "support/ScratchInstallation.h"
+#include "support/UnitFileText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,22 +26,6 @@ QStringList childTexts(const QTreeWidgetItem *node)
     for (int i = 0; node && i < node->childCount(); ++i)
         texts << node->child(i)->text(0);
     return texts;
-}
-
-QStringList comboItems(const QComboBox *combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
-
-QByteArray unitFile(const QStringList &deviceNames)
-{
-    QByteArray text = "[general]\nNumberOf=" + QByteArray::number(deviceNames.size()) + "\n";
-    for (int k = 0; k < deviceNames.size(); ++k)
-        text += "[device" + QByteArray::number(k) + "]\nDeviceName=" + deviceNames[k].toUtf8() + "\nType=Temperature\n";
-    return text;
 }
 
 const QStringList unitPages = {"Real-Time values", "Device Settings", "Search From Log"};
@@ -184,8 +170,8 @@ void TestUnitTree::expandButtonActsOnSelectedNode()
 void TestUnitTree::unitNamedAlarmUnit()
 {
     ScratchInstallation installation;
-    installation.write("kelvora/surveillanceunits/Alarm Unit.ini", unitFile({"Alarm Unit", "Pump"}));
-    installation.write("kelvora/surveillanceunits/Zone.ini", unitFile({"Fan"}));
+    installation.write("kelvora/surveillanceunits/Alarm Unit.ini", unitFileText({"Alarm Unit", "Pump"}));
+    installation.write("kelvora/surveillanceunits/Zone.ini", unitFileText({"Fan"}));
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -205,9 +191,9 @@ void TestUnitTree::oddEntries()
 {
     ScratchInstallation installation;
     installation.copyDemo();
-    installation.write("kelvora/surveillanceunits/Hall.bak", unitFile({"OldSensor"}));
-    installation.write("kelvora/surveillanceunits/Lobby", unitFile({"Door"}));
-    installation.write("kelvora/surveillanceunits/abc", unitFile({"Tiny"}));
+    installation.write("kelvora/surveillanceunits/Hall.bak", unitFileText({"OldSensor"}));
+    installation.write("kelvora/surveillanceunits/Lobby", unitFileText({"Door"}));
+    installation.write("kelvora/surveillanceunits/abc", unitFileText({"Tiny"}));
     installation.write("kelvora/surveillanceunits/Basement.ini", "[general]\nNumberOf=2\n[device1]\nDeviceName=Sump\n");
     installation.write("kelvora/surveillanceunits/Noise.ini", QByteArray("\x00\x01\xff\xfe[gen\x00eral]\nNumberOf=\x80\x81", 22));
     ErrorBoxSpy box;
@@ -241,7 +227,7 @@ void TestUnitTree::firstUnitNameWithEquals()
     QFETCH(QString, selectorText);
     ScratchInstallation installation;
     installation.copyDemo();
-    installation.write("kelvora/surveillanceunits/" + fileName, unitFile({"Sensor"}));
+    installation.write("kelvora/surveillanceunits/" + fileName, unitFileText({"Sensor"}));
     ConsoleWindow console;
     auto *units = console.find<QComboBox>("ComboBoxSurveillanceUnits");
     QCOMPARE(units->itemText(0), fileName.left(fileName.size() - 4));
