@@ -3,3 +3,18 @@
 kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp LIBS kelvora_store)
 kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp StoreSandbox.h LIBS kelvora_store)
 kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp StoreSandbox.h LIBS kelvora_store)
+
+# Writes cut off by a kill or a full disk. The writer runs as a child process
+# that the test kills, or whose file size it limits.
+add_library(kelvora_save_states STATIC support/KnownSaveStates.h support/KnownSaveStates.cpp)
+target_include_directories(kelvora_save_states PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(kelvora_save_states PUBLIC kelvora_store PRIVATE kelvora_warnings)
+add_executable(store_writer tools/store_writer.cpp)
+target_link_libraries(store_writer PRIVATE kelvora_store kelvora_save_states kelvora_warnings)
+kelvora_add_test(tst_interruptedwrites
+    SOURCES tst_interruptedwrites.cpp StoreSandbox.h support/LeftoverFiles.h
+            support/KillableWriters.h support/KillableWriters.cpp
+            support/FileSizeLimitedSave.h support/FileSizeLimitedSave.cpp
+    LIBS kelvora_store kelvora_save_states)
+target_compile_definitions(tst_interruptedwrites PRIVATE KELVORA_STORE_WRITER="$<TARGET_FILE:store_writer>")
+add_dependencies(tst_interruptedwrites store_writer)

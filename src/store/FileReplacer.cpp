@@ -1,17 +1,23 @@
 #include "store/FileReplacer.h"
 
 #include "store/ConfigPath.h"
+#include "store/StaleTemporaryFiles.h"
 #include "store/StoreError.h"
+#include "store/TemporaryFileName.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <algorithm>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -38,6 +44,46 @@ mode_t modeForNewFile()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// A new temporary file in dir, locked for as long as it is open, so that no
+// other process's StaleTemporaryFiles takes it for one a dead writer left.
+std::unique_ptr<QTemporaryFile> openLockedTemporaryFile(const QString &dir, const QString &path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto temp = std::make_unique<QTemporaryFile>(TemporaryFileName::templateIn(dir));
+        if (!temp->open())
+            failToWrite(path, temp->errorString());
+        const int fd = int(temp->handle());
+        // Where it can, Qt makes the file without a name and names it only for
+        // the rename, when it is locked: nobody can remove it before. A file
+        // named from the start could be removed just before the lock.
+        struct stat status {};
+        const bool named = ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+        // A file system without locks lets no one lock a file to remove it.
+        if (::flock(fd, LOCK_EX) != 0 || !named)
+            return temp;
+        if (::fstat(fd, &status) == 0 && status.st_nlink > 0)
+            return temp;
+        temp->setAutoRemove(false); // removed by a sweeper: its name may be another writer's by now
+    }
+    failToWrite(path, QStringLiteral("its temporary files were removed while being written"));
+}
+
+// Writes all bytes, or says why it cannot: a short write is followed by the
+// one that fails with the reason (a full disk, a file size limit).
+QString writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno != EINTR)
+            return systemError();
+        if (written == 0)
+            return QStringLiteral("no more could be written");
+        done += std::max<ssize_t>(written, 0);
+    }
+    return {};
 }
 
 void syncDirectory(const QString &dir)
@@ -78,12 +124,11 @@ void FileReplacer::replace(const QString &path, const QByteArray &bytes) const
         keepOwner = true;
     }
     const QString tempDir = sameFileSystem(temporaryDir, targetDir) ? temporaryDir : targetDir;
-    QTemporaryFile temp(tempDir + QStringLiteral("/.kelvora-write-XXXXXX"));
-    if (!temp.open())
-        failToWrite(path, temp.errorString());
-    const int fd = int(temp.handle());
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        failToWrite(path, temp.errorString());
+    StaleTemporaryFiles::removeIn(tempDir);
+    const std::unique_ptr<QTemporaryFile> temp = openLockedTemporaryFile(tempDir, path);
+    const int fd = int(temp->handle());
+    if (const QString reason = writeAll(fd, bytes); !reason.isEmpty())
+        failToWrite(path, reason);
     if (::fchmod(fd, mode) != 0)
         failToWrite(path, systemError());
     if (keepOwner && (status.st_uid != ::geteuid() || status.st_gid != ::getegid())) {
@@ -92,10 +137,11 @@ void FileReplacer::replace(const QString &path, const QByteArray &bytes) const
     }
     if (::fsync(fd) != 0)
         failToWrite(path, systemError());
-    temp.close();
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    // Renamed while still open, and so locked.
+    if (::rename(QFile::encodeName(temp->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         failToWrite(path, systemError());
-    temp.setAutoRemove(false);
+    temp->setAutoRemove(false);
+    temp->close();
     syncDirectory(targetDir);
 #else
     if (info.exists() && !info.isWritable())

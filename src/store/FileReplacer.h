@@ -7,9 +7,12 @@
 // which is flushed to disk and then renamed over the file, so a crash leaves
 // the old or the new content and nothing between. The temporary file is made
 // in tempDir (the configuration root, which nothing lists) when that lies on
-// the file's file system, else beside the file. The file keeps its permissions
-// and owner; a file whose write permission bits are all clear is refused, even
-// for a user who could write it. A link is followed and stays a link.
+// the file's file system, else beside the file; it is named by
+// TemporaryFileName and locked until renamed, and the temporary files that
+// crashed writers left there are removed first (StaleTemporaryFiles). The file
+// keeps its permissions and owner; a file whose write permission bits are all
+// clear is refused, even for a user who could write it. A link is followed and
+// stays a link.
 class FileReplacer {
 public:
     explicit FileReplacer(QString tempDir) : temporaryDir(std::move(tempDir)) {}

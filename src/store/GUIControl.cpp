@@ -7,6 +7,7 @@
 #include "store/ProfileFile.h"
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
+#include "store/TemporaryFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +119,9 @@ QStringList TGUIControl::GetSurveillanceUnitFiles()
         return {};
     QStringList names = QDir(*dir).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // Unit files on another file system than ./kelvora are written through
+    // temporary files beside them; one that a crash left there is no unit.
+    names.removeIf(&TemporaryFileName::isTemporary);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// One save by the store writer (tests/tools/store_writer) in a child process
+// that may write no file beyond a given size: a write past it fails as on a
+// full disk. The limit is RLIMIT_FSIZE, which holds for root and in a
+// container alike; SIGXFSZ is ignored, so write() fails with EFBIG and the
+// store sees an ordinary write error instead of the process dying.
+class FileSizeLimitedSave {
+public:
+    struct Outcome {
+        bool finished = false; // ended by itself, not by a signal or a timeout
+        int exitCode = -1;     // 0 saved, 1 refused with a write error
+        QString printed;       // the refused save's message
+    };
+
+    // what: "settings", "interval" or "target"; state: one of the known states.
+    static Outcome run(const QString &program, const QString &workingDirectory, const QString &what, int state,
+                       qint64 sizeLimit);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+
+// A directory's entries of every kind, with the temporary files that
+// interrupted writes of the store left there told apart from the rest by the
+// name the store gives them.
+class LeftoverFiles {
+public:
+    explicit LeftoverFiles(const QString &dir)
+    {
+        static const QRegularExpression temporaryName(QStringLiteral("^\\.kelvora-write-[A-Za-z0-9]{6}$"));
+        const QStringList entries = QDir(dir).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &entry : entries)
+            (temporaryName.match(entry).hasMatch() ? leftovers : others) << entry;
+    }
+
+    QStringList leftovers;
+    QStringList others;
+};

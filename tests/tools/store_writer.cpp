@@ -1,0 +1,118 @@
+// Makes saves through the store on ./kelvora in its working directory, for the
+// tests that stop a save from outside: by a kill, or by a full disk.
+//
+//   store_writer serve            for each line "cycle" on its input, forks a writer
+//                                 that prints "writing PID", then cycles through the
+//                                 known states for ever, printing "." after each
+//                                 save; when the writer has ended, prints "killed"
+//                                 (by SIGKILL) or "ended STATUS" on a line of its own
+//   store_writer save WHAT STATE  makes one save (WHAT: settings, interval or target);
+//                                 prints a refused save's message and exits with 1
+//                                 (a write error) or 3 (any other error of the store)
+//
+// The writers are forked from this small program, which starts no threads, so a
+// new one is there in a moment, also under the sanitizers.
+
+#include "KnownSaveStates.h"
+
+#include "store/GUIControl.h"
+#include "store/StoreError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <csignal>
+#include <optional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Unbuffered, so that all that a killed writer printed has reached the pipe
+// and nothing is printed twice after a fork.
+void print(const QByteArray &text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.constData() + done, size_t(text.size() - done));
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
+[[noreturn]] void cycle()
+{
+    print("writing " + QByteArray::number(::getpid()) + '\n');
+    const TGUIControl control;
+    try {
+        for (qint64 n = 0;; ++n) {
+            KnownSaveStates::make(control, KnownSaveStates::cycleSave(n));
+            print(".");
+        }
+    } catch (const StoreError &error) {
+        print(error.message().toUtf8());
+    }
+    ::_exit(1);
+}
+
+int serve()
+{
+    char command[64];
+    while (std::fgets(command, sizeof command, stdin)) {
+        if (std::strcmp(command, "cycle\n") != 0)
+            return 2;
+        const pid_t writer = ::fork();
+        if (writer < 0)
+            return 1;
+        if (writer == 0)
+            cycle();
+        int status = 0;
+        if (::waitpid(writer, &status, 0) != writer)
+            return 1;
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        print(killed ? QByteArray("\nkilled\n") : "\nended " + QByteArray::number(status) + '\n');
+    }
+    return 0;
+}
+
+std::optional<KnownSaveStates::Save> saveNamed(const char *what, const char *state)
+{
+    using Kind = KnownSaveStates::Kind;
+    const int number = std::atoi(state);
+    if (std::strcmp(what, "settings") == 0)
+        return KnownSaveStates::Save{Kind::DeviceSettings, number};
+    if (std::strcmp(what, "interval") == 0)
+        return KnownSaveStates::Save{Kind::CaptionInterval, number};
+    if (std::strcmp(what, "target") == 0)
+        return KnownSaveStates::Save{Kind::AlarmTarget, number};
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && std::strcmp(argv[1], "serve") == 0)
+        return serve();
+    const std::optional<KnownSaveStates::Save> one = argc == 4 && std::strcmp(argv[1], "save") == 0
+        ? saveNamed(argv[2], argv[3])
+        : std::nullopt;
+    if (!one) {
+        std::fputs("usage: store_writer serve | store_writer save settings|interval|target STATE\n", stderr);
+        return 2;
+    }
+    try {
+        KnownSaveStates::make(TGUIControl(), *one);
+        return 0;
+    } catch (const WriteError &error) {
+        print(error.message().toUtf8());
+        return 1;
+    } catch (const StoreError &error) {
+        print(error.message().toUtf8());
+        return 3;
+    }
+}

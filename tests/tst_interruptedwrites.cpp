@@ -1,0 +1,435 @@
+#include "StoreSandbox.h"
+#include "support/FileSizeLimitedSave.h"
+#include "support/KillableWriters.h"
+#include "support/KnownSaveStates.h"
+#include "support/LeftoverFiles.h"
+
+#include "store/GUIControl.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Writes that are cut off, by a kill at any moment or by a full disk: every
+// file keeps its old or gets its new content, whole, nothing else appears
+// where the unit listing would show it, and what they leave behind is swept.
+class TestInterruptedWrites : public QObject {
+    Q_OBJECT
+
+private slots:
+    void knownStatesAreWhatTheStoreWrites();
+    void keepsFilesWholeWhenKilled_data();
+    void keepsFilesWholeWhenKilled();
+    void keepsFileOnFullDisk_data();
+    void keepsFileOnFullDisk();
+    void removesOnlyStaleTemporaryFiles_data();
+    void removesOnlyStaleTemporaryFiles();
+    void listsNoTemporaryFileAsUnit_data();
+    void listsNoTemporaryFileAsUnit();
+};
+
+namespace {
+
+const QString kWriter = QStringLiteral(KELVORA_STORE_WRITER);
+const QString kUnitDir = QStringLiteral("kelvora/surveillanceunits");
+const QString kConfigDir = QStringLiteral("kelvora/config");
+const QString kHall = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+const QString kOffice = QStringLiteral("kelvora/surveillanceunits/Office.ini");
+const QString kAlarmTarget = QStringLiteral("kelvora/config/AlarmTarget.ini");
+const QString kPriority = QStringLiteral("kelvora/config/priority.ini");
+const QStringList kUnits = {QStringLiteral("Hall.ini"), QStringLiteral("Office.ini")};
+
+using Files = KnownSaveStates::Files;
+
+// The saves that each writer completes before its kill, at most; the kill
+// then lands at a random point of the next one.
+constexpr quint32 kSavesBeforeKill = 3;
+// Saves timed on the first writer to learn how long one takes here (build,
+// machine, load), so that the kills spread over whole saves.
+constexpr qsizetype kTimedSaves = 6;
+
+// The installation in state 0: one unit that the saves write, one they leave.
+void writeInstallation(bool withAlarmTarget = true)
+{
+    StoreSandbox::write(kHall, Files{0, 0, 0}.unitFile());
+    StoreSandbox::write(kOffice, KnownSaveStates::untouchedUnitFile());
+    StoreSandbox::write(kPriority, KnownSaveStates::priorityFile());
+    if (withAlarmTarget)
+        StoreSandbox::write(kAlarmTarget, Files{0, 0, 0}.alarmTargetFile());
+}
+
+// Moves the unit directory to /dev/shm and leaves a link in its place, so the
+// unit files lie on another file system than the configuration root.
+std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
+{
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(".", &here) != 0 || shm.st_dev == here.st_dev)
+        return std::nullopt;
+    std::optional<QTemporaryDir> other(std::in_place, QStringLiteral("/dev/shm/kelvora-test-XXXXXX"));
+    if (!other->isValid() || !QDir(kUnitDir).removeRecursively() || !QFile::link(other->path(), kUnitDir))
+        return std::nullopt;
+    return other;
+}
+
+// What is amiss besides the two written files, or nothing: the files that no
+// save touches are as they were, the listing shows the units and nothing else,
+// and no temporary file lies where it should not.
+QString strayFiles(bool leftoversAllowedInUnitDir)
+{
+    QStringList problems;
+    if (StoreSandbox::read(kOffice) != KnownSaveStates::untouchedUnitFile())
+        problems << QStringLiteral("Office.ini changed");
+    if (StoreSandbox::read(kPriority) != KnownSaveStates::priorityFile())
+        problems << QStringLiteral("priority.ini changed");
+    const QStringList listed = TGUIControl().GetSurveillanceUnitFiles();
+    if (listed != kUnits)
+        problems << QStringLiteral("units listed: ") + listed.join(u", ");
+    const LeftoverFiles units(kUnitDir), config(kConfigDir), root(QStringLiteral("kelvora"));
+    if (units.others != kUnits)
+        problems << QStringLiteral("unit directory: ") + units.others.join(u", ");
+    if (!leftoversAllowedInUnitDir && !units.leftovers.isEmpty())
+        problems << QStringLiteral("left in the unit directory: ") + units.leftovers.join(u", ");
+    if (config.others != QStringList{"AlarmTarget.ini", "priority.ini"} || !config.leftovers.isEmpty())
+        problems << QStringLiteral("config directory: ") + (config.others + config.leftovers).join(u", ");
+    if (root.others != QStringList{"config", "surveillanceunits"})
+        problems << QStringLiteral("configuration root: ") + root.others.join(u", ");
+    return problems.join(QStringLiteral("; "));
+}
+
+QString describe(const Files &files)
+{
+    return QStringLiteral("settings %1, interval %2, target %3").arg(files.settings).arg(files.interval).arg(files.target);
+}
+
+QStringList leftoverPaths()
+{
+    QStringList paths;
+    for (const QString &dir : {QStringLiteral("kelvora"), kUnitDir, kConfigDir}) {
+        for (const QString &name : LeftoverFiles(dir).leftovers)
+            paths << dir + u'/' + name;
+    }
+    return paths;
+}
+
+// Keeps a lock on a file as a live writer does on its temporary file.
+class LockedFile {
+public:
+    explicit LockedFile(const QString &path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            qFatal("cannot lock %s", qPrintable(path));
+    }
+    ~LockedFile() { ::close(fd); }
+    LockedFile(const LockedFile &) = delete;
+    LockedFile &operator=(const LockedFile &) = delete;
+
+private:
+    int fd;
+};
+
+} // namespace
+
+void TestInterruptedWrites::knownStatesAreWhatTheStoreWrites()
+{
+    // The kill test takes these bytes as the only complete states; here each
+    // save of a cycle is checked against them.
+    StoreSandbox sandbox;
+    writeInstallation();
+    const TGUIControl control;
+    Files files;
+    for (qint64 n = 0; n < 3 * KnownSaveStates::kCount; ++n) {
+        const KnownSaveStates::Save save = KnownSaveStates::cycleSave(n);
+        KnownSaveStates::make(control, save);
+        files = files.after(save);
+        QCOMPARE(sandbox.read(kHall), files.unitFile());
+        QCOMPARE(sandbox.read(kAlarmTarget), files.alarmTargetFile());
+    }
+    QCOMPARE(describe(files), describe(Files{}));
+    QCOMPARE(strayFiles(false), QString());
+    // Each state's files differ from every other's.
+    QSet<QByteArray> unitFiles, targetFiles;
+    for (int a = 0; a < KnownSaveStates::kCount; ++a) {
+        for (int b = 0; b < KnownSaveStates::kCount; ++b) {
+            unitFiles << Files{a, b, 0}.unitFile();
+            QCOMPARE(describe(*Files::recognise(Files{a, b, 0}.unitFile(), Files{0, 0, b}.alarmTargetFile())),
+                     describe(Files{a, b, b}));
+        }
+        targetFiles << Files{0, 0, a}.alarmTargetFile();
+    }
+    QCOMPARE(unitFiles.size(), KnownSaveStates::kCount * KnownSaveStates::kCount);
+    QCOMPARE(targetFiles.size(), KnownSaveStates::kCount);
+}
+
+void TestInterruptedWrites::keepsFilesWholeWhenKilled_data()
+{
+    QTest::addColumn<bool>("unitsElsewhere");
+    QTest::addColumn<int>("kills");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("temporary files in the configuration root") << false << 200 << 20240611u;
+    QTest::newRow("unit directory on another file system") << true << 100 << 611u;
+}
+
+void TestInterruptedWrites::keepsFilesWholeWhenKilled()
+{
+    // Writers cycle through the known states, each killed (SIGKILL) at a
+    // random point of one of its first saves; the seed makes the kills repeat.
+    // The writer's completed saves tell which state the files were in before
+    // the save under way: they must hold that state or the one after it.
+    QFETCH(bool, unitsElsewhere);
+    QFETCH(int, kills);
+    QFETCH(quint32, seed);
+    StoreSandbox sandbox;
+    std::optional<QTemporaryDir> otherFileSystem;
+    if (unitsElsewhere) {
+        otherFileSystem = moveUnitsToOtherFileSystem();
+        if (!otherFileSystem)
+            QSKIP("no second file system at /dev/shm");
+    }
+    writeInstallation();
+    KillableWriters writers(kWriter, QDir::currentPath());
+
+    QRandomGenerator random(seed);
+    QElapsedTimer clock;
+    clock.start();
+    quint32 saveUs = 0;
+    Files files;
+    qsizetype saves = 0;
+    int killsAfterRename = 0;
+    int killsLeavingFile = 0;
+    QStringList leftovers;
+    for (int kill = 1; kill <= kills; ++kill) {
+        const QString when = QStringLiteral("kill %1: ").arg(kill);
+        QVERIFY2(writers.start(), qPrintable(when + QStringLiteral("no writer started: ") + writers.output()));
+        if (saveUs == 0) {
+            QElapsedTimer timed;
+            timed.start();
+            QVERIFY2(writers.waitForSaves(kTimedSaves), qPrintable(when + writers.output()));
+            saveUs = quint32(std::max<qint64>(1, timed.nsecsElapsed() / 1000 / kTimedSaves));
+        } else {
+            QVERIFY2(writers.waitForSaves(random.bounded(kSavesBeforeKill)), qPrintable(when + writers.output()));
+            QThread::usleep(random.bounded(saveUs * 5 / 4 + 1));
+        }
+        QVERIFY2(writers.kill(), qPrintable(when + QStringLiteral("the writer had stopped: ") + writers.output()));
+
+        // The saves it completed are in the files; the one under way is in
+        // them whole or not at all.
+        const qsizetype done = writers.savesMade();
+        saves += done;
+        for (qsizetype n = 0; n < done; ++n)
+            files = files.after(KnownSaveStates::cycleSave(n));
+        const Files withNext = files.after(KnownSaveStates::cycleSave(done));
+        const QByteArray hall = sandbox.read(kHall);
+        const QByteArray target = sandbox.read(kAlarmTarget);
+        const std::optional<Files> found = Files::recognise(hall, target);
+        QVERIFY2(found, qPrintable(when + QStringLiteral("a file holds no complete state (Hall.ini %1 bytes, "
+                                                         "AlarmTarget.ini %2 bytes)").arg(hall.size()).arg(target.size())));
+        QVERIFY2(*found == files || *found == withNext,
+                 qPrintable(when + QStringLiteral("the files hold %1 instead of %2 or %3")
+                                       .arg(describe(*found), describe(files), describe(withNext))));
+        killsAfterRename += *found == files ? 0 : 1;
+        files = *found;
+
+        const QString problems = strayFiles(unitsElsewhere);
+        QVERIFY2(problems.isEmpty(), qPrintable(when + problems));
+        // A writer sweeps what those before it left, so a new leftover is
+        // the file it was writing when it was killed.
+        const QStringList before = leftovers;
+        leftovers = leftoverPaths();
+        killsLeavingFile += std::any_of(leftovers.cbegin(), leftovers.cend(),
+                                        [&](const QString &path) { return !before.contains(path); });
+    }
+    qInfo("%d kills in %lld ms (a save took %u us); %lld saves completed; in %d kills the save under way "
+          "had replaced its file; %d kills left a temporary file",
+          kills, qint64(clock.elapsed()), saveUs, qint64(saves), killsAfterRename, killsLeavingFile);
+
+    // The store reads the files as they were left.
+    const TGUIControl control;
+    QCOMPARE(control.GetAlarmLimits(kUnits[0], KnownSaveStates::kDeviceName),
+             KnownSaveStates::deviceSettings(files.settings).mid(0, 10));
+    QCOMPARE(control.GetDeviceDatas(kUnits[0], KnownSaveStates::kDeviceName),
+             (QStringList{"11", "Pump", "Temperature", KnownSaveStates::captionInterval(files.interval), "2"}));
+    QCOMPARE(control.GetAlarmTarget(0), KnownSaveStates::alarmTarget(files.target));
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")),
+             KnownSaveStates::targetCount(files.target).toInt());
+
+    // The next saves sweep away what the killed writers left behind.
+    const int next = (files.settings + 1) % KnownSaveStates::kCount;
+    for (const KnownSaveStates::Kind kind : {KnownSaveStates::Kind::DeviceSettings, KnownSaveStates::Kind::AlarmTarget})
+        KnownSaveStates::make(control, {kind, next});
+    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(strayFiles(false), QString());
+}
+
+void TestInterruptedWrites::keepsFileOnFullDisk_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("targetFileThere");
+    QTest::addColumn<qint64>("sizeLimit");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("message"); // empty: saved
+
+    const QString unitRefused = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: File too large");
+    const QString targetRefused = QStringLiteral("Unable to write to kelvora/config/AlarmTarget.ini: File too large");
+    const QByteArray unitBefore = Files{0, 0, 0}.unitFile();
+    const QByteArray targetBefore = Files{0, 0, 0}.alarmTargetFile();
+    QTest::newRow("device settings, full at the old size")
+        << "settings" << 2 << true << qint64(unitBefore.size()) << kHall << unitBefore << unitRefused;
+    QTest::newRow("device settings, full from the start")
+        << "settings" << 2 << true << qint64(0) << kHall << unitBefore << unitRefused;
+    QTest::newRow("interval, full one byte before the end")
+        << "interval" << 2 << true << qint64(Files{0, 2, 0}.unitFile().size() - 1) << kHall << unitBefore
+        << unitRefused;
+    QTest::newRow("alarm target, full half way")
+        << "target" << 2 << true << qint64(Files{0, 0, 2}.alarmTargetFile().size() / 2) << kAlarmTarget
+        << targetBefore << targetRefused;
+    QTest::newRow("alarm target file that the save would create")
+        << "target" << 1 << false << qint64(64) << QStringLiteral("kelvora/config/AlarmTarget.Ini")
+        << QByteArray("<absent>")
+        << QStringLiteral("Unable to write to kelvora/config/AlarmTarget.Ini: File too large");
+    QTest::newRow("device settings that just fit")
+        << "settings" << 2 << true << qint64(Files{2, 0, 0}.unitFile().size()) << kHall
+        << Files{2, 0, 0}.unitFile() << QString();
+    QTest::newRow("alarm target that just fits")
+        << "target" << 2 << true << qint64(Files{0, 0, 2}.alarmTargetFile().size()) << kAlarmTarget
+        << Files{0, 0, 2}.alarmTargetFile() << QString();
+}
+
+void TestInterruptedWrites::keepsFileOnFullDisk()
+{
+    QFETCH(QString, what);
+    QFETCH(int, state);
+    QFETCH(bool, targetFileThere);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, message);
+    // A writer whose files may not grow beyond the limit stands for one on a
+    // full disk: the write fails part way, or before its first byte.
+    StoreSandbox sandbox;
+    writeInstallation(targetFileThere);
+    const QByteArray unitBefore = sandbox.read(kHall);
+    const QByteArray targetBefore = sandbox.read(kAlarmTarget);
+
+    const FileSizeLimitedSave::Outcome outcome =
+        FileSizeLimitedSave::run(kWriter, QDir::currentPath(), what, state, sizeLimit);
+    QVERIFY2(outcome.finished, qPrintable(outcome.printed));
+    QCOMPARE(outcome.printed, message);
+    QCOMPARE(outcome.exitCode, message.isEmpty() ? 0 : 1);
+    QCOMPARE(sandbox.read(file), after);
+    // The file that the save did not aim at is untouched, and nothing is left.
+    if (file != kHall)
+        QCOMPARE(sandbox.read(kHall), unitBefore);
+    if (!file.startsWith(kConfigDir))
+        QCOMPARE(sandbox.read(kAlarmTarget), targetBefore);
+    QCOMPARE(sandbox.read(kOffice), KnownSaveStates::untouchedUnitFile());
+    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(TGUIControl().GetSurveillanceUnitFiles(), kUnits);
+}
+
+void TestInterruptedWrites::removesOnlyStaleTemporaryFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << true;
+    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << true;
+    QTest::newRow("a live writer's, locked") << ".kelvora-write-AbCdEf" << "locked file" << false;
+    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << false;
+    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << false;
+    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << false;
+    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << false;
+    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << false;
+    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << false;
+    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << false;
+    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << false;
+    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << false;
+    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << false;
+}
+
+void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    StoreSandbox sandbox;
+    writeInstallation();
+    const QString path = QStringLiteral("kelvora/") + name;
+    const QByteArray elsewhere = "[general]\r\nNumberOf=";
+    std::optional<LockedFile> lock;
+    if (kind == u"directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"link") {
+        sandbox.write(QStringLiteral("elsewhere.ini"), elsewhere);
+        QVERIFY(QFile::link(QStringLiteral("../elsewhere.ini"), path));
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        sandbox.write(path, elsewhere);
+        if (kind == u"hard link")
+            QCOMPARE(::link(QFile::encodeName(path).constData(), "elsewhere.ini"), 0);
+        if (kind == u"locked file")
+            lock.emplace(path);
+    }
+
+    TGUIControl().SaveCaptionInterval(KnownSaveStates::kUnitName, KnownSaveStates::kDeviceName,
+                                      KnownSaveStates::captionInterval(1));
+    QCOMPARE(sandbox.read(kHall), (Files{0, 1, 0}.unitFile()));
+    const QFileInfo left(path);
+    QCOMPARE(left.exists() || left.isSymLink(), !removed);
+    if (kind == u"file" || kind == u"locked file" || kind == u"hard link")
+        QCOMPARE(sandbox.read(path), removed ? QByteArray("<absent>") : elsewhere);
+    if (kind == u"link" || kind == u"hard link")
+        QCOMPARE(sandbox.read(QStringLiteral("elsewhere.ini")), elsewhere);
+    // Nothing else is there: the save's own temporary file is gone too.
+    QStringList expected = {QStringLiteral("config"), QStringLiteral("surveillanceunits")};
+    if (!removed)
+        expected << name;
+    QStringList root = QDir(QStringLiteral("kelvora")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(expected.begin(), expected.end());
+    std::sort(root.begin(), root.end());
+    QCOMPARE(root, expected);
+}
+
+void TestInterruptedWrites::listsNoTemporaryFileAsUnit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("temporary file") << ".kelvora-write-AbCdEf" << QStringList{"Hall.ini"};
+    QTest::newRow("temporary file, digits") << ".kelvora-write-x1Y2z3" << QStringList{"Hall.ini"};
+    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << QStringList{".kelvora-write-AbCdE", "Hall.ini"};
+    QTest::newRow("name with an extension")
+        << ".kelvora-write-AbCdEf.ini" << QStringList{".kelvora-write-AbCdEf.ini", "Hall.ini"};
+    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << QStringList{"Hall.ini", "kelvora-write-AbCdEf"};
+    QTest::newRow("other hidden file") << ".hidden" << QStringList{".hidden", "Hall.ini"};
+}
+
+void TestInterruptedWrites::listsNoTemporaryFileAsUnit()
+{
+    // Where the unit files lie on another file system, their temporary files
+    // are made beside them; one left by a crash is no unit.
+    QFETCH(QString, name);
+    QFETCH(QStringList, listed);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), Files{0, 0, 0}.unitFile());
+    sandbox.writeUnit(name, "[general]\r\nNumberOf=1\r\n[dev");
+    TGUIControl control;
+    QCOMPARE(control.GetSurveillanceUnitFiles(), listed);
+    QCOMPARE(control.UnitCount, listed.size());
+}
+
+QTEST_GUILESS_MAIN(TestInterruptedWrites)
+#include "tst_interruptedwrites.moc"
