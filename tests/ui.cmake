@@ -1,6 +1,8 @@
 add_library(kelvora_test_support STATIC
     support/ScratchInstallation.h support/ScratchInstallation.cpp
-    support/ErrorBoxSpy.h support/ConsoleWindow.h support/GridTyping.h)
+    support/ErrorBoxSpy.h support/ConsoleWindow.h support/GridTyping.h
+    support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h
+    support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
 target_link_libraries(kelvora_test_support PUBLIC kelvora_ui Qt6::Test PRIVATE kelvora_warnings)
@@ -12,3 +14,4 @@ kelvora_add_test(tst_devicesettings SOURCES tst_devicesettings.cpp LIBS kelvora_
 kelvora_add_test(tst_alarmunit SOURCES tst_alarmunit.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_logsearch SOURCES tst_logsearch.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
