@@ -512,11 +512,18 @@ void TestGUIControl::refusesHugeCounts()
     sandbox.writeUnit(QStringLiteral("Shed.ini"),
                       "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=2147483647\r\n");
     TGUIControl control;
-    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), 2000000000);
+    expectError<CountTooLargeError>([&] { control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")); },
+                                    QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetAlarmLimits(QStringLiteral("Shed.ini"), QStringLiteral("Fan")); },
                                     QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
+    // The window reads the priorities one by one up to their count.
+    sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=1000000\r\n");
+    QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\priority.ini")), 1000000);
+    sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=1000001\r\n");
+    expectError<CountTooLargeError>([&] { control.GetNumberOf(QStringLiteral("\\config\\priority.ini")); },
+                                    QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 1000001"));
 }
 
 void TestGUIControl::savesDeviceSettings_data()

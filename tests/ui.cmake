@@ -1,6 +1,8 @@
 add_library(kelvora_test_support STATIC
     support/ScratchInstallation.h support/ScratchInstallation.cpp
-    support/ErrorBoxSpy.h support/ConsoleWindow.h support/GridTyping.h support/GridRows.h support/HeapInUse.h)
+    support/ErrorBoxSpy.h support/ConsoleWindow.h support/GridTyping.h support/GridRows.h support/HeapInUse.h
+    support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h
+    support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
 target_link_libraries(kelvora_test_support PUBLIC kelvora_ui Qt6::Test PRIVATE kelvora_warnings)
@@ -14,3 +16,4 @@ kelvora_add_test(tst_logsearch SOURCES tst_logsearch.cpp LIBS kelvora_test_suppo
 kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)

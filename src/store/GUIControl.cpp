@@ -136,7 +136,9 @@ qint32 TGUIControl::GetNumberOf(const QString &path) const
     QStringList components = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     if (components.isEmpty())
         throw FileNotFoundError(kFileNotFound);
-    return numberOf(readConfigFile(components, kFileNotFound).profile);
+    // Its callers read the records one by one up to this count.
+    const ConfigFile file = readConfigFile(components, kFileNotFound);
+    return recordCount(numberOf(file.profile), file, kNumberOf);
 }
 
 QStringList TGUIControl::GetPriority(qint32 i) const
