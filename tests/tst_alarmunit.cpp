@@ -4,6 +4,7 @@
 #include "support/ConsoleWindow.h"
 #include "support/ErrorBoxSpy.h"
 #include "support/GridTyping.h"
+#include "support/PageLayout.h"
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
@@ -77,32 +78,31 @@ private slots:
 
 void TestAlarmUnit::layout_data()
 {
-    QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    QTest::addColumn<int>("tolerance");
-    QTest::newRow("Priorities") << "Label28" << QRect(8, 16, 65, 18) << 4;
-    QTest::newRow("priorities grid") << "StringGridPriorities" << QRect(8, 48, 537, 120) << 0;
-    QTest::newRow("Alarm target") << "Label29" << QRect(16, 184, 91, 18) << 4;
-    QTest::newRow("target grid") << "StringGridAlarmTarget" << QRect(8, 208, 521, 113) << 0;
-    QTest::newRow("Save") << "ButtonAlarmUnitConfSave" << QRect(8, 344, 97, 25) << 0;
-    QTest::newRow("Cancel") << "ButtonAlarmUntiConfCancel" << QRect(128, 344, 97, 25) << 0;
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    const QString black = "Arial Black";
+    const QString window = "MS Sans Serif";
+    QTest::newRow("Label28") << QRect(8, 16, 65, 18) << "Priorities" << black << 13;
+    QTest::newRow("StringGridPriorities") << QRect(8, 48, 537, 120) << "" << "Arial" << 11;
+    QTest::newRow("Label29") << QRect(16, 184, 91, 18) << "Alarm target" << black << 13;
+    QTest::newRow("StringGridAlarmTarget") << QRect(8, 208, 521, 113) << "" << window << 11;
+    QTest::newRow("ButtonAlarmUnitConfSave") << QRect(8, 344, 97, 25) << "Save" << window << 11;
+    QTest::newRow("ButtonAlarmUntiConfCancel") << QRect(128, 344, 97, 25) << "Cancel" << window << 11;
 }
 
 void TestAlarmUnit::layout()
 {
-    QFETCH(QString, name);
     QFETCH(QRect, rect);
-    QFETCH(int, tolerance);
+    QFETCH(QString, caption);
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
     ScratchInstallation installation;
     installation.copyDemo();
     ConsoleWindow console;
     openPage(console);
-    QWidget *control = console.find(qPrintable(name));
-    QCOMPARE(control->parentWidget()->objectName(), QString("TabSheet5"));
-    QCOMPARE(control->pos(), rect.topLeft());
-    QVERIFY2(qAbs(control->width() - rect.width()) <= tolerance && qAbs(control->height() - rect.height()) <= tolerance,
-             qPrintable(QString("%1x%2").arg(control->width()).arg(control->height())));
-    QCOMPARE(console.grid("StringGridPriorities")->font().pixelSize(), 11);
+    checkLayoutRow(console, "TabSheet5", QTest::currentDataTag(), rect, caption, family, pixelSize);
 }
 
 void TestAlarmUnit::prioritiesInHeaderOrder()

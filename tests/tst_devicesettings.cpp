@@ -5,6 +5,7 @@
 #include "support/ErrorBoxSpy.h"
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
+#include "support/PageLayout.h"
 #include "support/ScratchInstallation.h"
 
 #include <QLabel>
@@ -103,31 +104,31 @@ void TestDeviceSettings::cleanup()
 
 void TestDeviceSettings::layout_data()
 {
-    QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    QTest::addColumn<int>("tolerance");
-    QTest::newRow("unit name") << "LabelDeviceSettingsUnitName" << QRect(8, 8, 76, 18) << 4;
-    QTest::newRow("device name") << "LabelDeviceSettingsDeviceName" << QRect(8, 32, 95, 18) << 4;
-    QTest::newRow("type") << "LabelDeviceType" << QRect(8, 56, 84, 18) << 4;
-    QTest::newRow("interval label") << "Label6" << QRect(8, 96, 159, 18) << 4;
-    QTest::newRow("interval edit") << "EditDeviceCaptureInterval" << QRect(184, 96, 41, 21) << 0;
-    QTest::newRow("seconds") << "Label7" << QRect(232, 96, 61, 18) << 4;
-    QTest::newRow("alarm limits") << "Label8" << QRect(24, 136, 90, 18) << 4;
-    QTest::newRow("grid") << "StringGridDeviceAlarmLimits" << QRect(0, 160, 497, 120) << 0;
-    QTest::newRow("save") << "ButtonSaveDeviceSettings" << QRect(8, 296, 121, 25) << 0;
-    QTest::newRow("cancel") << "Button3" << QRect(152, 296, 75, 25) << 0;
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    const QString black = "Arial Black";
+    const QString window = "MS Sans Serif";
+    QTest::newRow("LabelDeviceSettingsUnitName") << QRect(8, 8, 76, 18) << "Unit Name" << black << 13;
+    QTest::newRow("LabelDeviceSettingsDeviceName") << QRect(8, 32, 95, 18) << "Device Name" << black << 13;
+    QTest::newRow("LabelDeviceType") << QRect(8, 56, 84, 18) << "DeviceType" << black << 13;
+    QTest::newRow("Label6") << QRect(8, 96, 159, 18) << "Measurement Interval" << black << 13;
+    QTest::newRow("EditDeviceCaptureInterval") << QRect(184, 96, 41, 21) << "" << window << 11;
+    QTest::newRow("Label7") << QRect(232, 96, 61, 18) << "seconds" << black << 13;
+    QTest::newRow("Label8") << QRect(24, 136, 90, 18) << "Alarm Limits" << black << 13;
+    QTest::newRow("StringGridDeviceAlarmLimits") << QRect(0, 160, 497, 120) << "" << window << 11;
+    QTest::newRow("ButtonSaveDeviceSettings") << QRect(8, 296, 121, 25) << "Save new settings" << window << 11;
+    QTest::newRow("Button3") << QRect(152, 296, 75, 25) << "Cancel" << window << 11;
 }
 
 void TestDeviceSettings::layout()
 {
-    QFETCH(QString, name);
     QFETCH(QRect, rect);
-    QFETCH(int, tolerance);
-    QWidget *control = console->find(qPrintable(name));
-    QCOMPARE(control->parentWidget()->objectName(), QString("TabSheet2"));
-    QCOMPARE(control->pos(), rect.topLeft());
-    QVERIFY2(qAbs(control->width() - rect.width()) <= tolerance && qAbs(control->height() - rect.height()) <= tolerance,
-             qPrintable(QString("%1x%2").arg(control->width()).arg(control->height())));
+    QFETCH(QString, caption);
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    checkLayoutRow(*console, "TabSheet2", QTest::currentDataTag(), rect, caption, family, pixelSize);
 }
 
 void TestDeviceSettings::startsWithDesignCaptions()
