@@ -254,7 +254,10 @@ void TestGUIControl::failsWhereNoFileIs()
     expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetPriority(0); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmTarget(0); }, QStringLiteral("File Not found"));
+    expectError<FileNotFoundError>([&] { control.GetPriorities(1); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetAlarmTargets(1); }, QStringLiteral("File Not found"));
     expectError<FileNotFoundError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceSectionName(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
@@ -288,6 +291,9 @@ void TestGUIControl::readsPriority()
     StoreSandbox sandbox;
     sandbox.write(QStringLiteral("kelvora/config/Priority.INI"), content);
     QCOMPARE(TGUIControl().GetPriority(index), expected);
+    // The records read together are those read one by one.
+    if (index >= 0)
+        QCOMPARE(TGUIControl().GetPriorities(index + 1).value(index), expected);
 }
 
 void TestGUIControl::readsAlarmTarget()
@@ -302,6 +308,9 @@ void TestGUIControl::readsAlarmTarget()
     QCOMPARE(control.GetAlarmTarget(1), (QStringList{"2", "", "", ""}));
     QCOMPARE(control.GetAlarmTarget(5), (QStringList{"0", "", "", ""}));
     QCOMPARE(control.GetAlarmTarget(2147483647), (QStringList{"0", "", "", ""}));
+    QCOMPARE(control.GetAlarmTargets(3), (QList<QStringList>{{"1", "Guard", "g@x.ch", "+41 79"}, {"2", "", "", ""},
+                                                             {"0", "", "", ""}}));
+    QCOMPARE(control.GetAlarmTargets(0), QList<QStringList>());
 }
 
 void TestGUIControl::savesAlarmTarget_data()
@@ -429,6 +438,10 @@ void TestGUIControl::readsDevices()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetDevices(QStringLiteral("Hall.ini")), expected);
+    QStringList names; // every device's second entry
+    for (qsizetype i = 1; i < expected.size(); i += 4)
+        names << expected[i];
+    QCOMPARE(TGUIControl().GetDeviceNames(QStringLiteral("Hall.ini")), names);
 }
 
 void TestGUIControl::findsDevices_data()
@@ -515,8 +528,16 @@ void TestGUIControl::refusesHugeCounts()
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), 2000000000);
     expectError<CountTooLargeError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
+    expectError<CountTooLargeError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); },
+                                    QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetAlarmLimits(QStringLiteral("Shed.ini"), QStringLiteral("Fan")); },
                                     QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
+    sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=2147483647\r\n");
+    sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), "[general]\r\nNumberOf=1000001\r\n");
+    expectError<CountTooLargeError>([&] { control.GetPriorities(2147483647); },
+                                    QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 2147483647"));
+    expectError<CountTooLargeError>([&] { control.GetAlarmTargets(1000001); },
+                                    QStringLiteral("NumberOf of kelvora/config/alarmtarget.ini is too large: 1000001"));
 }
 
 void TestGUIControl::savesDeviceSettings_data()

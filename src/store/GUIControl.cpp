@@ -86,6 +86,42 @@ QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
     return section;
 }
 
+ConfigFile readPriorityFile()
+{
+    return readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
+}
+
+ConfigFile readAlarmTargetFile()
+{
+    return readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
+}
+
+QStringList priorityRecord(const TGUIControl &control, const ProfileFile &profile, qint32 i)
+{
+    const QString section = numbered(QStringLiteral("Priority"), i);
+    const auto read = [&](const QString &key) { return profile.readString(section, key, QStringLiteral("0")); };
+    return {
+        read(QStringLiteral("PriorityValue")),
+        control.StringToBooleanString(read(QStringLiteral("UseSMS"))),
+        control.StringToBooleanString(read(QStringLiteral("UseEmail"))),
+        control.StringToBooleanString(read(QStringLiteral("UseLocalDevice"))),
+        read(QStringLiteral("RepeatInterval")),
+        read(QStringLiteral("Target")),
+    };
+}
+
+QStringList alarmTargetRecord(const ProfileFile &profile, qint32 i)
+{
+    // 64 bits: the record after the largest number is still a section name.
+    const QString section = numbered(QStringLiteral("Target"), qint64(i) + 1);
+    return {
+        profile.readString(section, QStringLiteral("Target"), QStringLiteral("0")),
+        profile.readString(section, QStringLiteral("targetname"), QString()),
+        profile.readString(section, QStringLiteral("Email"), QString()),
+        profile.readString(section, QStringLiteral("GSM"), QString()),
+    };
+}
+
 QString listIndexMessage(qsizetype index)
 {
     return QStringLiteral("List index out of bounds (%1)").arg(index);
@@ -137,31 +173,36 @@ qint32 TGUIControl::GetNumberOf(const QString &path) const
 
 QStringList TGUIControl::GetPriority(qint32 i) const
 {
-    const ConfigFile file = readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
-    const QString section = numbered(QStringLiteral("Priority"), i);
-    const auto read = [&](const QString &key) { return file.profile.readString(section, key, QStringLiteral("0")); };
-    return {
-        read(QStringLiteral("PriorityValue")),
-        StringToBooleanString(read(QStringLiteral("UseSMS"))),
-        StringToBooleanString(read(QStringLiteral("UseEmail"))),
-        StringToBooleanString(read(QStringLiteral("UseLocalDevice"))),
-        read(QStringLiteral("RepeatInterval")),
-        read(QStringLiteral("Target")),
-    };
+    return priorityRecord(*this, readPriorityFile().profile, i);
 }
 
 QStringList TGUIControl::GetAlarmTarget(qint32 i) const
 {
-    const ConfigFile file =
-        readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
-    // 64 bits: the record after the largest number is still a section name.
-    const QString section = numbered(QStringLiteral("Target"), qint64(i) + 1);
-    return {
-        file.profile.readString(section, QStringLiteral("Target"), QStringLiteral("0")),
-        file.profile.readString(section, QStringLiteral("targetname"), QString()),
-        file.profile.readString(section, QStringLiteral("Email"), QString()),
-        file.profile.readString(section, QStringLiteral("GSM"), QString()),
-    };
+    return alarmTargetRecord(readAlarmTargetFile().profile, i);
+}
+
+QList<QStringList> TGUIControl::GetPriorities(qint32 count) const
+{
+    QList<QStringList> records;
+    if (count <= 0)
+        return records; // as no record is asked for, the file is not read
+    const ConfigFile file = readPriorityFile();
+    records.reserve(recordCount(count, file, kNumberOf));
+    for (qint32 i = 0; i < count; ++i)
+        records << priorityRecord(*this, file.profile, i);
+    return records;
+}
+
+QList<QStringList> TGUIControl::GetAlarmTargets(qint32 count) const
+{
+    QList<QStringList> records;
+    if (count <= 0)
+        return records; // as no record is asked for, the file is not read
+    const ConfigFile file = readAlarmTargetFile();
+    records.reserve(recordCount(count, file, kNumberOf));
+    for (qint32 i = 0; i < count; ++i)
+        records << alarmTargetRecord(file.profile, i);
+    return records;
 }
 
 void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const
@@ -209,6 +250,17 @@ QStringList TGUIControl::GetDevices(const QString &unitFileName) const
                 << unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0"));
     }
     return devices;
+}
+
+QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
+{
+    const ConfigFile unit = readUnitFile(unitFileName);
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    QStringList names;
+    names.reserve(qsizetype(std::max(count, 0)));
+    for (qint32 k = 0; k < count; ++k)
+        names << unit.profile.readString(numbered(QStringLiteral("device"), k), kDeviceName, QString());
+    return names;
 }
 
 QStringList TGUIControl::GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const

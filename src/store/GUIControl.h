@@ -17,8 +17,15 @@ public:
     qint32 GetNumberOf(const QString &path) const;
     QStringList GetPriority(qint32 i) const;
     QStringList GetAlarmTarget(qint32 i) const;
+    // Records 0 to count - 1 of GetPriority and GetAlarmTarget, all taken from
+    // one reading of the file, as a page that shows them all needs them.
+    QList<QStringList> GetPriorities(qint32 count) const;
+    QList<QStringList> GetAlarmTargets(qint32 count) const;
     void SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const;
     QStringList GetDevices(const QString &unitFileName) const;
+    // The DeviceName entries of GetDevices alone, for lists that show only
+    // names: the other three values of every device are not read.
+    QStringList GetDeviceNames(const QString &unitFileName) const;
     QStringList GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const;
     QString GetDeviceSectionName(const QString &unitFileName, const QString &deviceName) const;
     QStringList GetAlarmLimits(const QString &unitFileName, const QString &deviceName) const;
