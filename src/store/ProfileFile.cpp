@@ -2,6 +2,9 @@
 
 #include "store/LineCursor.h"
 
+#include <QHashFunctions>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +34,50 @@ const char *findByte(const char *begin, const char *end, char byte)
     return static_cast<const char *>(std::memchr(begin, byte, size_t(end - begin)));
 }
 
+// A name in the form in which names compare: blanks around it dropped, letter
+// case folded. Every read looks up a section and a key by name, so ASCII
+// names, nearly all of them, are folded on the stack without allocating.
+class LookupName {
+public:
+    // A raw name from a file; fold gives the form of one that is not ASCII.
+    template <typename Fold>
+    LookupName(QByteArrayView raw, Fold fold)
+    {
+        if (!isAscii(raw)) {
+            unicode = fold(raw);
+            return;
+        }
+        ascii.resize(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            ascii[i] = asciiLower(raw[i]);
+    }
+
+    explicit LookupName(QStringView name)
+    {
+        while (!name.isEmpty() && name.front().unicode() < 0x80 && isBlank(char(name.front().unicode())))
+            name = name.sliced(1);
+        while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
+            name.chop(1);
+        if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+            unicode = name.toString().toCaseFolded().toUtf8();
+            return;
+        }
+        ascii.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i)
+            ascii[i] = asciiLower(char(name[i].unicode()));
+    }
+
+    QByteArrayView view() const
+    {
+        return unicode.isNull() ? QByteArrayView(ascii.constData(), ascii.size()) : QByteArrayView(unicode);
+    }
+    size_t hash() const { return qHashBits(view().data(), size_t(view().size()), qGlobalQHashSeed()); }
+
+private:
+    QVarLengthArray<char, 64> ascii;
+    QByteArray unicode;
+};
+
 } // namespace
 
 ProfileFile::ProfileFile(QByteArray bytes) : content(std::move(bytes))
@@ -50,39 +97,71 @@ TextEncoding ProfileFile::encoding() const
 
 void ProfileFile::parse()
 {
+    // Only section lines matter here, and each starts with "[" after blanks:
+    // the search leaps from "[" to "[" instead of walking every line.
     const char *data = content.constData();
-    LineCursor cursor(content, bodyStart, content.size());
-    while (!cursor.atEnd()) {
-        const LineCursor::Line line = cursor.nextLine();
-        qsizetype first = line.begin;
-        while (first < line.contentEnd && isBlank(data[first]))
-            ++first;
-        if (first == line.contentEnd || data[first] != '[')
+    const qsizetype size = content.size();
+    qsizetype from = bodyStart;
+    while (const char *bracket = findByte(data + from, data + size, '[')) {
+        const qsizetype first = bracket - data;
+        qsizetype lineBegin = first;
+        while (lineBegin > bodyStart && isBlank(data[lineBegin - 1]))
+            --lineBegin;
+        if (lineBegin > bodyStart && data[lineBegin - 1] != '\n' && data[lineBegin - 1] != '\r') {
+            from = first + 1; // inside a line
             continue;
+        }
+        // The line ends at CR LF, LF or a lone CR, as LineCursor has it.
+        qsizetype contentEnd = first;
+        while (contentEnd < size && data[contentEnd] != '\r' && data[contentEnd] != '\n')
+            ++contentEnd;
+        qsizetype next = contentEnd;
+        if (next < size)
+            next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
+        from = next;
         // The name runs to the last "]"; a line without one opens no section.
-        qsizetype close = line.contentEnd - 1;
+        qsizetype close = contentEnd - 1;
         while (close > first && data[close] != ']')
             --close;
         if (close == first)
             continue;
         if (!sections.empty())
-            sections.back().end = line.begin;
-        sections.push_back(Section{line.begin, line.next, content.size()});
+            sections.back().end = lineBegin;
         const auto [nameBegin, nameEnd] = trimmed(data, first + 1, close);
-        QByteArray key = foldedName(QByteArrayView(data + nameBegin, nameEnd - nameBegin));
-        if (!firstSectionByName.contains(key))
-            firstSectionByName.insert(std::move(key), qsizetype(sections.size() - 1));
+        sections.push_back(Section{lineBegin, next, size, nameBegin, nameEnd});
     }
+    indexSections();
+}
+
+void ProfileFile::indexSections()
+{
+    size_t slotCount = 8;
+    while (slotCount < 2 * sections.size())
+        slotCount *= 2;
+    sectionSlots.assign(slotCount, 0);
+    const auto fold = [this](QByteArrayView raw) { return foldedName(raw); };
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const LookupName name(rawName(sections[i]), fold);
+        for (size_t slot = name.hash() & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
+            if (sectionSlots[slot] == 0) {
+                sectionSlots[slot] = qsizetype(i) + 1;
+                break;
+            }
+            if (nameMatches(rawName(sections[size_t(sectionSlots[slot] - 1)]), name.view()))
+                break; // the first section of a name wins
+        }
+    }
+}
+
+QByteArrayView ProfileFile::rawName(const Section &section) const
+{
+    return QByteArrayView(content.constData() + section.nameBegin, section.nameEnd - section.nameBegin);
 }
 
 QByteArray ProfileFile::foldedName(QStringView name)
 {
     // Names in the file are read without the blanks around them; so are these.
-    while (!name.isEmpty() && name.front().unicode() < 0x80 && isBlank(char(name.front().unicode())))
-        name = name.sliced(1);
-    while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
-        name.chop(1);
-    return name.toString().toCaseFolded().toUtf8();
+    return LookupName(name).view().toByteArray();
 }
 
 QByteArray ProfileFile::foldedName(QByteArrayView raw) const
@@ -96,7 +175,7 @@ QByteArray ProfileFile::foldedName(QByteArrayView raw) const
     return encoding().decode(raw).toCaseFolded().toUtf8();
 }
 
-bool ProfileFile::nameMatches(QByteArrayView raw, const QByteArray &folded) const
+bool ProfileFile::nameMatches(QByteArrayView raw, QByteArrayView folded) const
 {
     if (isAscii(raw)) {
         if (raw.size() != folded.size())
@@ -112,13 +191,20 @@ bool ProfileFile::nameMatches(QByteArrayView raw, const QByteArray &folded) cons
 
 const ProfileFile::Section *ProfileFile::findSection(QStringView name) const
 {
-    const auto found = firstSectionByName.constFind(foldedName(name));
-    return found == firstSectionByName.cend() ? nullptr : &sections[size_t(*found)];
+    const LookupName lookup(name);
+    const size_t mask = sectionSlots.size() - 1;
+    for (size_t slot = lookup.hash() & mask; sectionSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const Section &section = sections[size_t(sectionSlots[slot] - 1)];
+        if (nameMatches(rawName(section), lookup.view()))
+            return &section;
+    }
+    return nullptr;
 }
 
 std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section, QStringView key) const
 {
-    const QByteArray folded = foldedName(key);
+    const LookupName lookup(key);
+    const QByteArrayView folded = lookup.view();
     const char *data = content.constData();
     LineCursor cursor(content, section.bodyBegin, section.end);
     while (!cursor.atEnd()) {

@@ -3,7 +3,6 @@
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -24,6 +23,8 @@ public:
         qsizetype headerBegin;
         qsizetype bodyBegin; // the line after the header
         qsizetype end;       // the next section's header, or the end of the file
+        qsizetype nameBegin; // the name inside the brackets, blanks around it excluded
+        qsizetype nameEnd;
     };
     struct Entry {
         qsizetype valueBegin; // the value as stored, blanks around it excluded
@@ -56,12 +57,17 @@ public:
 
 private:
     void parse();
+    void indexSections();
+    QByteArrayView rawName(const Section &section) const;
     QByteArray foldedName(QByteArrayView raw) const;
-    bool nameMatches(QByteArrayView raw, const QByteArray &folded) const;
+    bool nameMatches(QByteArrayView raw, QByteArrayView folded) const;
 
     QByteArray content;
     qsizetype bodyStart = 0;
     std::vector<Section> sections;
-    QHash<QByteArray, qsizetype> firstSectionByName;
+    // The first section of each name, found by the hash of its folded name
+    // (open addressing): 1 + its index, or 0 for a free slot. Unlike a hash
+    // of copied names, it allocates nothing per section.
+    std::vector<qsizetype> sectionSlots;
     mutable std::optional<TextEncoding> detectedEncoding;
 };
