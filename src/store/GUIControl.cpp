@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -73,17 +74,40 @@ QString numbered(const QString &name, qint64 number)
     return name + QString::number(number);
 }
 
+// A section name made of a name and a number, built on the stack: scans over
+// every device section ask for one per device.
+class NumberedName {
+public:
+    NumberedName(QStringView name, qint64 number)
+    {
+        text.append(name.utf16(), name.size());
+        if (number < 0)
+            text.append(u'-');
+        // Digits from the last; the magnitude of the least number fits unsigned.
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        const qsizetype first = text.size();
+        do {
+            text.append(char16_t(u'0' + magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        std::reverse(text.begin() + first, text.end());
+    }
+    QStringView view() const { return QStringView(text.constData(), text.size()); }
+
+private:
+    QVarLengthArray<char16_t, 32> text;
+};
+
 // The last device section whose DeviceName equals the name exactly.
 QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
 {
-    QString section;
+    qint32 found = -1;
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
     for (qint32 k = 0; k < count; ++k) {
-        const QString candidate = numbered(QStringLiteral("device"), k);
-        if (unit.profile.readString(candidate, kDeviceName, QString()) == deviceName)
-            section = candidate;
+        if (unit.profile.readStringEquals(NumberedName(u"device", k).view(), kDeviceName, {}, deviceName))
+            found = k;
     }
-    return section;
+    return found < 0 ? QString() : numbered(QStringLiteral("device"), found);
 }
 
 ConfigFile readPriorityFile()
@@ -259,7 +283,7 @@ QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
     QStringList names;
     names.reserve(qsizetype(std::max(count, 0)));
     for (qint32 k = 0; k < count; ++k)
-        names << unit.profile.readString(numbered(QStringLiteral("device"), k), kDeviceName, QString());
+        names << unit.profile.readString(NumberedName(u"device", k).view(), kDeviceName, QString());
     return names;
 }
 
@@ -268,9 +292,9 @@ QStringList TGUIControl::GetDeviceDatas(const QString &unitFileName, const QStri
     const ConfigFile unit = readUnitFile(unitFileName);
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
     for (qint32 k = 0; k < count; ++k) {
-        const QString section = numbered(QStringLiteral("Device"), k);
-        if (unit.profile.readString(section, kDeviceName, QString()) != deviceName)
+        if (!unit.profile.readStringEquals(NumberedName(u"Device", k).view(), kDeviceName, {}, deviceName))
             continue;
+        const QString section = numbered(QStringLiteral("Device"), k);
         return {
             unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
             unit.profile.readString(section, kDeviceName, QString()),

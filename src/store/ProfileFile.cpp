@@ -34,22 +34,37 @@ const char *findByte(const char *begin, const char *end, char byte)
     return static_cast<const char *>(std::memchr(begin, byte, size_t(end - begin)));
 }
 
+// A seeded FNV-1a hash over folded names: cheap enough to take while folding,
+// and the seed keeps crafted names from colliding on purpose.
+class NameHash {
+public:
+    void add(char c) { value = (value ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL; }
+    size_t result() const { return size_t(value); }
+
+private:
+    quint64 value = 0xcbf29ce484222325ULL ^ quint64(qGlobalQHashSeed());
+};
+
 // A name in the form in which names compare: blanks around it dropped, letter
-// case folded. Every read looks up a section and a key by name, so ASCII
-// names, nearly all of them, are folded on the stack without allocating.
+// case folded, with its hash. Every read looks up a section and a key by name,
+// so ASCII names, nearly all of them, are folded on the stack.
 class LookupName {
 public:
     // A raw name from a file; fold gives the form of one that is not ASCII.
     template <typename Fold>
     LookupName(QByteArrayView raw, Fold fold)
     {
-        if (!isAscii(raw)) {
-            unicode = fold(raw);
-            return;
-        }
         ascii.resize(raw.size());
-        for (qsizetype i = 0; i < raw.size(); ++i)
+        NameHash hash;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] & 0x80) {
+                setUnicode(fold(raw));
+                return;
+            }
             ascii[i] = asciiLower(raw[i]);
+            hash.add(ascii[i]);
+        }
+        nameHash = hash.result();
     }
 
     explicit LookupName(QStringView name)
@@ -59,23 +74,37 @@ public:
         while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
             name.chop(1);
         if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
-            unicode = name.toString().toCaseFolded().toUtf8();
+            setUnicode(name.toString().toCaseFolded().toUtf8());
             return;
         }
         ascii.resize(name.size());
-        for (qsizetype i = 0; i < name.size(); ++i)
+        NameHash hash;
+        for (qsizetype i = 0; i < name.size(); ++i) {
             ascii[i] = asciiLower(char(name[i].unicode()));
+            hash.add(ascii[i]);
+        }
+        nameHash = hash.result();
     }
 
     QByteArrayView view() const
     {
         return unicode.isNull() ? QByteArrayView(ascii.constData(), ascii.size()) : QByteArrayView(unicode);
     }
-    size_t hash() const { return qHashBits(view().data(), size_t(view().size()), qGlobalQHashSeed()); }
+    size_t hash() const { return nameHash; }
 
 private:
+    void setUnicode(QByteArray folded)
+    {
+        unicode = std::move(folded);
+        NameHash hash;
+        for (const char c : unicode)
+            hash.add(c);
+        nameHash = hash.result();
+    }
+
     QVarLengthArray<char, 64> ascii;
     QByteArray unicode;
+    size_t nameHash = 0;
 };
 
 } // namespace
@@ -138,16 +167,17 @@ void ProfileFile::indexSections()
     size_t slotCount = 8;
     while (slotCount < 2 * sections.size())
         slotCount *= 2;
-    sectionSlots.assign(slotCount, 0);
+    sectionSlots.assign(slotCount, SectionSlot{});
     const auto fold = [this](QByteArrayView raw) { return foldedName(raw); };
     for (size_t i = 0; i < sections.size(); ++i) {
         const LookupName name(rawName(sections[i]), fold);
         for (size_t slot = name.hash() & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
-            if (sectionSlots[slot] == 0) {
-                sectionSlots[slot] = qsizetype(i) + 1;
+            SectionSlot &taken = sectionSlots[slot];
+            if (taken.section == 0) {
+                taken = SectionSlot{qsizetype(i) + 1, name.hash()};
                 break;
             }
-            if (nameMatches(rawName(sections[size_t(sectionSlots[slot] - 1)]), name.view()))
+            if (taken.hash == name.hash() && nameMatches(rawName(sections[size_t(taken.section - 1)]), name.view()))
                 break; // the first section of a name wins
         }
     }
@@ -193,9 +223,9 @@ const ProfileFile::Section *ProfileFile::findSection(QStringView name) const
 {
     const LookupName lookup(name);
     const size_t mask = sectionSlots.size() - 1;
-    for (size_t slot = lookup.hash() & mask; sectionSlots[slot] != 0; slot = (slot + 1) & mask) {
-        const Section &section = sections[size_t(sectionSlots[slot] - 1)];
-        if (nameMatches(rawName(section), lookup.view()))
+    for (size_t slot = lookup.hash() & mask; sectionSlots[slot].section != 0; slot = (slot + 1) & mask) {
+        const Section &section = sections[size_t(sectionSlots[slot].section - 1)];
+        if (sectionSlots[slot].hash == lookup.hash() && nameMatches(rawName(section), lookup.view()))
             return &section;
     }
     return nullptr;
@@ -206,16 +236,25 @@ std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section,
     const LookupName lookup(key);
     const QByteArrayView folded = lookup.view();
     const char *data = content.constData();
-    LineCursor cursor(content, section.bodyBegin, section.end);
-    while (!cursor.atEnd()) {
-        const LineCursor::Line line = cursor.nextLine();
-        const char *equals = findByte(data + line.begin, data + line.contentEnd, '=');
-        if (!equals)
+    // One pass over each line finds both its "=" and its end (CR LF, LF or a
+    // lone CR, as LineCursor has it); entry lines are short.
+    for (qsizetype begin = section.bodyBegin; begin < section.end;) {
+        qsizetype contentEnd = begin;
+        qsizetype equals = -1;
+        for (; contentEnd < section.end && data[contentEnd] != '\r' && data[contentEnd] != '\n'; ++contentEnd) {
+            if (data[contentEnd] == '=' && equals < 0)
+                equals = contentEnd;
+        }
+        const qsizetype lineBegin = begin;
+        begin = contentEnd;
+        if (begin < section.end)
+            begin += (data[begin] == '\r' && begin + 1 < section.end && data[begin + 1] == '\n') ? 2 : 1;
+        if (equals < 0)
             continue;
-        const auto [keyBegin, keyEnd] = trimmed(data, line.begin, equals - data);
+        const auto [keyBegin, keyEnd] = trimmed(data, lineBegin, equals);
         if (!nameMatches(QByteArrayView(data + keyBegin, keyEnd - keyBegin), folded))
             continue;
-        const auto [valueBegin, valueEnd] = trimmed(data, equals - data + 1, line.contentEnd);
+        const auto [valueBegin, valueEnd] = trimmed(data, equals + 1, contentEnd);
         return Entry{valueBegin, valueEnd};
     }
     return std::nullopt;
@@ -234,7 +273,7 @@ ProfileFile::InsertionPoint ProfileFile::insertionPoint(const Section &section) 
     return InsertionPoint{last.next, last.next == last.contentEnd};
 }
 
-std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView key) const
+std::optional<QByteArrayView> ProfileFile::storedValue(QStringView sectionName, QStringView key) const
 {
     const Section *section = findSection(sectionName);
     if (!section)
@@ -245,6 +284,19 @@ std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView k
     QByteArrayView raw(content.constData() + entry->valueBegin, entry->valueEnd - entry->valueBegin);
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
         raw = raw.sliced(1, raw.size() - 2);
+    return raw;
+}
+
+std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView key) const
+{
+    const std::optional<QByteArrayView> stored = storedValue(sectionName, key);
+    if (!stored)
+        return std::nullopt;
+    return text(*stored);
+}
+
+QString ProfileFile::text(QByteArrayView raw) const
+{
     QString text = isAscii(raw) ? QString::fromLatin1(raw) : encoding().decode(raw);
     if (text.size() > kMaxValueLength) {
         qsizetype length = kMaxValueLength;
@@ -258,4 +310,23 @@ std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView k
 QString ProfileFile::readString(QStringView section, QStringView key, const QString &defaultValue) const
 {
     return value(section, key).value_or(defaultValue);
+}
+
+bool ProfileFile::readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
+                                   QStringView expected) const
+{
+    const std::optional<QByteArrayView> stored = storedValue(section, key);
+    if (!stored)
+        return defaultValue == expected;
+    // An ASCII value short of the length limit reads as its bytes: compared
+    // as they are, without making a string of them.
+    if (stored->size() > kMaxValueLength || !isAscii(*stored))
+        return text(*stored) == expected;
+    if (stored->size() != expected.size())
+        return false;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (expected[i].unicode() != static_cast<unsigned char>((*stored)[i]))
+            return false;
+    }
+    return true;
 }
