@@ -124,6 +124,15 @@ double peakResidentKilobytes()
     return double(usage.ru_maxrss); // kilobytes on Linux
 }
 
+// Pages of memory touched for the first time: each costs a page fault, which
+// on some virtual machines costs as much as reading several kilobytes.
+double freshPages()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 double processorMilliseconds()
 {
     timespec now {};
@@ -165,9 +174,11 @@ void WindowRun::measureDevicePage(Figures &figures)
     // Start-up first, so that the peak memory is that of the start-up alone.
     std::unique_ptr<Console> console;
     const double processorBefore = processorMilliseconds();
+    const double pagesBefore = freshPages();
     figures[QStringLiteral("created")] = MedianTimer::once([&] { console = std::make_unique<Console>(); });
     figures[QStringLiteral("startup")] = figures[QStringLiteral("created")] + MedianTimer::once([&] { console->show(); });
     figures[QStringLiteral("startup_cpu")] = processorMilliseconds() - processorBefore;
+    figures[QStringLiteral("startup_pages")] = freshPages() - pagesBefore;
     figures[QStringLiteral("peak_kb")] = peakResidentKilobytes();
     requireNoError("the start-up");
     const qsizetype unitFiles = QDir(QStringLiteral("kelvora/surveillanceunits")).entryList(QDir::Files).size();
@@ -176,15 +187,22 @@ void WindowRun::measureDevicePage(Figures &figures)
     const QString lastDevice = runPlan.deviceNames.last();
     require(console->node(unitName)->childCount() > 0, QStringLiteral("the unit %1 shows no devices").arg(unitName));
 
-    figures[QStringLiteral("floor_all")] = floorOf(ReadingFloor::filesBelow(QStringLiteral("kelvora")));
+    // The floors are read more than once: the first reading sizes the buffers.
+    const QStringList everyFile = ReadingFloor::filesBelow(QStringLiteral("kelvora"));
+    std::vector<double> floors;
+    for (int i = 0; i < 4; ++i)
+        floors.push_back(floorOf(everyFile));
+    floors.erase(floors.begin());
+    figures[QStringLiteral("floor_all")] = MedianTimer::medianOf(floors);
     const QString unitPath = QStringLiteral("kelvora/surveillanceunits/") + runPlan.unitFileName;
-    std::vector<double> unitFloors;
+    floors.clear();
     for (int i = 0; i < runPlan.repeats; ++i)
-        unitFloors.push_back(floorOf({unitPath}));
-    figures[QStringLiteral("floor_unit")] = MedianTimer::medianOf(unitFloors);
+        floors.push_back(floorOf({unitPath}));
+    figures[QStringLiteral("floor_unit")] = MedianTimer::medianOf(floors);
 
     // Clicks on the devices in turn, so that each click shows another device.
     std::vector<double> clicks;
+    double pages = freshPages();
     for (int i = 0; i < runPlan.repeats; ++i) {
         const QString &device = runPlan.deviceNames[i % runPlan.deviceNames.size()];
         const QPoint place = console->reveal(console->node(unitName, device));
@@ -194,6 +212,7 @@ void WindowRun::measureDevicePage(Figures &figures)
                 QStringLiteral("the click did not show %1").arg(device));
     }
     figures[QStringLiteral("click")] = MedianTimer::medianOf(clicks);
+    figures[QStringLiteral("click_pages")] = (freshPages() - pages) / runPlan.repeats;
 
     // "Save new settings" on the last device, with one start time changed each
     // time as the operator would change it.
@@ -203,6 +222,7 @@ void WindowRun::measureDevicePage(Figures &figures)
     require(!grid->cell(0, 1).isEmpty(), QStringLiteral("%1 shows no alarm limits").arg(lastDevice));
     std::vector<double> saves;
     QString startTime;
+    pages = freshPages();
     for (int i = 0; i < runPlan.repeats; ++i) {
         startTime = i % 2 ? QStringLiteral("7:00") : QStringLiteral("7:30");
         grid->setCell(1, 1, startTime);
@@ -210,6 +230,7 @@ void WindowRun::measureDevicePage(Figures &figures)
         requireNoError("\"Save new settings\"");
     }
     figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
+    figures[QStringLiteral("save_pages")] = (freshPages() - pages) / runPlan.repeats;
     require(TGUIControl().GetAlarmLimits(runPlan.unitFileName, lastDevice).value(1) == startTime,
             QStringLiteral("\"Save new settings\" did not reach %1").arg(unitPath));
 }

@@ -12,6 +12,8 @@
 #include "ReadingFloor.h"
 #include "WindowRun.h"
 
+#include "platform/MemoryReuse.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -193,6 +195,7 @@ WindowRun::Figures runInOwnProcess(const Column &column, const QString &alarmIns
 int runChild(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    MemoryReuse::apply(); // as the program's main() does
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 7) {
@@ -242,6 +245,13 @@ public:
                 cell += QStringLiteral(" %1x").arg(value / statistic.of(column, floor), 6, 'f', 2);
             std::printf("%22s", qPrintable(cell));
         }
+        std::printf("\n");
+    }
+    void count(const char *label, const QString &figure) const
+    {
+        std::printf("%-42s", label);
+        for (const Column &column : columns)
+            std::printf("%22s", qPrintable(thousands(qRound64(statistic.of(column, figure)))));
         std::printf("\n");
     }
     void peakMemory(const char *label) const
@@ -324,9 +334,12 @@ int main(int argc, char *argv[])
         table.time("  of which created and filled", QStringLiteral("created"), QStringLiteral("floor_all"));
         table.time("  processor time of the start-up", QStringLiteral("startup_cpu"), QStringLiteral("floor_all"));
         table.peakMemory("peak memory after start-up");
+        table.count("  fresh memory pages touched", QStringLiteral("startup_pages"));
         table.time("floor: read the unit file, split lines", QStringLiteral("floor_unit"));
         table.time("device click in the last unit", QStringLiteral("click"), QStringLiteral("floor_unit"));
+        table.count("  fresh memory pages touched", QStringLiteral("click_pages"));
         table.time("\"Save new settings\" on that device", QStringLiteral("save"), QStringLiteral("floor_unit"));
+        table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
 
         const double alone = statistic.of(windowAlone, QStringLiteral("startup"));
         std::printf("\nThe window alone (1 unit of 2 devices, 1 priority, 1 alarm target): start-up %.2f ms, "
