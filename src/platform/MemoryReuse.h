@@ -1,11 +1,14 @@
 #pragma once
 
-// Keeps large blocks of memory in the process once they are freed, for the
-// next allocation to reuse. Every store operation reads its file afresh, and a
-// unit file can run to megabytes; by default the C library hands such blocks
-// back to the system at once, and every reading then pays a page fault for each
-// page again, which on a virtual machine costs more than the reading itself.
-// The program applies it first thing in main().
+// How the program's heap behaves, set first thing in main(). A page of memory
+// touched for the first time costs a page fault, and on a virtual machine a
+// fault can cost more than reading several kilobytes of a file. Two habits of
+// the C library make the console pay that often: it hands large freed blocks
+// back to the system at once (and every store operation reads its file
+// afresh, a unit file can run to megabytes), and it grows the heap in small
+// pages while the unit tree of a large installation takes tens of megabytes.
+// So large blocks stay with the process for reuse, and the heap's first
+// stretch is asked for in huge pages where the system offers them.
 class MemoryReuse {
 public:
     static void apply();
