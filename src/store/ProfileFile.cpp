@@ -3,7 +3,6 @@
 #include "store/LineCursor.h"
 
 #include <QHashFunctions>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -47,23 +46,28 @@ private:
 
 // A name in the form in which names compare: blanks around it dropped, letter
 // case folded, with its hash. Every read looks up a section and a key by name,
-// so ASCII names, nearly all of them, are folded on the stack.
+// so short ASCII names, nearly all of them, are folded on the stack.
 class LookupName {
 public:
-    // A raw name from a file; fold gives the form of one that is not ASCII.
+    // A raw name from a file; fold gives its folded form where it is not a
+    // short ASCII name.
     template <typename Fold>
     LookupName(QByteArrayView raw, Fold fold)
     {
-        ascii.resize(raw.size());
+        if (raw.size() > kShort) {
+            setFolded(fold(raw));
+            return;
+        }
         NameHash hash;
         for (qsizetype i = 0; i < raw.size(); ++i) {
             if (raw[i] & 0x80) {
-                setUnicode(fold(raw));
+                setFolded(fold(raw));
                 return;
             }
-            ascii[i] = asciiLower(raw[i]);
-            hash.add(ascii[i]);
+            shortName[i] = asciiLower(raw[i]);
+            hash.add(shortName[i]);
         }
+        shortSize = raw.size();
         nameHash = hash.result();
     }
 
@@ -73,37 +77,42 @@ public:
             name = name.sliced(1);
         while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
             name.chop(1);
-        if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
-            setUnicode(name.toString().toCaseFolded().toUtf8());
+        if (name.size() > kShort || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+            setFolded(name.toString().toCaseFolded().toUtf8());
             return;
         }
-        ascii.resize(name.size());
         NameHash hash;
         for (qsizetype i = 0; i < name.size(); ++i) {
-            ascii[i] = asciiLower(char(name[i].unicode()));
-            hash.add(ascii[i]);
+            shortName[i] = asciiLower(char(name[i].unicode()));
+            hash.add(shortName[i]);
         }
+        shortSize = name.size();
         nameHash = hash.result();
     }
 
     QByteArrayView view() const
     {
-        return unicode.isNull() ? QByteArrayView(ascii.constData(), ascii.size()) : QByteArrayView(unicode);
+        return folded.isNull() ? QByteArrayView(shortName, shortSize) : QByteArrayView(folded);
     }
     size_t hash() const { return nameHash; }
 
 private:
-    void setUnicode(QByteArray folded)
+    static constexpr qsizetype kShort = 64;
+
+    void setFolded(QByteArray bytes)
     {
-        unicode = std::move(folded);
+        folded = std::move(bytes);
+        if (folded.isNull())
+            folded = QByteArray(""); // empty, but not null: view() tells the two forms apart by it
         NameHash hash;
-        for (const char c : unicode)
+        for (const char c : folded)
             hash.add(c);
         nameHash = hash.result();
     }
 
-    QVarLengthArray<char, 64> ascii;
-    QByteArray unicode;
+    char shortName[kShort];
+    qsizetype shortSize = 0;
+    QByteArray folded;
     size_t nameHash = 0;
 };
 
