@@ -261,6 +261,7 @@ void TestGUIControl::failsWhereNoFileIs()
     expectError<FileNotFoundError>([&] { control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceSectionName(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1"}); }, notFound);
     expectError<FileNotFoundError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), "9"); }, notFound);
     // Nothing was created in place of the missing file.
@@ -466,6 +467,10 @@ void TestGUIControl::findsDevices()
     TGUIControl control;
     QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), device), record);
     QCOMPARE(control.GetDeviceSectionName(QStringLiteral("Hall.ini"), device), section);
+    // One reading for both gives what the two operations give.
+    const TGUIControl::DeviceReading reading = control.ReadDevice(QStringLiteral("Hall.ini"), device);
+    QCOMPARE(reading.deviceDatas(), record);
+    QCOMPARE(reading.alarmLimits(), control.GetAlarmLimits(QStringLiteral("Hall.ini"), device));
 }
 
 void TestGUIControl::readsAlarmLimits_data()
@@ -496,6 +501,9 @@ void TestGUIControl::readsAlarmLimits()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), device), expected);
+    const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), device);
+    QCOMPARE(reading.alarmLimits(), expected);
+    QCOMPARE(reading.deviceDatas(), TGUIControl().GetDeviceDatas(QStringLiteral("Hall.ini"), device));
 }
 
 void TestGUIControl::failsOnAlarmModesThatAreNoNumber_data()
@@ -515,6 +523,10 @@ void TestGUIControl::failsOnAlarmModesThatAreNoNumber()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\n" + line + "\r\n");
     expectError<ConversionError>([] { TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); }, message);
+    // Read together, the record comes and the error waits for the alarm limits.
+    const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Fan"));
+    QCOMPARE(reading.deviceDatas().value(1), QStringLiteral("Fan"));
+    expectError<ConversionError>([&] { reading.alarmLimits(); }, message);
 }
 
 void TestGUIControl::refusesHugeCounts()
@@ -531,6 +543,10 @@ void TestGUIControl::refusesHugeCounts()
     expectError<CountTooLargeError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetAlarmLimits(QStringLiteral("Shed.ini"), QStringLiteral("Fan")); },
+                                    QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
+    expectError<CountTooLargeError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); },
+                                    QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
+    expectError<CountTooLargeError>([&] { control.ReadDevice(QStringLiteral("Shed.ini"), QStringLiteral("Fan")).alarmLimits(); },
                                     QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
     sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=2147483647\r\n");
     sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), "[general]\r\nNumberOf=1000001\r\n");

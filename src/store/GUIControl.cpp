@@ -98,16 +98,70 @@ private:
     QVarLengthArray<char16_t, 32> text;
 };
 
+// The numbers of the first and the last device sections whose DeviceName
+// equals the name exactly, or -1; the scan stops at the first when asked to.
+struct MatchingDevices {
+    qint32 first = -1;
+    qint32 last = -1;
+};
+
+MatchingDevices matchingDevices(const ConfigFile &unit, const QString &deviceName, bool firstOnly)
+{
+    MatchingDevices found;
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    for (qint32 k = 0; k < count; ++k) {
+        if (!unit.profile.readStringEquals(NumberedName(u"device", k).view(), kDeviceName, {}, deviceName))
+            continue;
+        if (found.first < 0)
+            found.first = k;
+        found.last = k;
+        if (firstOnly)
+            break;
+    }
+    return found;
+}
+
 // The last device section whose DeviceName equals the name exactly.
 QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
 {
-    qint32 found = -1;
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
-    for (qint32 k = 0; k < count; ++k) {
-        if (unit.profile.readStringEquals(NumberedName(u"device", k).view(), kDeviceName, {}, deviceName))
-            found = k;
+    const qint32 last = matchingDevices(unit, deviceName, false).last;
+    return last < 0 ? QString() : numbered(QStringLiteral("device"), last);
+}
+
+QStringList deviceRecord(const ConfigFile &unit, qint32 k)
+{
+    const QString section = numbered(QStringLiteral("Device"), k);
+    return {
+        unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
+        unit.profile.readString(section, kDeviceName, QString()),
+        unit.profile.readString(section, QStringLiteral("Type"), QString()),
+        unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0")),
+        unit.profile.readString(section, kAlarmModes, QStringLiteral("0")),
+    };
+}
+
+// The alarm limit records named after the device, as many as AlarmModes of
+// its section says; none without a section.
+QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QString &deviceName)
+{
+    if (device.isEmpty())
+        return {};
+    const QString modes = unit.profile.readString(device, kAlarmModes, QStringLiteral("0"));
+    const std::optional<qint32> parsed = IntegerText::parse(modes);
+    if (!parsed)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
+    const qint32 count = recordCount(*parsed, unit, kAlarmModes);
+    QStringList limits;
+    limits.reserve(qsizetype(std::max(count, 0)) * 5);
+    for (qint32 n = 0; n < count; ++n) {
+        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
+        limits << unit.profile.readString(section, QStringLiteral("priority"), QStringLiteral("0"))
+               << unit.profile.readString(section, QStringLiteral("Starttime"), QStringLiteral("0:00"))
+               << unit.profile.readString(section, QStringLiteral("Endtime"), QStringLiteral("0:00"))
+               << unit.profile.readString(section, QStringLiteral("Minlimit"), QStringLiteral("0"))
+               << unit.profile.readString(section, QStringLiteral("Maxlimit"), QStringLiteral("0"));
     }
-    return found < 0 ? QString() : numbered(QStringLiteral("device"), found);
+    return limits;
 }
 
 ConfigFile readPriorityFile()
@@ -290,20 +344,8 @@ QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
 QStringList TGUIControl::GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const
 {
     const ConfigFile unit = readUnitFile(unitFileName);
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
-    for (qint32 k = 0; k < count; ++k) {
-        if (!unit.profile.readStringEquals(NumberedName(u"Device", k).view(), kDeviceName, {}, deviceName))
-            continue;
-        const QString section = numbered(QStringLiteral("Device"), k);
-        return {
-            unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
-            unit.profile.readString(section, kDeviceName, QString()),
-            unit.profile.readString(section, QStringLiteral("Type"), QString()),
-            unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0")),
-            unit.profile.readString(section, kAlarmModes, QStringLiteral("0")),
-        };
-    }
-    return {};
+    const qint32 first = matchingDevices(unit, deviceName, true).first;
+    return first < 0 ? QStringList() : deviceRecord(unit, first);
 }
 
 QString TGUIControl::GetDeviceSectionName(const QString &unitFileName, const QString &deviceName) const
@@ -314,25 +356,32 @@ QString TGUIControl::GetDeviceSectionName(const QString &unitFileName, const QSt
 QStringList TGUIControl::GetAlarmLimits(const QString &unitFileName, const QString &deviceName) const
 {
     const ConfigFile unit = readUnitFile(unitFileName);
-    const QString device = lastDeviceSection(unit, deviceName);
-    if (device.isEmpty())
-        return {};
-    const QString modes = unit.profile.readString(device, kAlarmModes, QStringLiteral("0"));
-    const std::optional<qint32> parsed = IntegerText::parse(modes);
-    if (!parsed)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
-    const qint32 count = recordCount(*parsed, unit, kAlarmModes);
-    QStringList limits;
-    limits.reserve(qsizetype(std::max(count, 0)) * 5);
-    for (qint32 n = 0; n < count; ++n) {
-        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
-        limits << unit.profile.readString(section, QStringLiteral("priority"), QStringLiteral("0"))
-               << unit.profile.readString(section, QStringLiteral("Starttime"), QStringLiteral("0:00"))
-               << unit.profile.readString(section, QStringLiteral("Endtime"), QStringLiteral("0:00"))
-               << unit.profile.readString(section, QStringLiteral("Minlimit"), QStringLiteral("0"))
-               << unit.profile.readString(section, QStringLiteral("Maxlimit"), QStringLiteral("0"));
-    }
-    return limits;
+    return alarmLimits(unit, lastDeviceSection(unit, deviceName), deviceName);
+}
+
+struct TGUIControl::DeviceReading::File {
+    ConfigFile unit;
+};
+
+TGUIControl::DeviceReading TGUIControl::ReadDevice(const QString &unitFileName, const QString &deviceName) const
+{
+    DeviceReading reading;
+    auto file = std::make_shared<DeviceReading::File>(DeviceReading::File{readUnitFile(unitFileName)});
+    // One scan finds the record's device (the first of the name) and the
+    // alarm limits' one (the last).
+    const MatchingDevices found = matchingDevices(file->unit, deviceName, false);
+    if (found.first >= 0)
+        reading.record = deviceRecord(file->unit, found.first);
+    reading.lastDevice = found.last;
+    reading.deviceName = deviceName;
+    reading.file = std::move(file);
+    return reading;
+}
+
+QStringList TGUIControl::DeviceReading::alarmLimits() const
+{
+    const QString device = lastDevice < 0 ? QString() : numbered(QStringLiteral("device"), lastDevice);
+    return ::alarmLimits(file->unit, device, deviceName);
 }
 
 void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,

@@ -223,8 +223,9 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(QTreeWidgetItem *node)
 
 void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceName)
 {
-    const QString unitFileName = unitName + QStringLiteral(".ini");
-    const QStringList record = GUIControl1->GetDeviceDatas(unitFileName, deviceName);
+    // The record and the alarm limits come from one reading of the unit file.
+    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitName + QStringLiteral(".ini"), deviceName);
+    const QStringList &record = device.deviceDatas();
     if (record.isEmpty())
         throw std::out_of_range("List index out of bounds (2)");
     // Record: sensorID, DeviceName, Type, CaptionInterval, AlarmModes.
@@ -236,7 +237,7 @@ void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceNa
         return;
     }
     ShowAlarmLimitsStringGrid();
-    PutAlarmLimitToStringGrid(GUIControl1->GetAlarmLimits(unitFileName, deviceName));
+    PutAlarmLimitToStringGrid(device.alarmLimits());
 }
 
 void TForm1::ShowAlarmLimitsStringGrid()
