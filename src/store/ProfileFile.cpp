@@ -179,17 +179,31 @@ void ProfileFile::indexSections()
     sectionSlots.assign(slotCount, SectionSlot{});
     const auto fold = [this](QByteArrayView raw) { return foldedName(raw); };
     for (size_t i = 0; i < sections.size(); ++i) {
-        const LookupName name(rawName(sections[i]), fold);
-        for (size_t slot = name.hash() & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
+        const QByteArrayView raw = rawName(sections[i]);
+        // An ASCII name, as nearly all are, is hashed as it is read; another
+        // is folded first.
+        NameHash asciiHash;
+        const bool ascii = std::all_of(raw.begin(), raw.end(), [&](char c) {
+            asciiHash.add(asciiLower(c));
+            return (c & 0x80) == 0;
+        });
+        const size_t hash = ascii ? asciiHash.result() : LookupName(raw, fold).hash();
+        for (size_t slot = hash & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
             SectionSlot &taken = sectionSlots[slot];
             if (taken.section == 0) {
-                taken = SectionSlot{qsizetype(i) + 1, name.hash()};
+                taken = SectionSlot{qsizetype(i) + 1, hash};
                 break;
             }
-            if (taken.hash == name.hash() && nameMatches(rawName(sections[size_t(taken.section - 1)]), name.view()))
+            if (taken.hash == hash && rawNamesMatch(rawName(sections[size_t(taken.section - 1)]), raw))
                 break; // the first section of a name wins
         }
     }
+}
+
+bool ProfileFile::rawNamesMatch(QByteArrayView first, QByteArrayView second) const
+{
+    // Asked only where the hashes are equal: for names that match, or nearly never.
+    return nameMatches(second, foldedName(first));
 }
 
 QByteArrayView ProfileFile::rawName(const Section &section) const

@@ -73,6 +73,7 @@ private:
     QByteArrayView rawName(const Section &section) const;
     QByteArray foldedName(QByteArrayView raw) const;
     bool nameMatches(QByteArrayView raw, QByteArrayView folded) const;
+    bool rawNamesMatch(QByteArrayView first, QByteArrayView second) const;
 
     QByteArray content;
     qsizetype bodyStart = 0;
