@@ -77,12 +77,16 @@ public:
             name = name.sliced(1);
         while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
             name.chop(1);
-        if (name.size() > kShort || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        if (name.size() > kShort) {
             setFolded(name.toString().toCaseFolded().toUtf8());
             return;
         }
         NameHash hash;
         for (qsizetype i = 0; i < name.size(); ++i) {
+            if (name[i].unicode() >= 0x80) {
+                setFolded(name.toString().toCaseFolded().toUtf8());
+                return;
+            }
             shortName[i] = asciiLower(char(name[i].unicode()));
             hash.add(shortName[i]);
         }
