@@ -51,6 +51,8 @@ private slots:
     void refusesDeviceSettings();
     void savesCaptionInterval_data();
     void savesCaptionInterval();
+    void savesSettingsAndIntervalAsTheTwoSaves_data();
+    void savesSettingsAndIntervalAsTheTwoSaves();
     void matchesPathsInAnyCase();
     void keepsNamesInsideUnitDirectory_data();
     void keepsNamesInsideUnitDirectory();
@@ -660,6 +662,74 @@ void TestGUIControl::savesCaptionInterval()
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl().SaveCaptionInterval(QStringLiteral("Hall"), device, QStringLiteral("120"));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), expected);
+}
+
+void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("interval");
+    const QStringList twoRecords = {"1", "7:00", "19:00", "-3", "35", "2", "8:00", "9:00", "0", "9", "2"};
+    // Windows-1252: "\xE9" alone is no UTF-8, so the file reads as legacy text;
+    // the settings below replace the "\xE9" of the alarm limit record.
+    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nCaptionInterval=60\r\n"
+                              "[FanLimits0]\r\npriority=caf\xE9\r\n";
+    const QByteArray legacyStaying = QByteArray(legacy).replace("CaptionInterval", "Note=\xE9\r\nCaptionInterval");
+    QTest::newRow("settings and interval") << kHall << false << "Pump" << twoRecords << "90";
+    QTest::newRow("interval unchanged") << kHall << false << "Door" << QStringList{"0"} << "5";
+    QTest::newRow("no such device") << kHall << false << "Fan" << twoRecords << "90";
+    QTest::newRow("no devices") << QByteArray("[general]\r\n") << false << "Pump" << twoRecords << "90";
+    QTest::newRow("interval with a line break") << kHall << false << "Pump" << twoRecords << "9\n0";
+    QTest::newRow("no values") << kHall << false << "Pump" << QStringList() << "90";
+    QTest::newRow("read-only file") << kHall << true << "Pump" << twoRecords << "90";
+    QTest::newRow("legacy file, interval in its characters")
+        << legacyStaying << false << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"} << "\u00e9t\u00e9";
+    QTest::newRow("legacy file, interval beyond its characters")
+        << legacyStaying << false << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"} << "\u4e2d";
+    // The settings replace the only legacy byte: the file reads as UTF-8 after them.
+    QTest::newRow("legacy file turning UTF-8")
+        << legacy << false << "Fan" << QStringList{"plain", "a", "b", "c", "d", "1"} << "\u00e9t\u00e9";
+    // Only the interval's legacy byte keeps the other bytes from reading as UTF-8.
+    QTest::newRow("legacy file the interval would turn UTF-8")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nCaptionInterval=\xE9\r\nNote=\xC3\xA9\r\n")
+        << false << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"} << "60";
+}
+
+void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, device);
+    QFETCH(QStringList, values);
+    QFETCH(QString, interval);
+    // What the file holds and which error comes, from the two saves one after
+    // the other (an error ends the handler that makes them) and from the one.
+    const auto save = [&](const std::function<void(const TGUIControl &)> &operation) {
+        StoreSandbox sandbox;
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+        const QString path = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+        const QFileDevice::Permissions writable = QFile::permissions(path);
+        QFile::setPermissions(path, readOnly ? writable & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser) : writable);
+        QString error;
+        try {
+            operation(TGUIControl());
+        } catch (const StoreError &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QFile::setPermissions(path, writable);
+        return std::make_pair(sandbox.readUnit(QStringLiteral("Hall.ini")), error);
+    };
+    const auto twoSaves = save([&](const TGUIControl &control) {
+        control.SaveDeviceSettings(QStringLiteral("Hall"), device, values);
+        control.SaveCaptionInterval(QStringLiteral("Hall"), device, interval);
+    });
+    const auto oneSave = save([&](const TGUIControl &control) {
+        control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), device, values, interval);
+    });
+    QCOMPARE(oneSave.second, twoSaves.second);
+    QCOMPARE(oneSave.first, twoSaves.first);
 }
 
 void TestGUIControl::matchesPathsInAnyCase()

@@ -7,6 +7,7 @@
 #include "store/ProfileFile.h"
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
+#include "store/TextEncoding.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -200,6 +201,25 @@ QStringList alarmTargetRecord(const ProfileFile &profile, qint32 i)
     };
 }
 
+// The writes of SaveDeviceSettings: AlarmModes into the device's section, when
+// it has one, and the alarm limit records named after the device.
+void setDeviceSettings(ProfileEditor &editor, const QString &device, const QString &deviceName,
+                       const QStringList &values)
+{
+    if (!device.isEmpty())
+        editor.setValue(device, kAlarmModes, values.last());
+    const qsizetype records = (values.size() - 1) / 5;
+    for (qsizetype n = 0; n < records; ++n) {
+        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
+        const QString sameSection = numbered(deviceName + QStringLiteral("limits"), n);
+        editor.setValue(section, QStringLiteral("priority"), values[5 * n]);
+        editor.setValue(sameSection, QStringLiteral("Starttime"), values[5 * n + 1]);
+        editor.setValue(sameSection, QStringLiteral("endtime"), values[5 * n + 2]);
+        editor.setValue(sameSection, QStringLiteral("minlimit"), values[5 * n + 3]);
+        editor.setValue(sameSection, QStringLiteral("maxlimit"), values[5 * n + 4]);
+    }
+}
+
 QString listIndexMessage(qsizetype index)
 {
     return QStringLiteral("List index out of bounds (%1)").arg(index);
@@ -391,20 +411,46 @@ void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &dev
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
     ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
-    const QString device = lastDeviceSection(unit, deviceName);
-    if (!device.isEmpty())
-        editor.setValue(device, kAlarmModes, values.last());
-    const qsizetype records = (values.size() - 1) / 5;
-    for (qsizetype n = 0; n < records; ++n) {
-        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
-        const QString sameSection = numbered(deviceName + QStringLiteral("limits"), n);
-        editor.setValue(section, QStringLiteral("priority"), values[5 * n]);
-        editor.setValue(sameSection, QStringLiteral("Starttime"), values[5 * n + 1]);
-        editor.setValue(sameSection, QStringLiteral("endtime"), values[5 * n + 2]);
-        editor.setValue(sameSection, QStringLiteral("minlimit"), values[5 * n + 3]);
-        editor.setValue(sameSection, QStringLiteral("maxlimit"), values[5 * n + 4]);
-    }
+    setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
     writeChanges(unit, editor);
+}
+
+void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const QString &deviceName,
+                                                const QStringList &values, const QString &interval) const
+{
+    if (values.isEmpty())
+        throw ListIndexError(listIndexMessage(-1));
+    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const QString fileName = ConfigPath::displayName(unit.path);
+    const QString device = lastDeviceSection(unit, deviceName);
+    ProfileEditor settings(unit.profile, fileName);
+    setDeviceSettings(settings, device, deviceName, values);
+    if (device.isEmpty()) {
+        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
+        return;
+    }
+    // A legacy file whose last non-ASCII byte the settings replace reads as
+    // UTF-8 afterwards, and SaveCaptionInterval would encode the interval so:
+    // the two writes are made one after the other there.
+    if (unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252 && settings.hasChanges()
+        && TextEncoding::detect(QByteArrayView(settings.result()).sliced(unit.profile.contentBegin())).kind()
+            != TextEncoding::Kind::Windows1252) {
+        writeChanges(unit, settings);
+        SaveCaptionInterval(unitName, deviceName, interval);
+        return;
+    }
+    ProfileEditor both(unit.profile, fileName);
+    setDeviceSettings(both, device, deviceName, values);
+    QByteArray bytes;
+    try {
+        both.setValue(device, QStringLiteral("CaptionInterval"), interval);
+        bytes = both.result();
+    } catch (const WriteError &) {
+        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
+        throw;
+    }
+    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
+    FileReplacer(root).replace(unit.path, bytes);
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,

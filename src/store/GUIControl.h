@@ -52,4 +52,9 @@ public:
     DeviceReading ReadDevice(const QString &unitFileName, const QString &deviceName) const;
     void SaveDeviceSettings(const QString &unitName, const QString &deviceName, const QStringList &values) const;
     void SaveCaptionInterval(const QString &unitName, const QString &deviceName, const QString &interval) const;
+    // SaveDeviceSettings and then SaveCaptionInterval, as "Save new settings"
+    // makes them, leaving the file as the two leave it; where both succeed the
+    // file is read, replaced and flushed to disk once instead of twice.
+    void SaveDeviceSettingsAndInterval(const QString &unitName, const QString &deviceName,
+                                       const QStringList &values, const QString &interval) const;
 };

@@ -292,8 +292,8 @@ void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
     values << QString::number(records);
     const QString unitName = ui->LabelDeviceSettingsUnitName->text();
     const QString deviceName = ui->LabelDeviceSettingsDeviceName->text();
-    GUIControl1->SaveDeviceSettings(unitName, deviceName, values);
-    GUIControl1->SaveCaptionInterval(unitName, deviceName, ui->EditDeviceCaptureInterval->text());
+    // The settings, then the interval; one replacement of the file where both can be written.
+    GUIControl1->SaveDeviceSettingsAndInterval(unitName, deviceName, values, ui->EditDeviceCaptureInterval->text());
 }
 
 void TForm1::Button3Click(QObject *)
