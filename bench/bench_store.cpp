@@ -2,19 +2,17 @@
 // file against the floor: reading that file once and splitting it into lines.
 // Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
 #include "GenerateInstallation.h"
+#include "MedianTimer.h"
+#include "ReadingFloor.h"
 
 #include "store/GUIControl.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -42,39 +40,6 @@ Options parse(const QStringList &arguments)
             options.check = true;
     }
     return options;
-}
-
-double medianMilliseconds(int runs, const std::function<void()> &operation)
-{
-    operation(); // warm the page cache and the allocator
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        operation();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The least any reader must do: read the file and find its lines.
-qsizetype readAndSplit(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    const QByteArray bytes = file.readAll();
-    std::vector<QByteArrayView> lines;
-    const char *data = bytes.constData();
-    const char *end = data + bytes.size();
-    while (data < end) {
-        const char *newline = static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
-        const char *lineEnd = newline ? newline : end;
-        lines.emplace_back(data, lineEnd - data);
-        data = newline ? newline + 1 : end;
-    }
-    return qsizetype(lines.size());
 }
 
 } // namespace
@@ -105,8 +70,9 @@ int main(int argc, char *argv[])
 
     TGUIControl control;
     qsizetype sink = 0;
-    const double floor = medianMilliseconds(options.runs, [&] { sink += readAndSplit(path); });
-    const double readOnly = medianMilliseconds(options.runs, [&] {
+    ReadingFloor readingFloor;
+    const double floor = MedianTimer::median(options.runs, [&] { sink += readingFloor.readAndSplit(path); });
+    const double readOnly = MedianTimer::median(options.runs, [&] {
         QFile file(path);
         sink += file.open(QIODevice::ReadOnly) ? file.readAll().size() : 0;
     });
@@ -117,12 +83,12 @@ int main(int argc, char *argv[])
     };
     int flip = 0;
     const std::vector<Result> results = {
-        {"GetDevices", medianMilliseconds(options.runs, [&] { sink += control.GetDevices(unitFile).size(); }), 3},
+        {"GetDevices", MedianTimer::median(options.runs, [&] { sink += control.GetDevices(unitFile).size(); }), 3},
         {"GetDeviceDatas (last device)",
-         medianMilliseconds(options.runs, [&] { sink += control.GetDeviceDatas(unitFile, lastDevice).size(); }), 3},
+         MedianTimer::median(options.runs, [&] { sink += control.GetDeviceDatas(unitFile, lastDevice).size(); }), 3},
         {"GetAlarmLimits (last device)",
-         medianMilliseconds(options.runs, [&] { sink += control.GetAlarmLimits(unitFile, lastDevice).size(); }), 3},
-        {"SaveDeviceSettings (last device)", medianMilliseconds(options.runs, [&] {
+         MedianTimer::median(options.runs, [&] { sink += control.GetAlarmLimits(unitFile, lastDevice).size(); }), 3},
+        {"SaveDeviceSettings (last device)", MedianTimer::median(options.runs, [&] {
              settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
              control.SaveDeviceSettings(unitName, lastDevice, settings);
          }), 6},

@@ -1,15 +1,20 @@
-# The generator of installations (a library and the kelvora-generate tool) and
-# the store benchmark. ctest runs the benchmark only as a quick smoke test on a
-# small file; run bench_store by hand for the figures.
+# The generator of installations (a library and the kelvora-generate tool), the
+# measuring pieces the benchmarks share, and the store benchmark. ctest runs the
+# benchmark only as a quick smoke test on a small file; run bench_store by hand
+# for the figures.
 add_library(kelvora_bench_generator STATIC GenerateInstallation.h GenerateInstallation.cpp)
 target_include_directories(kelvora_bench_generator PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_bench_generator PUBLIC Qt6::Core PRIVATE kelvora_warnings)
+
+add_library(kelvora_bench_measure STATIC MedianTimer.h MedianTimer.cpp ReadingFloor.h ReadingFloor.cpp)
+target_include_directories(kelvora_bench_measure PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvora_bench_measure PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
 add_executable(kelvora-generate kelvora_generate.cpp)
 target_link_libraries(kelvora-generate PRIVATE kelvora_bench_generator kelvora_warnings)
 
 add_executable(bench_store bench_store.cpp)
-target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_store kelvora_warnings)
+target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_store kelvora_warnings)
 
 if(BUILD_TESTING)
     add_test(NAME bench_store_smoke COMMAND bench_store --devices 50 --runs 1)

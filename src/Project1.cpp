@@ -1,3 +1,4 @@
+#include "platform/MemoryReuse.h"
 #include "ui/About.h"
 #include "ui/KelvoraMain.h"
 
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryReuse::apply();
     QApplication application(argc, argv);
     TForm1 mainWindow;
     Form1 = &mainWindow;

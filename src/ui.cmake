@@ -7,6 +7,7 @@ add_library(kelvora_ui STATIC
     platform/CompletingComboBox.h platform/CompletingComboBox.cpp
     platform/DesignFonts.h platform/DesignFonts.cpp
     platform/ErrorGuard.h platform/ErrorGuard.cpp
+    platform/MemoryReuse.h platform/MemoryReuse.cpp
     platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
     platform/NavigatorBar.h platform/NavigatorBar.cpp
     platform/OuterGeometry.h platform/OuterGeometry.cpp

@@ -51,6 +51,8 @@ private slots:
     void refusesDeviceSettings();
     void savesCaptionInterval_data();
     void savesCaptionInterval();
+    void savesSettingsAndIntervalAsTheTwoSaves_data();
+    void savesSettingsAndIntervalAsTheTwoSaves();
     void matchesPathsInAnyCase();
     void keepsNamesInsideUnitDirectory_data();
     void keepsNamesInsideUnitDirectory();
@@ -254,10 +256,14 @@ void TestGUIControl::failsWhereNoFileIs()
     expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetPriority(0); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmTarget(0); }, QStringLiteral("File Not found"));
+    expectError<FileNotFoundError>([&] { control.GetPriorities(1); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetAlarmTargets(1); }, QStringLiteral("File Not found"));
     expectError<FileNotFoundError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceSectionName(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1"}); }, notFound);
     expectError<FileNotFoundError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), "9"); }, notFound);
     // Nothing was created in place of the missing file.
@@ -288,6 +294,9 @@ void TestGUIControl::readsPriority()
     StoreSandbox sandbox;
     sandbox.write(QStringLiteral("kelvora/config/Priority.INI"), content);
     QCOMPARE(TGUIControl().GetPriority(index), expected);
+    // The records read together are those read one by one.
+    if (index >= 0)
+        QCOMPARE(TGUIControl().GetPriorities(index + 1).value(index), expected);
 }
 
 void TestGUIControl::readsAlarmTarget()
@@ -302,6 +311,9 @@ void TestGUIControl::readsAlarmTarget()
     QCOMPARE(control.GetAlarmTarget(1), (QStringList{"2", "", "", ""}));
     QCOMPARE(control.GetAlarmTarget(5), (QStringList{"0", "", "", ""}));
     QCOMPARE(control.GetAlarmTarget(2147483647), (QStringList{"0", "", "", ""}));
+    QCOMPARE(control.GetAlarmTargets(3), (QList<QStringList>{{"1", "Guard", "g@x.ch", "+41 79"}, {"2", "", "", ""},
+                                                             {"0", "", "", ""}}));
+    QCOMPARE(control.GetAlarmTargets(0), QList<QStringList>());
 }
 
 void TestGUIControl::savesAlarmTarget_data()
@@ -429,6 +441,10 @@ void TestGUIControl::readsDevices()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetDevices(QStringLiteral("Hall.ini")), expected);
+    QStringList names; // every device's second entry
+    for (qsizetype i = 1; i < expected.size(); i += 4)
+        names << expected[i];
+    QCOMPARE(TGUIControl().GetDeviceNames(QStringLiteral("Hall.ini")), names);
 }
 
 void TestGUIControl::findsDevices_data()
@@ -453,6 +469,10 @@ void TestGUIControl::findsDevices()
     TGUIControl control;
     QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), device), record);
     QCOMPARE(control.GetDeviceSectionName(QStringLiteral("Hall.ini"), device), section);
+    // One reading for both gives what the two operations give.
+    const TGUIControl::DeviceReading reading = control.ReadDevice(QStringLiteral("Hall.ini"), device);
+    QCOMPARE(reading.deviceDatas(), record);
+    QCOMPARE(reading.alarmLimits(), control.GetAlarmLimits(QStringLiteral("Hall.ini"), device));
 }
 
 void TestGUIControl::readsAlarmLimits_data()
@@ -483,6 +503,9 @@ void TestGUIControl::readsAlarmLimits()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), device), expected);
+    const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), device);
+    QCOMPARE(reading.alarmLimits(), expected);
+    QCOMPARE(reading.deviceDatas(), TGUIControl().GetDeviceDatas(QStringLiteral("Hall.ini"), device));
 }
 
 void TestGUIControl::failsOnAlarmModesThatAreNoNumber_data()
@@ -502,6 +525,10 @@ void TestGUIControl::failsOnAlarmModesThatAreNoNumber()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\n" + line + "\r\n");
     expectError<ConversionError>([] { TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); }, message);
+    // Read together, the record comes and the error waits for the alarm limits.
+    const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Fan"));
+    QCOMPARE(reading.deviceDatas().value(1), QStringLiteral("Fan"));
+    expectError<ConversionError>([&] { reading.alarmLimits(); }, message);
 }
 
 void TestGUIControl::refusesHugeCounts()
@@ -516,6 +543,8 @@ void TestGUIControl::refusesHugeCounts()
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
+    expectError<CountTooLargeError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); },
+                                    QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetAlarmLimits(QStringLiteral("Shed.ini"), QStringLiteral("Fan")); },
                                     QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
     // The window reads the priorities one by one up to their count.
@@ -524,6 +553,16 @@ void TestGUIControl::refusesHugeCounts()
     sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=1000001\r\n");
     expectError<CountTooLargeError>([&] { control.GetNumberOf(QStringLiteral("\\config\\priority.ini")); },
                                     QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 1000001"));
+    expectError<CountTooLargeError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); },
+                                    QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
+    expectError<CountTooLargeError>([&] { control.ReadDevice(QStringLiteral("Shed.ini"), QStringLiteral("Fan")).alarmLimits(); },
+                                    QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
+    sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=2147483647\r\n");
+    sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), "[general]\r\nNumberOf=1000001\r\n");
+    expectError<CountTooLargeError>([&] { control.GetPriorities(2147483647); },
+                                    QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 2147483647"));
+    expectError<CountTooLargeError>([&] { control.GetAlarmTargets(1000001); },
+                                    QStringLiteral("NumberOf of kelvora/config/alarmtarget.ini is too large: 1000001"));
 }
 
 void TestGUIControl::savesDeviceSettings_data()
@@ -630,6 +669,74 @@ void TestGUIControl::savesCaptionInterval()
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl().SaveCaptionInterval(QStringLiteral("Hall"), device, QStringLiteral("120"));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), expected);
+}
+
+void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("interval");
+    const QStringList twoRecords = {"1", "7:00", "19:00", "-3", "35", "2", "8:00", "9:00", "0", "9", "2"};
+    // Windows-1252: "\xE9" alone is no UTF-8, so the file reads as legacy text;
+    // the settings below replace the "\xE9" of the alarm limit record.
+    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nCaptionInterval=60\r\n"
+                              "[FanLimits0]\r\npriority=caf\xE9\r\n";
+    const QByteArray legacyStaying = QByteArray(legacy).replace("CaptionInterval", "Note=\xE9\r\nCaptionInterval");
+    QTest::newRow("settings and interval") << kHall << false << "Pump" << twoRecords << "90";
+    QTest::newRow("interval unchanged") << kHall << false << "Door" << QStringList{"0"} << "5";
+    QTest::newRow("no such device") << kHall << false << "Fan" << twoRecords << "90";
+    QTest::newRow("no devices") << QByteArray("[general]\r\n") << false << "Pump" << twoRecords << "90";
+    QTest::newRow("interval with a line break") << kHall << false << "Pump" << twoRecords << "9\n0";
+    QTest::newRow("no values") << kHall << false << "Pump" << QStringList() << "90";
+    QTest::newRow("read-only file") << kHall << true << "Pump" << twoRecords << "90";
+    QTest::newRow("legacy file, interval in its characters")
+        << legacyStaying << false << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"} << "\u00e9t\u00e9";
+    QTest::newRow("legacy file, interval beyond its characters")
+        << legacyStaying << false << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"} << "\u4e2d";
+    // The settings replace the only legacy byte: the file reads as UTF-8 after them.
+    QTest::newRow("legacy file turning UTF-8")
+        << legacy << false << "Fan" << QStringList{"plain", "a", "b", "c", "d", "1"} << "\u00e9t\u00e9";
+    // Only the interval's legacy byte keeps the other bytes from reading as UTF-8.
+    QTest::newRow("legacy file the interval would turn UTF-8")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nCaptionInterval=\xE9\r\nNote=\xC3\xA9\r\n")
+        << false << "Fan" << QStringList{"1", "a", "b", "c", "d", "1"} << "60";
+}
+
+void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, device);
+    QFETCH(QStringList, values);
+    QFETCH(QString, interval);
+    // What the file holds and which error comes, from the two saves one after
+    // the other (an error ends the handler that makes them) and from the one.
+    const auto save = [&](const std::function<void(const TGUIControl &)> &operation) {
+        StoreSandbox sandbox;
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+        const QString path = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+        const QFileDevice::Permissions writable = QFile::permissions(path);
+        QFile::setPermissions(path, readOnly ? writable & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser) : writable);
+        QString error;
+        try {
+            operation(TGUIControl());
+        } catch (const StoreError &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QFile::setPermissions(path, writable);
+        return std::make_pair(sandbox.readUnit(QStringLiteral("Hall.ini")), error);
+    };
+    const auto twoSaves = save([&](const TGUIControl &control) {
+        control.SaveDeviceSettings(QStringLiteral("Hall"), device, values);
+        control.SaveCaptionInterval(QStringLiteral("Hall"), device, interval);
+    });
+    const auto oneSave = save([&](const TGUIControl &control) {
+        control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), device, values, interval);
+    });
+    QCOMPARE(oneSave.second, twoSaves.second);
+    QCOMPARE(oneSave.first, twoSaves.first);
 }
 
 void TestGUIControl::matchesPathsInAnyCase()

@@ -87,7 +87,13 @@ void TestProfileFile::readsValue()
     QFETCH(std::optional<QString>, expected);
     const ProfileFile file(bytes);
     QCOMPARE(file.value(section, key), expected);
-    QCOMPARE(file.readString(section, key, QStringLiteral("default")), expected.value_or(QStringLiteral("default")));
+    const QString read = expected.value_or(QStringLiteral("default"));
+    QCOMPARE(file.readString(section, key, QStringLiteral("default")), read);
+    // Compared in place, the text read is equal, and no other text is.
+    QVERIFY(file.readStringEquals(section, key, u"default", read));
+    QVERIFY(!file.readStringEquals(section, key, u"default", read + u'x'));
+    QVERIFY(read.isEmpty() || !file.readStringEquals(section, key, u"default", read.chopped(1)));
+    QVERIFY(read.toUpper() == read || !file.readStringEquals(section, key, u"default", read.toUpper()));
 }
 
 void TestProfileFile::capsLongValues_data()
@@ -108,6 +114,8 @@ void TestProfileFile::capsLongValues()
     QFETCH(QString, expected);
     const ProfileFile file("[s]\r\nk=" + stored.toUtf8() + "\r\n");
     QCOMPARE(file.value(u"s", u"k"), expected);
+    QVERIFY(file.readStringEquals(u"s", u"k", {}, expected));
+    QVERIFY(stored == expected || !file.readStringEquals(u"s", u"k", {}, stored));
 }
 
 void TestProfileFile::decodesCharacterSets_data()

@@ -77,10 +77,10 @@ void StringGrid::setCell(int column, int row, const QString &text)
     }
     QTableWidgetItem *item = this->item(row - 1, column);
     if (!item) {
-        if (text.isEmpty())
-            return;
-        item = new QTableWidgetItem;
-        setItem(row - 1, column, item);
+        // Given its text before it joins the grid, a new cell reports one change, not two.
+        if (!text.isEmpty())
+            setItem(row - 1, column, new QTableWidgetItem(text));
+        return;
     }
     item->setText(text);
 }

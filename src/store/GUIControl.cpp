@@ -8,10 +8,12 @@
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
+#include "store/TextEncoding.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -74,17 +76,149 @@ QString numbered(const QString &name, qint64 number)
     return name + QString::number(number);
 }
 
+// A section name made of a name and a number, built on the stack: scans over
+// every device section ask for one per device.
+class NumberedName {
+public:
+    NumberedName(QStringView name, qint64 number)
+    {
+        text.append(name.utf16(), name.size());
+        if (number < 0)
+            text.append(u'-');
+        // Digits from the last; the magnitude of the least number fits unsigned.
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        const qsizetype first = text.size();
+        do {
+            text.append(char16_t(u'0' + magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        std::reverse(text.begin() + first, text.end());
+    }
+    QStringView view() const { return QStringView(text.constData(), text.size()); }
+
+private:
+    QVarLengthArray<char16_t, 32> text;
+};
+
+// The numbers of the first and the last device sections whose DeviceName
+// equals the name exactly, or -1; the scan stops at the first when asked to.
+struct MatchingDevices {
+    qint32 first = -1;
+    qint32 last = -1;
+};
+
+MatchingDevices matchingDevices(const ConfigFile &unit, const QString &deviceName, bool firstOnly)
+{
+    MatchingDevices found;
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    for (qint32 k = 0; k < count; ++k) {
+        if (!unit.profile.readStringEquals(NumberedName(u"device", k).view(), kDeviceName, {}, deviceName))
+            continue;
+        if (found.first < 0)
+            found.first = k;
+        found.last = k;
+        if (firstOnly)
+            break;
+    }
+    return found;
+}
+
 // The last device section whose DeviceName equals the name exactly.
 QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
 {
-    QString section;
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
-    for (qint32 k = 0; k < count; ++k) {
-        const QString candidate = numbered(QStringLiteral("device"), k);
-        if (unit.profile.readString(candidate, kDeviceName, QString()) == deviceName)
-            section = candidate;
+    const qint32 last = matchingDevices(unit, deviceName, false).last;
+    return last < 0 ? QString() : numbered(QStringLiteral("device"), last);
+}
+
+QStringList deviceRecord(const ConfigFile &unit, qint32 k)
+{
+    const QString section = numbered(QStringLiteral("Device"), k);
+    return {
+        unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
+        unit.profile.readString(section, kDeviceName, QString()),
+        unit.profile.readString(section, QStringLiteral("Type"), QString()),
+        unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0")),
+        unit.profile.readString(section, kAlarmModes, QStringLiteral("0")),
+    };
+}
+
+// The alarm limit records named after the device, as many as AlarmModes of
+// its section says; none without a section.
+QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QString &deviceName)
+{
+    if (device.isEmpty())
+        return {};
+    const QString modes = unit.profile.readString(device, kAlarmModes, QStringLiteral("0"));
+    const std::optional<qint32> parsed = IntegerText::parse(modes);
+    if (!parsed)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
+    const qint32 count = recordCount(*parsed, unit, kAlarmModes);
+    QStringList limits;
+    limits.reserve(qsizetype(std::max(count, 0)) * 5);
+    for (qint32 n = 0; n < count; ++n) {
+        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
+        limits << unit.profile.readString(section, QStringLiteral("priority"), QStringLiteral("0"))
+               << unit.profile.readString(section, QStringLiteral("Starttime"), QStringLiteral("0:00"))
+               << unit.profile.readString(section, QStringLiteral("Endtime"), QStringLiteral("0:00"))
+               << unit.profile.readString(section, QStringLiteral("Minlimit"), QStringLiteral("0"))
+               << unit.profile.readString(section, QStringLiteral("Maxlimit"), QStringLiteral("0"));
     }
-    return section;
+    return limits;
+}
+
+ConfigFile readPriorityFile()
+{
+    return readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
+}
+
+ConfigFile readAlarmTargetFile()
+{
+    return readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
+}
+
+QStringList priorityRecord(const TGUIControl &control, const ProfileFile &profile, qint32 i)
+{
+    const QString section = numbered(QStringLiteral("Priority"), i);
+    const auto read = [&](const QString &key) { return profile.readString(section, key, QStringLiteral("0")); };
+    return {
+        read(QStringLiteral("PriorityValue")),
+        control.StringToBooleanString(read(QStringLiteral("UseSMS"))),
+        control.StringToBooleanString(read(QStringLiteral("UseEmail"))),
+        control.StringToBooleanString(read(QStringLiteral("UseLocalDevice"))),
+        read(QStringLiteral("RepeatInterval")),
+        read(QStringLiteral("Target")),
+    };
+}
+
+QStringList alarmTargetRecord(const ProfileFile &profile, qint32 i)
+{
+    // 64 bits: the record after the largest number is still a section name.
+    const QString section = numbered(QStringLiteral("Target"), qint64(i) + 1);
+    return {
+        profile.readString(section, QStringLiteral("Target"), QStringLiteral("0")),
+        profile.readString(section, QStringLiteral("targetname"), QString()),
+        profile.readString(section, QStringLiteral("Email"), QString()),
+        profile.readString(section, QStringLiteral("GSM"), QString()),
+    };
+}
+
+// The writes of SaveDeviceSettings: AlarmModes into the device's section, when
+// it has one, and the alarm limit records named after the device.
+void setDeviceSettings(ProfileEditor &editor, const QString &device, const QString &deviceName,
+                       const QStringList &values)
+{
+    if (!device.isEmpty())
+        editor.setValue(device, kAlarmModes, values.last());
+    const qsizetype records = (values.size() - 1) / 5;
+    for (qsizetype n = 0; n < records; ++n) {
+        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
+        const QString sameSection = numbered(deviceName + QStringLiteral("limits"), n);
+        editor.setValue(section, QStringLiteral("priority"), values[5 * n]);
+        editor.setValue(sameSection, QStringLiteral("Starttime"), values[5 * n + 1]);
+        editor.setValue(sameSection, QStringLiteral("endtime"), values[5 * n + 2]);
+        editor.setValue(sameSection, QStringLiteral("minlimit"), values[5 * n + 3]);
+        editor.setValue(sameSection, QStringLiteral("maxlimit"), values[5 * n + 4]);
+    }
 }
 
 QString listIndexMessage(qsizetype index)
@@ -143,31 +277,36 @@ qint32 TGUIControl::GetNumberOf(const QString &path) const
 
 QStringList TGUIControl::GetPriority(qint32 i) const
 {
-    const ConfigFile file = readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
-    const QString section = numbered(QStringLiteral("Priority"), i);
-    const auto read = [&](const QString &key) { return file.profile.readString(section, key, QStringLiteral("0")); };
-    return {
-        read(QStringLiteral("PriorityValue")),
-        StringToBooleanString(read(QStringLiteral("UseSMS"))),
-        StringToBooleanString(read(QStringLiteral("UseEmail"))),
-        StringToBooleanString(read(QStringLiteral("UseLocalDevice"))),
-        read(QStringLiteral("RepeatInterval")),
-        read(QStringLiteral("Target")),
-    };
+    return priorityRecord(*this, readPriorityFile().profile, i);
 }
 
 QStringList TGUIControl::GetAlarmTarget(qint32 i) const
 {
-    const ConfigFile file =
-        readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
-    // 64 bits: the record after the largest number is still a section name.
-    const QString section = numbered(QStringLiteral("Target"), qint64(i) + 1);
-    return {
-        file.profile.readString(section, QStringLiteral("Target"), QStringLiteral("0")),
-        file.profile.readString(section, QStringLiteral("targetname"), QString()),
-        file.profile.readString(section, QStringLiteral("Email"), QString()),
-        file.profile.readString(section, QStringLiteral("GSM"), QString()),
-    };
+    return alarmTargetRecord(readAlarmTargetFile().profile, i);
+}
+
+QList<QStringList> TGUIControl::GetPriorities(qint32 count) const
+{
+    QList<QStringList> records;
+    if (count <= 0)
+        return records; // as no record is asked for, the file is not read
+    const ConfigFile file = readPriorityFile();
+    records.reserve(recordCount(count, file, kNumberOf));
+    for (qint32 i = 0; i < count; ++i)
+        records << priorityRecord(*this, file.profile, i);
+    return records;
+}
+
+QList<QStringList> TGUIControl::GetAlarmTargets(qint32 count) const
+{
+    QList<QStringList> records;
+    if (count <= 0)
+        return records; // as no record is asked for, the file is not read
+    const ConfigFile file = readAlarmTargetFile();
+    records.reserve(recordCount(count, file, kNumberOf));
+    for (qint32 i = 0; i < count; ++i)
+        records << alarmTargetRecord(file.profile, i);
+    return records;
 }
 
 void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const
@@ -217,23 +356,22 @@ QStringList TGUIControl::GetDevices(const QString &unitFileName) const
     return devices;
 }
 
-QStringList TGUIControl::GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const
+QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
 {
     const ConfigFile unit = readUnitFile(unitFileName);
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
-    for (qint32 k = 0; k < count; ++k) {
-        const QString section = numbered(QStringLiteral("Device"), k);
-        if (unit.profile.readString(section, kDeviceName, QString()) != deviceName)
-            continue;
-        return {
-            unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
-            unit.profile.readString(section, kDeviceName, QString()),
-            unit.profile.readString(section, QStringLiteral("Type"), QString()),
-            unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0")),
-            unit.profile.readString(section, kAlarmModes, QStringLiteral("0")),
-        };
-    }
-    return {};
+    QStringList names;
+    names.reserve(qsizetype(std::max(count, 0)));
+    for (qint32 k = 0; k < count; ++k)
+        names << unit.profile.readString(NumberedName(u"device", k).view(), kDeviceName, QString());
+    return names;
+}
+
+QStringList TGUIControl::GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const
+{
+    const ConfigFile unit = readUnitFile(unitFileName);
+    const qint32 first = matchingDevices(unit, deviceName, true).first;
+    return first < 0 ? QStringList() : deviceRecord(unit, first);
 }
 
 QString TGUIControl::GetDeviceSectionName(const QString &unitFileName, const QString &deviceName) const
@@ -244,25 +382,32 @@ QString TGUIControl::GetDeviceSectionName(const QString &unitFileName, const QSt
 QStringList TGUIControl::GetAlarmLimits(const QString &unitFileName, const QString &deviceName) const
 {
     const ConfigFile unit = readUnitFile(unitFileName);
-    const QString device = lastDeviceSection(unit, deviceName);
-    if (device.isEmpty())
-        return {};
-    const QString modes = unit.profile.readString(device, kAlarmModes, QStringLiteral("0"));
-    const std::optional<qint32> parsed = IntegerText::parse(modes);
-    if (!parsed)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
-    const qint32 count = recordCount(*parsed, unit, kAlarmModes);
-    QStringList limits;
-    limits.reserve(qsizetype(std::max(count, 0)) * 5);
-    for (qint32 n = 0; n < count; ++n) {
-        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
-        limits << unit.profile.readString(section, QStringLiteral("priority"), QStringLiteral("0"))
-               << unit.profile.readString(section, QStringLiteral("Starttime"), QStringLiteral("0:00"))
-               << unit.profile.readString(section, QStringLiteral("Endtime"), QStringLiteral("0:00"))
-               << unit.profile.readString(section, QStringLiteral("Minlimit"), QStringLiteral("0"))
-               << unit.profile.readString(section, QStringLiteral("Maxlimit"), QStringLiteral("0"));
-    }
-    return limits;
+    return alarmLimits(unit, lastDeviceSection(unit, deviceName), deviceName);
+}
+
+struct TGUIControl::DeviceReading::File {
+    ConfigFile unit;
+};
+
+TGUIControl::DeviceReading TGUIControl::ReadDevice(const QString &unitFileName, const QString &deviceName) const
+{
+    DeviceReading reading;
+    auto file = std::make_shared<DeviceReading::File>(DeviceReading::File{readUnitFile(unitFileName)});
+    // One scan finds the record's device (the first of the name) and the
+    // alarm limits' one (the last).
+    const MatchingDevices found = matchingDevices(file->unit, deviceName, false);
+    if (found.first >= 0)
+        reading.record = deviceRecord(file->unit, found.first);
+    reading.lastDevice = found.last;
+    reading.deviceName = deviceName;
+    reading.file = std::move(file);
+    return reading;
+}
+
+QStringList TGUIControl::DeviceReading::alarmLimits() const
+{
+    const QString device = lastDevice < 0 ? QString() : numbered(QStringLiteral("device"), lastDevice);
+    return ::alarmLimits(file->unit, device, deviceName);
 }
 
 void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,
@@ -272,20 +417,46 @@ void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &dev
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
     ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
-    const QString device = lastDeviceSection(unit, deviceName);
-    if (!device.isEmpty())
-        editor.setValue(device, kAlarmModes, values.last());
-    const qsizetype records = (values.size() - 1) / 5;
-    for (qsizetype n = 0; n < records; ++n) {
-        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
-        const QString sameSection = numbered(deviceName + QStringLiteral("limits"), n);
-        editor.setValue(section, QStringLiteral("priority"), values[5 * n]);
-        editor.setValue(sameSection, QStringLiteral("Starttime"), values[5 * n + 1]);
-        editor.setValue(sameSection, QStringLiteral("endtime"), values[5 * n + 2]);
-        editor.setValue(sameSection, QStringLiteral("minlimit"), values[5 * n + 3]);
-        editor.setValue(sameSection, QStringLiteral("maxlimit"), values[5 * n + 4]);
-    }
+    setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
     writeChanges(unit, editor);
+}
+
+void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const QString &deviceName,
+                                                const QStringList &values, const QString &interval) const
+{
+    if (values.isEmpty())
+        throw ListIndexError(listIndexMessage(-1));
+    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const QString fileName = ConfigPath::displayName(unit.path);
+    const QString device = lastDeviceSection(unit, deviceName);
+    ProfileEditor settings(unit.profile, fileName);
+    setDeviceSettings(settings, device, deviceName, values);
+    if (device.isEmpty()) {
+        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
+        return;
+    }
+    // A legacy file whose last non-ASCII byte the settings replace reads as
+    // UTF-8 afterwards, and SaveCaptionInterval would encode the interval so:
+    // the two writes are made one after the other there.
+    if (unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252 && settings.hasChanges()
+        && TextEncoding::detect(QByteArrayView(settings.result()).sliced(unit.profile.contentBegin())).kind()
+            != TextEncoding::Kind::Windows1252) {
+        writeChanges(unit, settings);
+        SaveCaptionInterval(unitName, deviceName, interval);
+        return;
+    }
+    ProfileEditor both(unit.profile, fileName);
+    setDeviceSettings(both, device, deviceName, values);
+    QByteArray bytes;
+    try {
+        both.setValue(device, QStringLiteral("CaptionInterval"), interval);
+        bytes = both.result();
+    } catch (const WriteError &) {
+        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
+        throw;
+    }
+    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
+    FileReplacer(root).replace(unit.path, bytes);
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,

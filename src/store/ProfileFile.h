@@ -3,7 +3,6 @@
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -24,6 +23,8 @@ public:
         qsizetype headerBegin;
         qsizetype bodyBegin; // the line after the header
         qsizetype end;       // the next section's header, or the end of the file
+        qsizetype nameBegin; // the name inside the brackets, blanks around it excluded
+        qsizetype nameEnd;
     };
     struct Entry {
         qsizetype valueBegin; // the value as stored, blanks around it excluded
@@ -40,6 +41,10 @@ public:
     // The value of a key, or nothing when the section or the key is absent.
     std::optional<QString> value(QStringView section, QStringView key) const;
     QString readString(QStringView section, QStringView key, const QString &defaultValue) const;
+    // Whether readString would return the expected text; the common case
+    // makes no string, which matters where every device is compared.
+    bool readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
+                          QStringView expected) const;
 
     const QByteArray &bytes() const { return content; }
     // Past the UTF-8 byte-order mark, when the file starts with one.
@@ -55,13 +60,27 @@ public:
     static QByteArray foldedName(QStringView name);
 
 private:
+    struct SectionSlot {
+        qsizetype section = 0; // 1 + its index, or 0 for a free slot
+        size_t hash = 0;       // of its folded name
+    };
+
     void parse();
+    void indexSections();
+    // The value as stored, blanks and a pair of quotation marks around it excluded.
+    std::optional<QByteArrayView> storedValue(QStringView section, QStringView key) const;
+    QString text(QByteArrayView raw) const;
+    QByteArrayView rawName(const Section &section) const;
     QByteArray foldedName(QByteArrayView raw) const;
-    bool nameMatches(QByteArrayView raw, const QByteArray &folded) const;
+    bool nameMatches(QByteArrayView raw, QByteArrayView folded) const;
+    bool rawNamesMatch(QByteArrayView first, QByteArrayView second) const;
 
     QByteArray content;
     qsizetype bodyStart = 0;
     std::vector<Section> sections;
-    QHash<QByteArray, qsizetype> firstSectionByName;
+    // The first section of each name, found by the hash of its folded name
+    // (open addressing). Unlike a hash of copied names, it allocates nothing
+    // per section.
+    std::vector<SectionSlot> sectionSlots;
     mutable std::optional<TextEncoding> detectedEncoding;
 };

@@ -178,13 +178,8 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
 
 QStringList TForm1::GetSubNodeNames(const QString &unitFileName) const
 {
-    const QStringList devices = GUIControl1->GetDevices(unitFileName);
-    // Four entries per device: sensorID, DeviceName, Type, CaptionInterval.
-    QStringList names;
-    names.reserve(devices.size() / 4);
-    for (qsizetype i = 1; i < devices.size(); i += 4)
-        names << devices[i];
-    return names;
+    // The names of the device list; its other values would be read for nothing.
+    return GUIControl1->GetDeviceNames(unitFileName);
 }
 
 void TForm1::TreeView1Click(QObject *)
@@ -228,8 +223,9 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(QTreeWidgetItem *node)
 
 void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceName)
 {
-    const QString unitFileName = unitName + QStringLiteral(".ini");
-    const QStringList record = GUIControl1->GetDeviceDatas(unitFileName, deviceName);
+    // The record and the alarm limits come from one reading of the unit file.
+    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitName + QStringLiteral(".ini"), deviceName);
+    const QStringList &record = device.deviceDatas();
     if (record.isEmpty())
         throw std::out_of_range("List index out of bounds (2)");
     // Record: sensorID, DeviceName, Type, CaptionInterval, AlarmModes.
@@ -241,7 +237,7 @@ void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceNa
         return;
     }
     ShowAlarmLimitsStringGrid();
-    PutAlarmLimitToStringGrid(GUIControl1->GetAlarmLimits(unitFileName, deviceName));
+    PutAlarmLimitToStringGrid(device.alarmLimits());
 }
 
 void TForm1::ShowAlarmLimitsStringGrid()
@@ -296,8 +292,8 @@ void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
     values << QString::number(records);
     const QString unitName = ui->LabelDeviceSettingsUnitName->text();
     const QString deviceName = ui->LabelDeviceSettingsDeviceName->text();
-    GUIControl1->SaveDeviceSettings(unitName, deviceName, values);
-    GUIControl1->SaveCaptionInterval(unitName, deviceName, ui->EditDeviceCaptureInterval->text());
+    // The settings, then the interval; one replacement of the file where both can be written.
+    GUIControl1->SaveDeviceSettingsAndInterval(unitName, deviceName, values, ui->EditDeviceCaptureInterval->text());
 }
 
 void TForm1::Button3Click(QObject *)
@@ -314,8 +310,10 @@ void TForm1::ShowPriorities()
     const qint32 count = GUIControl1->GetNumberOf(priorityFile);
     writeHeaderRow(grid, priorityHeaders);
     grid->setGridRowCount(rowsToShow(count, priorityGridRows, false));
-    for (qint32 n = 0; n < count; ++n)
-        PutValuesToStringGridTarget(grid, priorityInHeaderOrder(GUIControl1->GetPriority(n)), n);
+    // One reading for every record: a reading per record grew with the square of their number.
+    const QList<QStringList> records = GUIControl1->GetPriorities(count);
+    for (qint32 n = 0; n < records.size(); ++n)
+        PutValuesToStringGridTarget(grid, priorityInHeaderOrder(records[n]), n);
 }
 
 void TForm1::ShowAlarmTargets()
@@ -324,8 +322,9 @@ void TForm1::ShowAlarmTargets()
     writeHeaderRow(grid, alarmTargetHeaders);
     const qint32 count = GUIControl1->GetNumberOf(alarmTargetFile);
     grid->setGridRowCount(qMax(grid->gridRowCount(), rowsToShow(count, alarmTargetGridRows, true)));
-    for (qint32 n = 0; n < count; ++n)
-        PutValuesToStringGridTarget(grid, GUIControl1->GetAlarmTarget(n), n);
+    const QList<QStringList> records = GUIControl1->GetAlarmTargets(count);
+    for (qint32 n = 0; n < records.size(); ++n)
+        PutValuesToStringGridTarget(grid, records[n], n);
 }
 
 void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &values, int n)

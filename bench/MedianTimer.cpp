@@ -1,0 +1,31 @@
+#include "MedianTimer.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+double MedianTimer::once(const std::function<void()> &operation)
+{
+    QElapsedTimer timer;
+    timer.start();
+    operation();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double MedianTimer::median(int runs, const std::function<void()> &operation)
+{
+    operation(); // warm the page cache and the allocator
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+        times.push_back(once(operation));
+    return medianOf(std::move(times));
+}
+
+double MedianTimer::medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}

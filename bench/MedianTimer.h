@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+// Wall-clock timings in milliseconds. The machines that run the benchmarks are
+// shared, so figures are medians of several runs rather than single readings.
+class MedianTimer {
+public:
+    static double once(const std::function<void()> &operation);
+    // Runs the operation once to warm the caches, then times it runs times.
+    static double median(int runs, const std::function<void()> &operation);
+    static double medianOf(std::vector<double> values);
+};

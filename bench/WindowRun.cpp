@@ -1,0 +1,285 @@
+#include "WindowRun.h"
+
+#include "MedianTimer.h"
+#include "ReadingFloor.h"
+
+#include "platform/ClickTreeWidget.h"
+#include "platform/ErrorGuard.h"
+#include "platform/StringGrid.h"
+#include "store/GUIControl.h"
+#include "ui/About.h"
+#include "ui/KelvoraMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
+
+namespace {
+
+void require(bool condition, const QString &what)
+{
+    if (!condition)
+        throw std::runtime_error(what.toStdString());
+}
+
+// The console's two windows as the program creates them, in the current
+// working directory. An error box would wait for a click that never comes:
+// every error fails the run instead.
+class Console {
+public:
+    Console() : form(std::make_unique<TForm1>())
+    {
+        Form1 = form.get();
+        about = std::make_unique<TFormAbout>();
+        FormAbout = about.get();
+    }
+    ~Console()
+    {
+        FormAbout = nullptr;
+        Form1 = nullptr;
+    }
+    Console(const Console &) = delete;
+    Console &operator=(const Console &) = delete;
+
+    // Shown and painted once, as the event loop would show it.
+    void show() const
+    {
+        form->show();
+        while (!form->windowHandle() || !form->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+        form->repaint();
+    }
+
+    template <typename T>
+    T *find(const char *name) const
+    {
+        T *found = form->findChild<T *>(QString::fromLatin1(name));
+        require(found, QStringLiteral("no control %1").arg(QLatin1StringView(name)));
+        return found;
+    }
+
+    QTreeWidgetItem *node(const QString &unit, const QString &device = QString()) const
+    {
+        const QList<QTreeWidgetItem *> units = find<ClickTreeWidget>("TreeView1")->findItems(unit, Qt::MatchExactly);
+        require(!units.isEmpty(), QStringLiteral("no unit node %1").arg(unit));
+        if (device.isEmpty())
+            return units.first();
+        for (int i = units.first()->childCount() - 1; i >= 0; --i)
+            if (units.first()->child(i)->text(0) == device)
+                return units.first()->child(i);
+        throw std::runtime_error(QStringLiteral("no device node %1").arg(device).toStdString());
+    }
+
+    // Brings the node into sight, as the operator does before clicking it.
+    QPoint reveal(QTreeWidgetItem *node) const
+    {
+        auto *tree = find<ClickTreeWidget>("TreeView1");
+        if (node->parent())
+            node->parent()->setExpanded(true);
+        tree->scrollToItem(node);
+        QCoreApplication::processEvents();
+        return tree->visualItemRect(node).center();
+    }
+
+    void click(const QPoint &where) const
+    {
+        QTest::mouseClick(find<ClickTreeWidget>("TreeView1")->viewport(), Qt::LeftButton, {}, where);
+        QCoreApplication::processEvents();
+    }
+
+    void clickButton(const char *name) const
+    {
+        QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TFormAbout> about;
+};
+
+// Errors that reach the error box, which must stay empty.
+QStringList shownErrors;
+
+void requireNoError(const char *step)
+{
+    require(shownErrors.isEmpty(),
+            QStringLiteral("%1 showed the error box: %2").arg(QLatin1StringView(step), shownErrors.join(u'|')));
+}
+
+double peakResidentKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss); // kilobytes on Linux
+}
+
+// Pages of memory touched for the first time: each costs a page fault, which
+// on some virtual machines costs as much as reading several kilobytes.
+double freshPages()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
+double processorMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double floorOf(const QStringList &paths)
+{
+    static ReadingFloor floor;
+    qsizetype lines = 0;
+    const double milliseconds = MedianTimer::once([&] {
+        for (const QString &path : paths)
+            lines += floor.readAndSplit(path);
+    });
+    require(lines > 0, QStringLiteral("the floor read no lines"));
+    return milliseconds;
+}
+
+} // namespace
+
+WindowRun::Figures WindowRun::measure()
+{
+    require(!runPlan.deviceNames.isEmpty(), QStringLiteral("no device to click"));
+    ErrorGuard::setPresenter([](const QString &, const QString &text) { shownErrors << text; });
+    Figures figures;
+    measureDevicePage(figures);
+    if (!runPlan.alarmInstallation.isEmpty())
+        measureAlarmUnitPage(figures);
+    ErrorGuard::setPresenter(nullptr);
+    return figures;
+}
+
+void WindowRun::measureDevicePage(Figures &figures)
+{
+    require(QDir::setCurrent(runPlan.installation), QStringLiteral("no directory %1").arg(runPlan.installation));
+    const QString unitName = TGUIControl().CutFileExtension(runPlan.unitFileName);
+
+    // Start-up first, so that the peak memory is that of the start-up alone.
+    std::unique_ptr<Console> console;
+    const double processorBefore = processorMilliseconds();
+    const double pagesBefore = freshPages();
+    figures[QStringLiteral("created")] = MedianTimer::once([&] { console = std::make_unique<Console>(); });
+    figures[QStringLiteral("startup")] = figures[QStringLiteral("created")] + MedianTimer::once([&] { console->show(); });
+    figures[QStringLiteral("startup_cpu")] = processorMilliseconds() - processorBefore;
+    figures[QStringLiteral("startup_pages")] = freshPages() - pagesBefore;
+    figures[QStringLiteral("peak_kb")] = peakResidentKilobytes();
+    requireNoError("the start-up");
+    const qsizetype unitFiles = QDir(QStringLiteral("kelvora/surveillanceunits")).entryList(QDir::Files).size();
+    require(console->find<ClickTreeWidget>("TreeView1")->topLevelItemCount() == unitFiles + 1,
+            QStringLiteral("the tree does not show every unit"));
+    const QString lastDevice = runPlan.deviceNames.last();
+    require(console->node(unitName)->childCount() > 0, QStringLiteral("the unit %1 shows no devices").arg(unitName));
+
+    // The floors are read more than once: the first reading sizes the buffers.
+    const QStringList everyFile = ReadingFloor::filesBelow(QStringLiteral("kelvora"));
+    std::vector<double> floors;
+    for (int i = 0; i < 4; ++i)
+        floors.push_back(floorOf(everyFile));
+    floors.erase(floors.begin());
+    figures[QStringLiteral("floor_all")] = MedianTimer::medianOf(floors);
+    const QString unitPath = QStringLiteral("kelvora/surveillanceunits/") + runPlan.unitFileName;
+    floors.clear();
+    for (int i = 0; i < runPlan.repeats; ++i)
+        floors.push_back(floorOf({unitPath}));
+    figures[QStringLiteral("floor_unit")] = MedianTimer::medianOf(floors);
+
+    // Clicks on the devices in turn, so that each click shows another device.
+    std::vector<double> clicks;
+    double pages = freshPages();
+    for (int i = 0; i < runPlan.repeats; ++i) {
+        const QString &device = runPlan.deviceNames[i % runPlan.deviceNames.size()];
+        const QPoint place = console->reveal(console->node(unitName, device));
+        clicks.push_back(MedianTimer::once([&] { console->click(place); }));
+        requireNoError("a device click");
+        require(console->find<QLabel>("LabelDeviceSettingsDeviceName")->text() == device,
+                QStringLiteral("the click did not show %1").arg(device));
+    }
+    figures[QStringLiteral("click")] = MedianTimer::medianOf(clicks);
+    figures[QStringLiteral("click_pages")] = (freshPages() - pages) / runPlan.repeats;
+
+    // "Save new settings" on the last device, with one start time changed each
+    // time as the operator would change it.
+    console->click(console->reveal(console->node(unitName, lastDevice)));
+    console->find<QTabWidget>("PageControl1")->setCurrentWidget(console->find<QWidget>("TabSheet2"));
+    auto *grid = console->find<StringGrid>("StringGridDeviceAlarmLimits");
+    require(!grid->cell(0, 1).isEmpty(), QStringLiteral("%1 shows no alarm limits").arg(lastDevice));
+    std::vector<double> saves;
+    QString startTime;
+    pages = freshPages();
+    for (int i = 0; i < runPlan.repeats; ++i) {
+        startTime = i % 2 ? QStringLiteral("7:00") : QStringLiteral("7:30");
+        grid->setCell(1, 1, startTime);
+        saves.push_back(MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); }));
+        requireNoError("\"Save new settings\"");
+    }
+    figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
+    figures[QStringLiteral("save_pages")] = (freshPages() - pages) / runPlan.repeats;
+    require(TGUIControl().GetAlarmLimits(runPlan.unitFileName, lastDevice).value(1) == startTime,
+            QStringLiteral("\"Save new settings\" did not reach %1").arg(unitPath));
+}
+
+void WindowRun::measureAlarmUnitPage(Figures &figures)
+{
+    require(QDir::setCurrent(runPlan.alarmInstallation),
+            QStringLiteral("no directory %1").arg(runPlan.alarmInstallation));
+    const Console console;
+    console.show();
+    console.click(console.reveal(console.node(QStringLiteral("Alarm Unit"))));
+    requireNoError("opening the alarm unit page");
+
+    const QString targetPath = QStringLiteral("kelvora/config/alarmtarget.ini");
+    auto *grid = console.find<StringGrid>("StringGridAlarmTarget");
+    std::vector<double> saves;
+    std::vector<double> floors;
+    QString name;
+    for (int i = 0; i < runPlan.repeats; ++i) {
+        name = i % 2 ? QStringLiteral("Operator on duty") : QStringLiteral("Operator on call");
+        grid->setCell(1, 1, name);
+        saves.push_back(MedianTimer::once([&] { console.clickButton("ButtonAlarmUnitConfSave"); }));
+        requireNoError("\"Save\" on the alarm unit page");
+        floors.push_back(floorOf({targetPath}));
+    }
+    figures[QStringLiteral("alarm_save")] = MedianTimer::medianOf(saves);
+    figures[QStringLiteral("floor_alarm")] = MedianTimer::medianOf(floors);
+    figures[QStringLiteral("alarm_targets")] = TGUIControl().GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini"));
+    require(TGUIControl().GetAlarmTarget(0).value(1) == name,
+            QStringLiteral("\"Save\" did not reach %1").arg(targetPath));
+}
+
+QByteArray WindowRun::format(const Figures &figures)
+{
+    QByteArray text;
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+        text += it.key().toUtf8() + ' ' + QByteArray::number(it.value(), 'g', 12) + '\n';
+    return text;
+}
+
+WindowRun::Figures WindowRun::parse(const QByteArray &text)
+{
+    Figures figures;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool ok = false;
+        const double value = parts.size() == 2 ? parts[1].toDouble(&ok) : 0;
+        if (ok)
+            figures[QString::fromUtf8(parts[0])] = value;
+    }
+    return figures;
+}

@@ -1,0 +1,381 @@
+// Times the real main window on generated installations: start-up, a click on a
+// device node, "Save new settings" and "Save" on the alarm unit page, each
+// against the floor of reading the files concerned once and splitting them
+// into lines. Installations of 100, 1,000 and 10,000 devices per unit (the same
+// number of devices in all) stand side by side, so that a cost growing faster
+// than the files shows as a growing ratio. Each run is a process of its own.
+//
+// Usage: bench_window [--devices 100,1000,10000] [--total-devices N] [--limits L] [--priorities P]
+//                     [--targets T] [--alarm-targets A] [--runs R] [--best] [--check]
+#include "GenerateInstallation.h"
+#include "MedianTimer.h"
+#include "ReadingFloor.h"
+#include "WindowRun.h"
+
+#include "platform/MemoryReuse.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// The targets the console is held to.
+constexpr double kStartupRatio = 4;
+constexpr double kStartupMilliseconds = 1000;
+constexpr double kStartupPeakMegabytes = 200;
+constexpr double kClickRatio = 3;
+constexpr double kSaveRatio = 6;
+
+struct Options {
+    QList<int> devicesPerUnit = {100, 1000, 10000};
+    int totalDevices = 100000;
+    int limits = 3;
+    int priorities = 1000;
+    int targets = 1000;
+    int alarmTargets = 100;
+    int runs = 5;
+    bool best = false;  // the best run's figures instead of the median
+    bool check = false; // exit non-zero when a target is missed
+};
+
+// One installation, and the figures of its runs.
+struct Column {
+    InstallationSize size;
+    std::unique_ptr<QTemporaryDir> dir;
+    qint64 bytes = 0;
+    std::vector<WindowRun::Figures> runs;
+
+    std::vector<double> values(const QString &name) const
+    {
+        std::vector<double> all;
+        for (const WindowRun::Figures &figures : runs)
+            all.push_back(figures.value(name));
+        return all;
+    }
+    double highest(const QString &name) const
+    {
+        const std::vector<double> all = values(name);
+        return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+    }
+};
+
+// Figures of several runs reduced to one: their median, or their best.
+class Statistic {
+public:
+    explicit Statistic(bool best) : takesBest(best) {}
+    QString name() const { return takesBest ? QStringLiteral("best") : QStringLiteral("median"); }
+    double of(const Column &column, const QString &figure) const
+    {
+        const std::vector<double> all = column.values(figure);
+        if (all.empty())
+            return 0;
+        return takesBest ? *std::min_element(all.begin(), all.end()) : MedianTimer::medianOf(all);
+    }
+
+private:
+    bool takesBest;
+};
+
+QString thousands(qint64 n) { return QLocale(QLocale::English).toString(n); }
+
+QString size(double bytes)
+{
+    return bytes >= 1e6 ? QString::number(bytes / 1e6, 'f', 1) + QStringLiteral(" MB")
+                        : QString::number(bytes / 1e3, 'f', 1) + QStringLiteral(" KB");
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine()).section(u' ', 0, 2)
+                                          : QStringLiteral("unknown");
+}
+
+Options parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the main window on generated installations."));
+    parser.addHelpOption();
+    const QCommandLineOption devices(QStringLiteral("devices"), QStringLiteral("Devices per unit, one column each."),
+                                     QStringLiteral("LIST"), QStringLiteral("100,1000,10000"));
+    const QCommandLineOption total(QStringLiteral("total-devices"), QStringLiteral("Devices in each installation."),
+                                   QStringLiteral("N"), QStringLiteral("100000"));
+    const QCommandLineOption limits(QStringLiteral("limits"), QStringLiteral("Alarm limit records per device."),
+                                    QStringLiteral("L"), QStringLiteral("3"));
+    const QCommandLineOption priorities(QStringLiteral("priorities"), QStringLiteral("Priorities."),
+                                        QStringLiteral("P"), QStringLiteral("1000"));
+    const QCommandLineOption targets(QStringLiteral("targets"), QStringLiteral("Alarm targets."),
+                                     QStringLiteral("T"), QStringLiteral("1000"));
+    const QCommandLineOption alarmTargets(QStringLiteral("alarm-targets"),
+                                          QStringLiteral("Alarm targets on the alarm unit page that is saved."),
+                                          QStringLiteral("A"), QStringLiteral("100"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Runs per installation."),
+                                  QStringLiteral("R"), QStringLiteral("5"));
+    const QCommandLineOption best(QStringLiteral("best"),
+                                  QStringLiteral("Report the best run's times instead of the median."));
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("Exit non-zero when a target is missed."));
+    parser.addOptions({devices, total, limits, priorities, targets, alarmTargets, runs, best, check});
+    parser.process(app);
+
+    Options options;
+    const auto count = [&](const QCommandLineOption &option, int least) {
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value < least)
+            throw std::runtime_error(QStringLiteral("--%1 needs a whole number of %2 or more")
+                                         .arg(option.names().first()).arg(least).toStdString());
+        return value;
+    };
+    options.devicesPerUnit.clear();
+    for (const QString &item : parser.value(devices).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int value = item.toInt(&ok);
+        if (!ok || value < 2)
+            throw std::runtime_error("--devices needs numbers of 2 or more, separated by commas");
+        options.devicesPerUnit << value;
+    }
+    if (options.devicesPerUnit.isEmpty())
+        throw std::runtime_error("--devices needs at least one number");
+    options.totalDevices = count(total, 2);
+    options.limits = count(limits, 1);
+    options.priorities = count(priorities, 0);
+    options.targets = count(targets, 0);
+    options.alarmTargets = count(alarmTargets, 1);
+    options.runs = count(runs, 1);
+    options.best = parser.isSet(best);
+    options.check = parser.isSet(check);
+    return options;
+}
+
+Column generate(const InstallationSize &size)
+{
+    Column column;
+    column.size = size;
+    column.dir = std::make_unique<QTemporaryDir>();
+    QString error;
+    if (!column.dir->isValid() || !GenerateInstallation(size).writeTo(column.dir->path(), &error))
+        throw std::runtime_error(("cannot generate an installation: " + error).toStdString());
+    column.bytes = ReadingFloor::totalSize(ReadingFloor::filesBelow(column.dir->path()));
+    return column;
+}
+
+// A run on the column's installation, in a process of its own; the alarm
+// unit page is saved too where an installation is given for it.
+WindowRun::Figures runInOwnProcess(const Column &column, const QString &alarmInstallation)
+{
+    const int unit = column.size.unitFiles - 1; // the last unit, as large as any
+    const int devices = column.size.devicesPerUnit;
+    QStringList arguments = {QStringLiteral("--run"), column.dir->path(), GenerateInstallation::unitFileName(unit),
+                             QStringLiteral("5"), alarmInstallation,
+                             GenerateInstallation::deviceName(unit, devices - 2),
+                             GenerateInstallation::deviceName(unit, devices - 1)};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("a run failed on " + column.dir->path().toStdString());
+    return WindowRun::parse(process.readAllStandardOutput());
+}
+
+// The child's side: --run INSTALLATION UNIT REPEATS ALARM_INSTALLATION DEVICE...
+int runChild(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MemoryReuse::apply(); // as the program's main() does
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 7) {
+        std::fprintf(stderr, "bench_window --run: too few arguments\n");
+        return 2;
+    }
+    WindowRunPlan plan;
+    plan.installation = arguments[2];
+    plan.unitFileName = arguments[3];
+    plan.repeats = qMax(1, arguments[4].toInt());
+    plan.alarmInstallation = arguments[5];
+    plan.deviceNames = arguments.mid(6);
+    try {
+        const QByteArray text = WindowRun::format(WindowRun(plan).measure());
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+// The figures of the installations side by side, one row per figure.
+class Table {
+public:
+    Table(const std::vector<Column> &columns, Statistic statistic) : columns(columns), statistic(statistic) {}
+
+    void header() const
+    {
+        std::printf("%-42s", "");
+        for (const Column &column : columns)
+            std::printf("%22s", qPrintable(thousands(column.size.devicesPerUnit) + QStringLiteral(" devices/unit")));
+        std::printf("\n%-42s", "");
+        for (const Column &column : columns)
+            std::printf("%22s", qPrintable(thousands(column.size.unitFiles) + QStringLiteral(" units, ")
+                                           + size(double(column.bytes))));
+        std::printf("\n");
+    }
+    // Milliseconds, and their ratio to the floor where one is named.
+    void time(const char *label, const QString &figure, const QString &floor = QString()) const
+    {
+        std::printf("%-42s", label);
+        for (const Column &column : columns) {
+            const double value = statistic.of(column, figure);
+            QString cell = QString::number(value, 'f', 2) + QStringLiteral(" ms");
+            if (!floor.isEmpty())
+                cell += QStringLiteral(" %1x").arg(value / statistic.of(column, floor), 6, 'f', 2);
+            std::printf("%22s", qPrintable(cell));
+        }
+        std::printf("\n");
+    }
+    void count(const char *label, const QString &figure) const
+    {
+        std::printf("%-42s", label);
+        for (const Column &column : columns)
+            std::printf("%22s", qPrintable(thousands(qRound64(statistic.of(column, figure)))));
+        std::printf("\n");
+    }
+    void peakMemory(const char *label) const
+    {
+        std::printf("%-42s", label);
+        for (const Column &column : columns)
+            std::printf("%22s", qPrintable(size(column.highest(QStringLiteral("peak_kb")) * 1024)));
+        std::printf("\n");
+    }
+
+private:
+    const std::vector<Column> &columns;
+    Statistic statistic;
+};
+
+// Prints one target and whether it is met.
+bool verdict(const QString &what, double value, double limit, const char *unit)
+{
+    const bool met = value <= limit;
+    std::printf("  %-60s %9.2f%-3s (target <= %g%s) %s\n", qPrintable(what), value, unit, limit, unit,
+                met ? "ok" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
+        return runChild(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    try {
+        const Options options = parseOptions(app);
+        const Statistic statistic(options.best);
+
+        std::vector<Column> columns;
+        for (const int devices : options.devicesPerUnit) {
+            InstallationSize installation;
+            installation.unitFiles = qMax(1, options.totalDevices / devices);
+            installation.devicesPerUnit = devices;
+            installation.limitsPerDevice = options.limits;
+            installation.priorities = options.priorities;
+            installation.alarmTargets = options.targets;
+            columns.push_back(generate(installation));
+        }
+        // The window alone: the start-up's part that no installation adds.
+        InstallationSize tiny;
+        tiny.unitFiles = 1;
+        tiny.devicesPerUnit = 2;
+        tiny.limitsPerDevice = options.limits;
+        tiny.priorities = 1;
+        tiny.alarmTargets = 1;
+        Column windowAlone = generate(tiny);
+        InstallationSize alarm = tiny;
+        alarm.devicesPerUnit = 10;
+        alarm.priorities = options.priorities;
+        alarm.alarmTargets = options.alarmTargets;
+        const Column alarmPage = generate(alarm);
+
+        const QString loadBefore = loadAverage();
+        // Runs take turns between the installations, so that a passing load
+        // on the machine falls on all of them alike.
+        for (int run = 0; run < options.runs; ++run) {
+            windowAlone.runs.push_back(runInOwnProcess(windowAlone, alarmPage.dir->path()));
+            for (Column &column : columns)
+                column.runs.push_back(runInOwnProcess(column, QString()));
+        }
+
+        std::printf("Main window, offscreen, each run a process of its own: %s devices in each installation, "
+                    "%d alarm limit records each; %s priorities, %s alarm targets.\n",
+                    qPrintable(thousands(options.totalDevices)), options.limits,
+                    qPrintable(thousands(options.priorities)), qPrintable(thousands(options.targets)));
+        std::printf("Times: %s of %d runs; peak memory: the highest run's. Load average before %s, after %s.\n\n",
+                    qPrintable(statistic.name()), options.runs, qPrintable(loadBefore), qPrintable(loadAverage()));
+        const Table table(columns, statistic);
+        table.header();
+        table.time("floor: read every file, split lines", QStringLiteral("floor_all"));
+        table.time("start-up: window created, filled, shown", QStringLiteral("startup"), QStringLiteral("floor_all"));
+        table.time("  of which created and filled", QStringLiteral("created"), QStringLiteral("floor_all"));
+        table.time("  processor time of the start-up", QStringLiteral("startup_cpu"), QStringLiteral("floor_all"));
+        table.peakMemory("peak memory after start-up");
+        table.count("  fresh memory pages touched", QStringLiteral("startup_pages"));
+        table.time("floor: read the unit file, split lines", QStringLiteral("floor_unit"));
+        table.time("device click in the last unit", QStringLiteral("click"), QStringLiteral("floor_unit"));
+        table.count("  fresh memory pages touched", QStringLiteral("click_pages"));
+        table.time("\"Save new settings\" on that device", QStringLiteral("save"), QStringLiteral("floor_unit"));
+        table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
+
+        const double alone = statistic.of(windowAlone, QStringLiteral("startup"));
+        std::printf("\nThe window alone (1 unit of 2 devices, 1 priority, 1 alarm target): start-up %.2f ms, "
+                    "peak memory %s\n",
+                    alone, qPrintable(size(windowAlone.highest(QStringLiteral("peak_kb")) * 1024)));
+        const double alarmSave = statistic.of(windowAlone, QStringLiteral("alarm_save"));
+        const double alarmFloor = statistic.of(windowAlone, QStringLiteral("floor_alarm"));
+        std::printf("Alarm unit page with %s alarm targets: floor (read alarmtarget.ini, split lines) %.3f ms; "
+                    "\"Save\" %.2f ms, %.0fx floor\n",
+                    qPrintable(thousands(qint64(statistic.of(windowAlone, QStringLiteral("alarm_targets"))))),
+                    alarmFloor, alarmSave, alarmSave / alarmFloor);
+
+        const Column &first = columns.front();
+        const Column &last = columns.back();
+        const double startup = statistic.of(first, QStringLiteral("startup"));
+        const double floor = statistic.of(first, QStringLiteral("floor_all"));
+        const QString small = thousands(first.size.unitFiles) + QStringLiteral(" x ")
+            + thousands(first.size.devicesPerUnit);
+        const QString large = thousands(last.size.devicesPerUnit) + QStringLiteral("-device unit");
+        std::printf("\nTargets:\n");
+        bool met = true;
+        met &= verdict(QStringLiteral("start-up of %1, to floor").arg(small), startup / floor, kStartupRatio, "x");
+        met &= verdict(QStringLiteral("start-up of %1").arg(small), startup, kStartupMilliseconds, " ms");
+        met &= verdict(QStringLiteral("peak memory of the start-up of %1").arg(small),
+                       first.highest(QStringLiteral("peak_kb")) * 1024 / 1e6, kStartupPeakMegabytes, " MB");
+        met &= verdict(QStringLiteral("device click on the %1, to floor").arg(large),
+                       statistic.of(last, QStringLiteral("click")) / statistic.of(last, QStringLiteral("floor_unit")),
+                       kClickRatio, "x");
+        met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to floor").arg(large),
+                       statistic.of(last, QStringLiteral("save")) / statistic.of(last, QStringLiteral("floor_unit")),
+                       kSaveRatio, "x");
+        std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
+                    (startup - alone) / floor);
+        return options.check && !met ? 1 : 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+}

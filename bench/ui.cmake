@@ -1,0 +1,10 @@
+# The main window benchmark. ctest runs it only as a smoke test on a tiny
+# installation, timing nothing; run bench_window by hand for the figures.
+add_executable(bench_window bench_window.cpp WindowRun.h WindowRun.cpp)
+target_link_libraries(bench_window PRIVATE
+    kelvora_bench_generator kelvora_bench_measure kelvora_ui Qt6::Test kelvora_warnings)
+
+if(BUILD_TESTING)
+    add_test(NAME bench_window_smoke
+        COMMAND bench_window --devices 5,20 --total-devices 40 --priorities 3 --targets 3 --alarm-targets 3 --runs 1)
+endif()

@@ -1,0 +1,52 @@
+#include "platform/MemoryReuse.h"
+
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc
+
+#if defined(__GLIBC__)
+#include <cstdint>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr size_t kMebibyte = 1024 * 1024;
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+// Grows the heap by a stretch that allocations then fill, and asks for it to be
+// backed by huge pages: the unit tree of a large installation takes tens of
+// megabytes, and every small page touched for the first time costs a fault.
+void growHeapInHugePages(size_t stretch)
+{
+    constexpr uintptr_t hugePage = 2 * kMebibyte;
+    // The heap grows by the stretch beyond each request, and keeps as much
+    // when it shrinks, so the stretch stays once it is there.
+    mallopt(M_TOP_PAD, int(stretch));
+    const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+    // More than the heap's free top holds, so that the heap grows now;
+    // volatile, or the compiler drops the pair.
+    void *volatile block = malloc(mallinfo2().keepcost + kMebibyte);
+    free(block);
+    const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t begin = (before + hugePage - 1) & ~(hugePage - 1);
+    if (after > begin)
+        madvise(reinterpret_cast<void *>(begin), after - begin, MADV_HUGEPAGE);
+}
+#endif
+
+} // namespace
+
+void MemoryReuse::apply()
+{
+#if defined(__GLIBC__)
+    // Blocks up to 32 MiB (the largest threshold the library accepts) come
+    // from the heap rather than from mappings of their own, and up to 64 MiB
+    // of free heap stays with the process.
+    mallopt(M_MMAP_THRESHOLD, int(32 * kMebibyte));
+    mallopt(M_TRIM_THRESHOLD, int(64 * kMebibyte));
+#if defined(MADV_HUGEPAGE)
+    growHeapInHugePages(64 * kMebibyte);
+#endif
+#endif
+}

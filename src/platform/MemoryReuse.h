@@ -1,0 +1,15 @@
+#pragma once
+
+// How the program's heap behaves, set first thing in main(). A page of memory
+// touched for the first time costs a page fault, and on a virtual machine a
+// fault can cost more than reading several kilobytes of a file. Two habits of
+// the C library make the console pay that often: it hands large freed blocks
+// back to the system at once (and every store operation reads its file
+// afresh, a unit file can run to megabytes), and it grows the heap in small
+// pages while the unit tree of a large installation takes tens of megabytes.
+// So large blocks stay with the process for reuse, and the heap's first
+// stretch is asked for in huge pages where the system offers them.
+class MemoryReuse {
+public:
+    static void apply();
+};
