@@ -1,8 +1,9 @@
-// Runs the store's device operations, as a click and a save on the device
-// settings page make them, on a unit file of arbitrary bytes. Besides the
-// sanitizers' findings it checks what the operator relies on: an operation
-// either fails with a StoreError and leaves the file byte for byte as it was,
-// or its save reads back as written and changes nothing else that is shown.
+// Runs the store's device operations, as the tree, a click and a save on the
+// device settings page make them, on a unit file of arbitrary bytes. Besides
+// the sanitizers' findings it checks what the operator relies on: a failed
+// operation leaves the file byte for byte as it was, a save reads back as
+// written and changes nothing else that is shown, and the single readings
+// and the single save of the window agree with the separate operations.
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
 
@@ -65,43 +66,89 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// What an operation left: the file's bytes and the error it threw, if any.
+struct Outcome {
+    QByteArray bytes;
+    QString error;
+    bool operator==(const Outcome &) const = default;
+};
+
+template <typename Operation>
+QString errorOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const StoreError &error) {
+        return error.message().isEmpty() ? QStringLiteral("(no message)") : error.message();
+    }
+    return {};
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray before(reinterpret_cast<const char *>(data), qsizetype(size));
     writeUnitFile(before);
     TGUIControl store;
 
-    // The tree's reading, then the device click: devices, data and limits.
+    // The tree's reading: the device names agree with the full device records.
     QStringList devices;
-    QString device;
+    if (!errorOf([&] { devices = store.GetDevices(kUnitFile); }).isEmpty()) {
+        require(!errorOf([&] { store.GetDeviceNames(kUnitFile); }).isEmpty());
+        require(fileBytes() == before);
+        return 0;
+    }
+    QStringList names;
+    for (qsizetype k = 1; k < devices.size(); k += 4)
+        names << devices[k];
+    require(store.GetDeviceNames(kUnitFile) == names);
+    const QString device = names.isEmpty() ? QStringLiteral("d") : names.first();
+
+    // The device click reads record and limits in one reading; they are what
+    // the separate operations read.
+    QStringList datas;
+    QStringList limitsBefore;
+    const QString datasError = errorOf([&] { datas = store.GetDeviceDatas(kUnitFile, device); });
+    const QString limitsError = errorOf([&] { limitsBefore = store.GetAlarmLimits(kUnitFile, device); });
     QString section;
-    try {
-        devices = store.GetDevices(kUnitFile);
-        device = devices.size() >= 2 ? devices[1] : QStringLiteral("d");
-        store.GetDeviceDatas(kUnitFile, device);
-        section = store.GetDeviceSectionName(kUnitFile, device);
-        store.GetAlarmLimits(kUnitFile, device);
-    } catch (const StoreError &) {
-        require(fileBytes() == before);
+    const QString sectionError = errorOf([&] { section = store.GetDeviceSectionName(kUnitFile, device); });
+    QStringList readDatas;
+    QStringList readLimits;
+    QString readLimitsError;
+    const QString readError = errorOf([&] {
+        const TGUIControl::DeviceReading reading = store.ReadDevice(kUnitFile, device);
+        readDatas = reading.deviceDatas();
+        readLimitsError = errorOf([&] { readLimits = reading.alarmLimits(); });
+    });
+    require(readError.isEmpty() ? datasError.isEmpty() && readDatas == datas && readLimitsError == limitsError
+                                      && readLimits == limitsBefore
+                                : readError == datasError || readError == limitsError);
+    require(fileBytes() == before);
+    if (!sectionError.isEmpty())
         return 0;
-    }
 
-    // "Save new settings": the limits, then the interval, each all or nothing.
-    try {
-        store.SaveDeviceSettings(kUnit, device, kLimits);
-    } catch (const StoreError &) {
-        require(fileBytes() == before);
-        return 0;
-    }
+    // "Save new settings" as two saves, each all or nothing...
+    Outcome separate;
+    separate.error = errorOf([&] { store.SaveDeviceSettings(kUnit, device, kLimits); });
     const QByteArray afterLimits = fileBytes();
-    try {
-        store.SaveCaptionInterval(kUnit, device, kInterval);
-    } catch (const StoreError &) {
-        require(fileBytes() == afterLimits);
-        return 0;
-    }
+    if (separate.error.isEmpty())
+        separate.error = errorOf([&] { store.SaveCaptionInterval(kUnit, device, kInterval); });
+    else
+        require(afterLimits == before);
+    separate.bytes = fileBytes();
+    if (!separate.error.isEmpty())
+        require(separate.bytes == afterLimits);
 
-    // Nothing but the device's own interval changed in the device list...
+    // ...leaves the file as the one save that the page makes.
+    writeUnitFile(before);
+    Outcome combined;
+    combined.error = errorOf([&] { store.SaveDeviceSettingsAndInterval(kUnit, device, kLimits, kInterval); });
+    combined.bytes = fileBytes();
+    require(combined == separate);
+    if (!separate.error.isEmpty())
+        return 0;
+
+    // Nothing but the device's own interval changed in the device list, and
+    // the limits read back as written when the device was found.
     QStringList expected = devices;
     if (!section.isEmpty()) {
         const qsizetype index = section.mid(int(qstrlen("device"))).toLongLong();
@@ -109,7 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     require(store.GetDevices(kUnitFile) == expected);
     require(store.GetDeviceSectionName(kUnitFile, device) == section);
-    // ...and the limits read back as written, when the device was found.
     const QStringList limits = store.GetAlarmLimits(kUnitFile, device);
     if (section.isEmpty())
         require(limits.isEmpty());
