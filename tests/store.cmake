@@ -2,7 +2,8 @@
 # TGUIControl, and what they do to files on disk.
 kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp LIBS kelvora_store)
 kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp StoreSandbox.h LIBS kelvora_store)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp StoreSandbox.h LIBS kelvora_store)
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp StoreSandbox.h
+    support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp LIBS kelvora_store)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process
 # that the test kills, or whose file size it limits.

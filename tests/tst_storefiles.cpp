@@ -1,4 +1,5 @@
 #include "StoreSandbox.h"
+#include "support/PermissionBitsEnforced.h"
 
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,8 +292,12 @@ void TestStoreFiles::reportsUnreadableFile()
     StoreSandbox sandbox;
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", 0), 0);
-    if (::access("kelvora/surveillanceunits/Hall.ini", R_OK) == 0)
-        QSKIP("this user reads files of mode 0000 (root)");
+    // As root too, the store is held to the permission bits, as an operator is.
+    PermissionBitsEnforced permissionBits;
+    if (const int fd = ::open("kelvora/surveillanceunits/Hall.ini", O_RDONLY); fd >= 0) {
+        ::close(fd);
+        QSKIP("this user reads files of mode 0000");
+    }
     try {
         TGUIControl().GetDevices(QStringLiteral("Hall.ini"));
         QFAIL("read");
