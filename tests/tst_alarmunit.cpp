@@ -78,10 +78,7 @@ private slots:
 
 void TestAlarmUnit::layout_data()
 {
-    QTest::addColumn<QRect>("rect");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("pixelSize");
+    addLayoutColumns();
     const QString black = "Arial Black";
     const QString window = "MS Sans Serif";
     QTest::newRow("Label28") << QRect(8, 16, 65, 18) << "Priorities" << black << 13;
@@ -94,15 +91,11 @@ void TestAlarmUnit::layout_data()
 
 void TestAlarmUnit::layout()
 {
-    QFETCH(QRect, rect);
-    QFETCH(QString, caption);
-    QFETCH(QString, family);
-    QFETCH(int, pixelSize);
     ScratchInstallation installation;
     installation.copyDemo();
     ConsoleWindow console;
     openPage(console);
-    checkLayoutRow(console, "TabSheet5", QTest::currentDataTag(), rect, caption, family, pixelSize);
+    checkCurrentLayoutRow(console, "TabSheet5");
 }
 
 void TestAlarmUnit::prioritiesInHeaderOrder()

@@ -104,10 +104,7 @@ void TestDeviceSettings::cleanup()
 
 void TestDeviceSettings::layout_data()
 {
-    QTest::addColumn<QRect>("rect");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("pixelSize");
+    addLayoutColumns();
     const QString black = "Arial Black";
     const QString window = "MS Sans Serif";
     QTest::newRow("LabelDeviceSettingsUnitName") << QRect(8, 8, 76, 18) << "Unit Name" << black << 13;
@@ -124,11 +121,7 @@ void TestDeviceSettings::layout_data()
 
 void TestDeviceSettings::layout()
 {
-    QFETCH(QRect, rect);
-    QFETCH(QString, caption);
-    QFETCH(QString, family);
-    QFETCH(int, pixelSize);
-    checkLayoutRow(*console, "TabSheet2", QTest::currentDataTag(), rect, caption, family, pixelSize);
+    checkCurrentLayoutRow(*console, "TabSheet2");
 }
 
 void TestDeviceSettings::startsWithDesignCaptions()

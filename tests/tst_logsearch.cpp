@@ -104,10 +104,7 @@ private slots:
 
 void TestLogSearch::layout_data()
 {
-    QTest::addColumn<QRect>("rect");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("family"); // empty: the window font
-    QTest::addColumn<int>("pixelSize");
+    addLayoutColumns();
     const QString black = "Arial Black";
     const QString window = "MS Sans Serif";
     QTest::newRow("Label10") << QRect(8, 16, 173, 18) << "Select Surveillance Unit" << black << 13;
@@ -131,15 +128,9 @@ void TestLogSearch::layout_data()
 
 void TestLogSearch::layout()
 {
-    QFETCH(QRect, rect);
-    QFETCH(QString, caption);
-    QFETCH(QString, family);
-    QFETCH(int, pixelSize);
     ScratchInstallation installation;
     LogSearchPage page(installation);
-    checkLayoutRow(*page.console, "TabSheet4", QTest::currentDataTag(), rect, caption, family, pixelSize);
-    if (family == "Arial Black")
-        QCOMPARE(page.console->find(QTest::currentDataTag())->font().weight(), QFont::Black);
+    checkCurrentLayoutRow(*page.console, "TabSheet4");
 }
 
 void TestLogSearch::selectorSettings()

@@ -54,10 +54,7 @@ private slots:
 
 void TestRealTime::layout_data()
 {
-    QTest::addColumn<QRect>("rect");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("family"); // empty: a picture
-    QTest::addColumn<int>("pixelSize");
+    addLayoutColumns();
     const QString black = "Arial Black";
     const QString arial = "Arial";
     QTest::newRow("Label17") << QRect(8, 8, 216, 18) << "Surveillance Unit 1, Room 111" << black << 13;
@@ -81,18 +78,11 @@ void TestRealTime::layout_data()
 
 void TestRealTime::layout()
 {
-    QFETCH(QRect, rect);
-    QFETCH(QString, caption);
-    QFETCH(QString, family);
-    QFETCH(int, pixelSize);
     ScratchInstallation installation;
     installation.copyDemo();
     const auto console = showRealTimePage();
-    checkLayoutRow(*console, "TabSheet1", QTest::currentDataTag(), rect, caption, family, pixelSize);
+    checkCurrentLayoutRow(*console, "TabSheet1");
     QVERIFY(console->find(QTest::currentDataTag())->isVisible());
-    const QFont font = console->find(QTest::currentDataTag())->font();
-    QCOMPARE(font.weight(), family == "Arial Black" ? QFont::Black : QFont::Normal);
-    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 }
 
 void TestRealTime::onlyRefreshTakesFocus()

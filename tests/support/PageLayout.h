@@ -45,9 +45,33 @@ inline void checkLayoutRow(const ConsoleWindow &console, const char *page, const
     if (auto *button = qobject_cast<QAbstractButton *>(control))
         QCOMPARE(button->text(), caption);
     if (!family.isEmpty()) {
-        QCOMPARE(control->font().families().value(0), family);
-        QCOMPARE(control->font().pixelSize(), pixelSize);
+        const QFont font = control->font();
+        QCOMPARE(font.families().value(0), family);
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(font.weight(), family == QStringLiteral("Arial Black") ? QFont::Black : QFont::Normal);
+        QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
     }
+}
+
+// The columns of a page's layout table, whose rows are tagged with the
+// controls' names: place and size, caption, font family (empty: a picture or
+// a control whose font is not checked) and its pixel size.
+inline void addLayoutColumns()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+}
+
+// Checks the control named by the current row's tag against that row.
+inline void checkCurrentLayoutRow(const ConsoleWindow &console, const char *page)
+{
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    checkLayoutRow(console, page, QString::fromLatin1(QTest::currentDataTag()), rect, caption, family, pixelSize);
 }
 
 // Shows a page by clicking its tab.
