@@ -202,6 +202,20 @@ QStringList alarmTargetRecord(const ProfileFile &profile, qint32 i)
     };
 }
 
+// Records 0 .. count-1 of a file, all taken from one reading of it.
+template <typename RecordOf>
+QList<QStringList> recordsOf(qint32 count, ConfigFile (*readFile)(), RecordOf recordOf)
+{
+    QList<QStringList> records;
+    if (count <= 0)
+        return records; // as no record is asked for, the file is not read
+    const ConfigFile file = readFile();
+    records.reserve(recordCount(count, file, kNumberOf));
+    for (qint32 i = 0; i < count; ++i)
+        records << recordOf(file.profile, i);
+    return records;
+}
+
 // The writes of SaveDeviceSettings: AlarmModes into the device's section, when
 // it has one, and the alarm limit records named after the device.
 void setDeviceSettings(ProfileEditor &editor, const QString &device, const QString &deviceName,
@@ -287,26 +301,13 @@ QStringList TGUIControl::GetAlarmTarget(qint32 i) const
 
 QList<QStringList> TGUIControl::GetPriorities(qint32 count) const
 {
-    QList<QStringList> records;
-    if (count <= 0)
-        return records; // as no record is asked for, the file is not read
-    const ConfigFile file = readPriorityFile();
-    records.reserve(recordCount(count, file, kNumberOf));
-    for (qint32 i = 0; i < count; ++i)
-        records << priorityRecord(*this, file.profile, i);
-    return records;
+    return recordsOf(count, readPriorityFile,
+                     [this](const ProfileFile &profile, qint32 i) { return priorityRecord(*this, profile, i); });
 }
 
 QList<QStringList> TGUIControl::GetAlarmTargets(qint32 count) const
 {
-    QList<QStringList> records;
-    if (count <= 0)
-        return records; // as no record is asked for, the file is not read
-    const ConfigFile file = readAlarmTargetFile();
-    records.reserve(recordCount(count, file, kNumberOf));
-    for (qint32 i = 0; i < count; ++i)
-        records << alarmTargetRecord(file.profile, i);
-    return records;
+    return recordsOf(count, readAlarmTargetFile, alarmTargetRecord);
 }
 
 void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const
