@@ -10,10 +10,9 @@
 #include "support/ScratchInstallation.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QPushButton>
 
-#include <map>
-#include <ranges>
 
 namespace {
 
@@ -23,9 +22,9 @@ constexpr int kSettled = 1'000;
 // up to over nine thousand clicks, far above the allocator's own noise.
 constexpr std::size_t kGrowthBound = 512 * 1024;
 
-std::map<QString, QByteArray> filesBelow(const QString &root)
+QMap<QString, QByteArray> filesBelow(const QString &root)
 {
-    std::map<QString, QByteArray> files;
+    QMap<QString, QByteArray> files;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -87,10 +86,9 @@ void TestLongSession::clicksAndSavesKeepMemoryAndFiles()
     QVERIFY(saves > kClicks / 2);
     QVERIFY2(growth < qint64(kGrowthBound), qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(growth)));
     const auto after = filesBelow(installation.path(QStringLiteral("kelvora")));
-    QCOMPARE(QStringList(QList<QString>(std::views::keys(after).begin(), std::views::keys(after).end())),
-             QStringList(QList<QString>(std::views::keys(before).begin(), std::views::keys(before).end())));
-    for (const auto &[path, bytes] : before)
-        QVERIFY2(after.at(path) == bytes, qPrintable(path));
+    QCOMPARE(after.keys(), before.keys());
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
 }
 
 QTEST_MAIN(TestLongSession)
