@@ -3,7 +3,7 @@
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
 
-#include "platform/ClickTreeWidget.h"
+#include "platform/ClickTreeView.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StringGrid.h"
 #include "store/GUIControl.h"
@@ -69,32 +69,37 @@ public:
         return found;
     }
 
-    QTreeWidgetItem *node(const QString &unit, const QString &device = QString()) const
+    ClickTreeView *tree() const { return find<ClickTreeView>("TreeView1"); }
+
+    QModelIndex node(const QString &unit, const QString &device = QString()) const
     {
-        const QList<QTreeWidgetItem *> units = find<ClickTreeWidget>("TreeView1")->findItems(unit, Qt::MatchExactly);
+        const QAbstractItemModel *nodes = tree()->model();
+        const QModelIndexList units =
+            nodes->match(nodes->index(0, 0), Qt::DisplayRole, unit, 1, Qt::MatchExactly);
         require(!units.isEmpty(), QStringLiteral("no unit node %1").arg(unit));
         if (device.isEmpty())
             return units.first();
-        for (int i = units.first()->childCount() - 1; i >= 0; --i)
-            if (units.first()->child(i)->text(0) == device)
-                return units.first()->child(i);
+        for (int i = nodes->rowCount(units.first()) - 1; i >= 0; --i) {
+            const QModelIndex child = nodes->index(i, 0, units.first());
+            if (child.data().toString() == device)
+                return child;
+        }
         throw std::runtime_error(QStringLiteral("no device node %1").arg(device).toStdString());
     }
 
     // Brings the node into sight, as the operator does before clicking it.
-    QPoint reveal(QTreeWidgetItem *node) const
+    QPoint reveal(const QModelIndex &node) const
     {
-        auto *tree = find<ClickTreeWidget>("TreeView1");
-        if (node->parent())
-            node->parent()->setExpanded(true);
-        tree->scrollToItem(node);
+        if (node.parent().isValid())
+            tree()->expand(node.parent());
+        tree()->scrollTo(node);
         QCoreApplication::processEvents();
-        return tree->visualItemRect(node).center();
+        return tree()->visualRect(node).center();
     }
 
     void click(const QPoint &where) const
     {
-        QTest::mouseClick(find<ClickTreeWidget>("TreeView1")->viewport(), Qt::LeftButton, {}, where);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, where);
         QCoreApplication::processEvents();
     }
 
@@ -182,10 +187,10 @@ void WindowRun::measureDevicePage(Figures &figures)
     figures[QStringLiteral("peak_kb")] = peakResidentKilobytes();
     requireNoError("the start-up");
     const qsizetype unitFiles = QDir(QStringLiteral("kelvora/surveillanceunits")).entryList(QDir::Files).size();
-    require(console->find<ClickTreeWidget>("TreeView1")->topLevelItemCount() == unitFiles + 1,
+    require(console->tree()->model()->rowCount() == unitFiles + 1,
             QStringLiteral("the tree does not show every unit"));
     const QString lastDevice = runPlan.deviceNames.last();
-    require(console->node(unitName)->childCount() > 0, QStringLiteral("the unit %1 shows no devices").arg(unitName));
+    require(console->tree()->model()->rowCount(console->node(unitName)) > 0, QStringLiteral("the unit %1 shows no devices").arg(unitName));
 
     // The floors are read more than once: the first reading sizes the buffers.
     const QStringList everyFile = ReadingFloor::filesBelow(QStringLiteral("kelvora"));

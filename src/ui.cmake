@@ -3,7 +3,8 @@
 add_library(kelvora_ui STATIC
     platform/ApplicationTitle.h platform/ApplicationTitle.cpp
     platform/CaptionLabel.h platform/CaptionLabel.cpp
-    platform/ClickTreeWidget.h platform/ClickTreeWidget.cpp
+    platform/ClickTreeView.h platform/ClickTreeView.cpp
+    platform/NodeTreeModel.h platform/NodeTreeModel.cpp
     platform/CompletingComboBox.h platform/CompletingComboBox.cpp
     platform/DesignFonts.h platform/DesignFonts.cpp
     platform/ErrorGuard.h platform/ErrorGuard.cpp

@@ -48,8 +48,8 @@ private:
     QLineEdit *interval() const { return console->find<QLineEdit>("EditDeviceCaptureInterval"); }
     void clickDevice(const QString &unit, const QString &device) const
     {
-        QTreeWidgetItem *node = console->deviceNode(unit, device);
-        QVERIFY2(node, qPrintable(device));
+        const QModelIndex node = console->deviceNode(unit, device);
+        QVERIFY2(node.isValid(), qPrintable(device));
         console->click(node);
     }
     void clickButton(const char *name) const

@@ -206,14 +206,15 @@ QStringList fullDemoTree()
     return demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) << kAlarmUnit;
 }
 
-QStringList treeNodes(const QTreeWidget *tree)
+QStringList treeNodes(const ConsoleWindow &console)
 {
     QStringList lines;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *unit = tree->topLevelItem(i);
-        lines << unit->text(0);
-        for (int k = 0; k < unit->childCount(); ++k)
-            lines << unit->text(0) + u'/' + unit->child(k)->text(0);
+    const QAbstractItemModel *nodes = console.tree()->model();
+    for (int i = 0; i < nodes->rowCount(); ++i) {
+        const QModelIndex unit = nodes->index(i, 0);
+        lines << unit.data().toString();
+        for (const QString &device : console.childTexts(unit))
+            lines << unit.data().toString() + u'/' + device;
     }
     return lines;
 }
@@ -236,19 +237,19 @@ QString permissionDenied(const QString &relativePath)
 
 // A click inside the visible part of the node's row: a device name of
 // thousands of characters is wider than the tree.
-void clickNode(const ConsoleWindow &console, QTreeWidgetItem *node)
+void clickNode(const ConsoleWindow &console, const QModelIndex &node)
 {
-    if (node->parent())
-        node->parent()->setExpanded(true);
-    ClickTreeWidget *tree = console.tree();
-    tree->scrollToItem(node);
-    const QRect visible = tree->visualItemRect(node).intersected(tree->viewport()->rect());
+    ClickTreeView *tree = console.tree();
+    if (node.parent().isValid())
+        tree->expand(node.parent());
+    tree->scrollTo(node);
+    const QRect visible = tree->visualRect(node).intersected(tree->viewport()->rect());
     QVERIFY2(!visible.isEmpty(), "the node is out of sight");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, visible.center());
-    QCOMPARE(tree->selectedItems().value(0), node);
+    QCOMPARE(tree->selectedNode(), node);
 }
 
-QTreeWidgetItem *findNode(const ConsoleWindow &console, const QString &path)
+QModelIndex findNode(const ConsoleWindow &console, const QString &path)
 {
     const qsizetype slash = path.indexOf(u'/');
     return slash < 0 ? console.unitNode(path) : console.deviceNode(path.left(slash), path.mid(slash + 1));
@@ -264,11 +265,11 @@ QString labelText(const ConsoleWindow &console, const char *name)
 void clickAndCheck(const ConsoleWindow &console, const ErrorBoxSpy &box, const Click &click)
 {
     const QStringList boxesBefore = box.texts;
-    QTreeWidgetItem *node = findNode(console, click.node);
-    QVERIFY2(node, qPrintable(click.node.left(100)));
+    const QModelIndex node = findNode(console, click.node);
+    QVERIFY2(node.isValid(), qPrintable(click.node.left(100)));
     // A tree cut short by an error has no alarm unit node to switch away with.
-    QTreeWidgetItem *alarmUnit = console.unitNode(kAlarmUnit);
-    if (!node->parent() && alarmUnit) {
+    const QModelIndex alarmUnit = console.unitNode(kAlarmUnit);
+    if (!node.parent().isValid() && alarmUnit.isValid()) {
         clickNode(console, alarmUnit);
         if (QTest::currentTestFailed())
             return;
@@ -278,12 +279,12 @@ void clickAndCheck(const ConsoleWindow &console, const ErrorBoxSpy &box, const C
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(box.texts, boxesBefore);
-    if (!node->parent()) {
+    if (!node.parent().isValid()) {
         QCOMPARE(console.shownTabs(), kUnitPages);
         return;
     }
-    QCOMPARE(labelText(console, "LabelDeviceSettingsUnitName"), node->parent()->text(0));
-    QCOMPARE(labelText(console, "LabelDeviceSettingsDeviceName"), node->text(0));
+    QCOMPARE(labelText(console, "LabelDeviceSettingsUnitName"), node.parent().data().toString());
+    QCOMPARE(labelText(console, "LabelDeviceSettingsDeviceName"), node.data().toString());
     QCOMPARE(labelText(console, "LabelDeviceType"), click.type);
     QCOMPARE(console.shownTabs(), kUnitPages);
 }
@@ -556,7 +557,7 @@ void TestHostile::opening()
         ConsoleWindow console;
         console.show();
         QCOMPARE(box.texts, boxTexts);
-        QCOMPARE(treeNodes(console.tree()), tree);
+        QCOMPARE(treeNodes(console), tree);
         // A failing step skips the rest of the start-up sequence; the unit
         // selector is filled only when the whole tree was built.
         const bool treeComplete = tree.last() == kAlarmUnit;

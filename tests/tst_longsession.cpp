@@ -54,12 +54,13 @@ void TestLongSession::clicksAndSavesKeepMemoryAndFiles()
     console.show();
     console.pages()->setCurrentIndex(1);
 
-    QList<QTreeWidgetItem *> devices;
-    for (int unit = 0; unit < console.tree()->topLevelItemCount(); ++unit) {
-        QTreeWidgetItem *node = console.tree()->topLevelItem(unit);
-        node->setExpanded(true);
-        for (int device = 0; device < node->childCount(); ++device)
-            devices << node->child(device);
+    QList<QModelIndex> devices;
+    const QAbstractItemModel *nodes = console.tree()->model();
+    for (int unit = 0; unit < nodes->rowCount(); ++unit) {
+        const QModelIndex node = nodes->index(unit, 0);
+        console.tree()->expand(node);
+        for (int device = 0; device < nodes->rowCount(node); ++device)
+            devices << nodes->index(device, 0, node);
     }
     QVERIFY(devices.size() >= 5);
 

@@ -229,8 +229,7 @@ void TestMainWindow::noConfigurationRoot()
     QCOMPARE(box.texts, QStringList{"File Not Found."});
     QCOMPARE(box.titles.first(), QString("tst_mainwindow"));
     console.show();
-    QCOMPARE(console.tree()->topLevelItemCount(), 1);
-    QCOMPARE(console.tree()->topLevelItem(0)->text(0), QString("Alarm Unit"));
+    QCOMPARE(console.childTexts(), QStringList{"Alarm Unit"});
     for (const char *name : {"StringGridPriorities", "StringGridAlarmTarget", "StringGridDeviceAlarmLimits"}) {
         StringGrid *grid = console.grid(name);
         for (int row = 0; row < grid->gridRowCount(); ++row)

@@ -3,11 +3,13 @@
 #include "platform/ErrorGuard.h"
 #include "platform/MenuAccessKeys.h"
 #include "platform/NavigatorBar.h"
+#include "platform/NodeTreeModel.h"
 #include "platform/RegionalClock.h"
 #include "platform/StringGrid.h"
 #include "support/ErrorBoxSpy.h"
 #include "support/GridTyping.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +35,7 @@ private slots:
     void gridClearKeepsHeader();
     void gridGrowsWhenLastRowIsTyped();
     void navigatorButtonsDisabled();
+    void nodeTreeKeepsNodesInOrder();
 };
 
 void TestPlatform::applicationTitle_data()
@@ -232,4 +235,33 @@ void TestPlatform::navigatorButtonsDisabled()
 }
 
 QTEST_MAIN(TestPlatform)
+void TestPlatform::nodeTreeKeepsNodesInOrder()
+{
+    NodeTreeModel nodes;
+    // Fails the test on any index, parent or signal the views could not rely on.
+    QAbstractItemModelTester tester(&nodes, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int first = nodes.appendNode(QStringLiteral("Hall"));
+    nodes.appendChildren(first, {QStringLiteral("Camera"), QStringLiteral("Door")});
+    const int second = nodes.appendNode(QStringLiteral("Empty"));
+    nodes.appendChildren(second, {});
+    const int third = nodes.appendNode(QStringLiteral("Office"));
+    nodes.appendChildren(third, {QStringLiteral("Fan")});
+    nodes.appendChildren(first, {QStringLiteral("Sump")});
+
+    QCOMPARE(QList<int>({first, second, third}), QList<int>({0, 1, 2}));
+    QCOMPARE(nodes.rowCount(), 3);
+    const QModelIndex hall = nodes.index(0, 0);
+    QCOMPARE(nodes.rowCount(hall), 3);
+    QCOMPARE(nodes.index(2, 0, hall).data().toString(), QString("Sump"));
+    QCOMPARE(nodes.index(2, 0, hall).parent(), hall);
+    QCOMPARE(nodes.rowCount(nodes.index(1, 0)), 0);
+    const QModelIndex fan = nodes.index(0, 0, nodes.index(2, 0));
+    QCOMPARE(fan.data().toString(), QString("Fan"));
+    QCOMPARE(fan.parent().data().toString(), QString("Office"));
+    QCOMPARE(nodes.rowCount(fan), 0); // two levels only
+    QVERIFY(!nodes.index(3, 0).isValid());
+    QVERIFY(!nodes.index(0, 1).isValid());
+    QCOMPARE(nodes.flags(fan), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
 #include "tst_platform.moc"

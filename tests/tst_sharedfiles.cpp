@@ -58,8 +58,8 @@ private:
 
     void clickDevice(const QString &device) const
     {
-        QTreeWidgetItem *node = console->deviceNode(QStringLiteral("Office"), device);
-        QVERIFY2(node, qPrintable(device));
+        const QModelIndex node = console->deviceNode(QStringLiteral("Office"), device);
+        QVERIFY2(node.isValid(), qPrintable(device));
         console->click(node);
     }
     void clickButton(const char *name) const

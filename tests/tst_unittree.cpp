@@ -12,22 +12,6 @@
 #include <QLabel>
 
 namespace {
-QStringList topLevelTexts(const QTreeWidget *tree)
-{
-    QStringList texts;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        texts << tree->topLevelItem(i)->text(0);
-    return texts;
-}
-
-QStringList childTexts(const QTreeWidgetItem *node)
-{
-    QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
-    return texts;
-}
-
 const QStringList unitPages = {"Real-Time values", "Device Settings", "Search From Log"};
 const QStringList alarmPage = {"Alarm Unit Configuration"};
 }
@@ -56,14 +40,15 @@ void TestUnitTree::demoTree()
     ConsoleWindow console;
     console.show();
     QVERIFY(box.texts.isEmpty());
-    ClickTreeWidget *tree = console.tree();
-    QCOMPARE(topLevelTexts(tree), (QStringList{"Hall", "Office", "ServerRoom", "Storage", "Alarm Unit"}));
-    QCOMPARE(childTexts(console.unitNode("Hall")), (QStringList{"HallCamera", "HallTemperature", "EntranceMoisture"}));
-    QCOMPARE(childTexts(console.unitNode("ServerRoom")),
+    ClickTreeView *tree = console.tree();
+    QCOMPARE(console.childTexts(), (QStringList{"Hall", "Office", "ServerRoom", "Storage", "Alarm Unit"}));
+    QCOMPARE(console.childTexts(console.unitNode("Hall")), (QStringList{"HallCamera", "HallTemperature", "EntranceMoisture"}));
+    QCOMPARE(console.childTexts(console.unitNode("ServerRoom")),
              (QStringList{"ServerRoomCamera", "RackTemperature", "FloorMoisture", "DoorCamera"}));
-    QCOMPARE(console.unitNode("Storage")->childCount(), 0);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        QVERIFY(!tree->topLevelItem(i)->isExpanded());
+    QVERIFY(console.unitNode("Storage").isValid());
+    QCOMPARE(console.childTexts(console.unitNode("Storage")), QStringList());
+    for (int i = 0; i < tree->model()->rowCount(); ++i)
+        QVERIFY(!tree->isExpanded(tree->model()->index(i, 0)));
     QCOMPARE(tree->indentation(), 19);
     QVERIFY(tree->isHeaderHidden());
     QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -107,7 +92,7 @@ void TestUnitTree::clickOutcomes()
     if (alarmPageFirst)
         console.click(console.unitNode("Alarm Unit"));
 
-    QTreeWidgetItem *node = clicked == "unit"    ? console.unitNode("Office")
+    const QModelIndex node = clicked == "unit"    ? console.unitNode("Office")
                             : clicked == "alarm" ? console.unitNode("Alarm Unit")
                                                  : console.deviceNode("Office", "Room111Temperature");
     console.click(node);
@@ -126,8 +111,8 @@ void TestUnitTree::clickOnEmptySpaceWithoutSelection()
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
-    ClickTreeWidget *tree = console.tree();
-    QVERIFY(tree->selectedItems().isEmpty());
+    ClickTreeView *tree = console.tree();
+    QVERIFY(!tree->selectedNode().isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(100, 300));
     QCOMPARE(console.shownTabs(), unitPages);
     QCOMPARE(console.displayedPage(), QString("Search From Log"));
@@ -151,19 +136,19 @@ void TestUnitTree::expandButtonActsOnSelectedNode()
     QCOMPARE(type->text(), QString("Temperature"));
     CaptionLabel::setCaption(type, "changed");
     // The expand button of another unit: the selected device is shown again.
-    ClickTreeWidget *tree = console.tree();
-    const QRect office = tree->visualItemRect(console.unitNode("Office"));
+    ClickTreeView *tree = console.tree();
+    const QRect office = tree->visualRect(console.unitNode("Office"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(office.left() - 10, office.center().y()));
-    QVERIFY(console.unitNode("Office")->isExpanded());
-    QCOMPARE(tree->selectedItems().first()->text(0), QString("HallTemperature"));
+    QVERIFY(tree->isExpanded(console.unitNode("Office")));
+    QCOMPARE(console.selectedText(), QString("HallTemperature"));
     QCOMPARE(type->text(), QString("Temperature"));
     QCOMPARE(console.shownTabs(), unitPages);
 
     // Collapsing the unit of the selected device selects the unit.
-    const QRect hall = tree->visualItemRect(console.unitNode("Hall"));
+    const QRect hall = tree->visualRect(console.unitNode("Hall"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(hall.left() - 10, hall.center().y()));
-    QVERIFY(!console.unitNode("Hall")->isExpanded());
-    QCOMPARE(tree->selectedItems().first()->text(0), QString("Hall"));
+    QVERIFY(!tree->isExpanded(console.unitNode("Hall")));
+    QCOMPARE(console.selectedText(), QString("Hall"));
     QVERIFY(box.texts.isEmpty());
 }
 
@@ -175,16 +160,16 @@ void TestUnitTree::unitNamedAlarmUnit()
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
-    QTreeWidgetItem *unitLikeAlarm = console.tree()->topLevelItem(0);
-    QCOMPARE(unitLikeAlarm->text(0), QString("Alarm Unit"));
+    const QModelIndex unitLikeAlarm = console.tree()->model()->index(0, 0);
+    QCOMPARE(unitLikeAlarm.data().toString(), QString("Alarm Unit"));
     console.click(unitLikeAlarm);
     QCOMPARE(console.shownTabs(), alarmPage);
     console.click(console.unitNode("Zone"));
     QCOMPARE(console.shownTabs(), unitPages);
-    console.click(unitLikeAlarm->child(0)); // a device named "Alarm Unit"
+    console.click(console.tree()->model()->index(0, 0, unitLikeAlarm)); // a device named "Alarm Unit"
     QCOMPARE(console.shownTabs(), unitPages);
     QCOMPARE(console.find<QLabel>("LabelDeviceSettingsDeviceName")->text(), QString("Alarm Unit"));
-    QCOMPARE(console.tree()->topLevelItem(console.tree()->topLevelItemCount() - 1)->text(0), QString("Alarm Unit"));
+    QCOMPARE(console.childTexts().last(), QString("Alarm Unit"));
 }
 
 void TestUnitTree::oddEntries()
@@ -200,16 +185,16 @@ void TestUnitTree::oddEntries()
     ConsoleWindow console;
     console.show();
     QVERIFY2(box.texts.isEmpty(), qPrintable(box.texts.join('|')));
-    QCOMPARE(topLevelTexts(console.tree()),
+    QCOMPARE(console.childTexts(),
              (QStringList{"abc", "Basement", "Hall", "Hall", "L", "Noise", "Office", "ServerRoom", "Storage", "Alarm Unit"}));
-    QCOMPARE(childTexts(console.tree()->topLevelItem(0)), QStringList{"Tiny"});
-    QCOMPARE(childTexts(console.tree()->topLevelItem(1)), (QStringList{"", "Sump"}));
-    QCOMPARE(childTexts(console.tree()->topLevelItem(2)), QStringList{"OldSensor"});
-    QCOMPARE(childTexts(console.tree()->topLevelItem(3)).size(), 3);
-    QCOMPARE(childTexts(console.tree()->topLevelItem(4)), QStringList{"Door"});
-    QCOMPARE(console.tree()->topLevelItem(5)->childCount(), 0);
+    QCOMPARE(console.childTexts(console.tree()->model()->index(0, 0)), QStringList{"Tiny"});
+    QCOMPARE(console.childTexts(console.tree()->model()->index(1, 0)), (QStringList{"", "Sump"}));
+    QCOMPARE(console.childTexts(console.tree()->model()->index(2, 0)), QStringList{"OldSensor"});
+    QCOMPARE(console.childTexts(console.tree()->model()->index(3, 0)).size(), 3);
+    QCOMPARE(console.childTexts(console.tree()->model()->index(4, 0)), QStringList{"Door"});
+    QCOMPARE(console.tree()->model()->rowCount(console.tree()->model()->index(5, 0)), 0);
     auto *units = console.find<QComboBox>("ComboBoxSurveillanceUnits");
-    QCOMPARE(comboItems(units), topLevelTexts(console.tree()).mid(0, 9));
+    QCOMPARE(comboItems(units), console.childTexts().mid(0, 9));
 }
 
 void TestUnitTree::firstUnitNameWithEquals_data()
@@ -245,8 +230,8 @@ void TestUnitTree::failurePartWay()
     console.show();
     QCOMPARE(box.texts, QStringList{"File Not Found."});
     // Hall, then the failing entry without children; nothing after it.
-    QCOMPARE(topLevelTexts(console.tree()), (QStringList{"Hall", "Machines"}));
-    QCOMPARE(console.unitNode("Machines")->childCount(), 0);
+    QCOMPARE(console.childTexts(), (QStringList{"Hall", "Machines"}));
+    QCOMPARE(console.childTexts(console.unitNode("Machines")), QStringList());
     QCOMPARE(console.find<QComboBox>("ComboBoxSurveillanceUnits")->count(), 0);
     // The remaining start-up steps were skipped.
     QCOMPARE(console.grid("StringGridPriorities")->cell(0, 0), QString());
@@ -262,7 +247,7 @@ void TestUnitTree::noUnitDirectory()
     ConsoleWindow console;
     console.show();
     QVERIFY(box.texts.isEmpty());
-    QCOMPARE(topLevelTexts(console.tree()), QStringList{"Alarm Unit"});
+    QCOMPARE(console.childTexts(), QStringList{"Alarm Unit"});
     QCOMPARE(console.find<QComboBox>("ComboBoxSurveillanceUnits")->count(), 0);
     QCOMPARE(console.grid("StringGridPriorities")->cell(0, 1), QString("1"));
 }

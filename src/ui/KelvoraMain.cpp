@@ -99,7 +99,7 @@ void TForm1::connectHandlers()
     ErrorGuard::connect(ui->About2, &QAction::triggered, this, [this] { About2Click(ui->About2); });
     ErrorGuard::connect(ui->CommunicationSettings1, &QAction::triggered, this,
                         [this] { CommunicationSettings1Click(ui->CommunicationSettings1); });
-    ErrorGuard::connect(ui->TreeView1, &ClickTreeWidget::treeClicked, this, [this] { TreeView1Click(ui->TreeView1); });
+    ErrorGuard::connect(ui->TreeView1, &ClickTreeView::treeClicked, this, [this] { TreeView1Click(ui->TreeView1); });
     ErrorGuard::connect(ui->ButtonSaveDeviceSettings, &QPushButton::clicked, this,
                         [this] { ButtonSaveDeviceSettingsClick(ui->ButtonSaveDeviceSettings); });
     ErrorGuard::connect(ui->Button3, &QPushButton::clicked, this, [this] { Button3Click(ui->Button3); });
@@ -154,20 +154,19 @@ void TForm1::CommunicationSettings1Click(QObject *)
 
 void TForm1::CreateTree(const QStringList &unitFileNames)
 {
+    NodeTreeModel *nodes = ui->TreeView1->nodes();
     QStringList unitNames;
     const qsizetype unitCount = qMin<qsizetype>(GUIControl1->UnitCount, unitFileNames.size());
     for (qsizetype i = 0; i < unitCount; ++i) {
         const QString &unitFileName = unitFileNames[i];
-        auto *unitNode = new QTreeWidgetItem(ui->TreeView1, {GUIControl1->CutFileExtension(unitFileName)});
-        const QStringList deviceNames = GetSubNodeNames(unitFileName);
-        unitNames << unitNode->text(0);
-        QList<QTreeWidgetItem *> deviceNodes;
-        deviceNodes.reserve(deviceNames.size());
-        for (const QString &deviceName : deviceNames)
-            deviceNodes << new QTreeWidgetItem({deviceName});
-        unitNode->addChildren(deviceNodes);
+        const QString unitName = GUIControl1->CutFileExtension(unitFileName);
+        // The unit's node comes first: where its file cannot be read, the
+        // tree keeps it without devices.
+        const int unitRow = nodes->appendNode(unitName);
+        nodes->appendChildren(unitRow, GetSubNodeNames(unitFileName));
+        unitNames << unitName;
     }
-    new QTreeWidgetItem(ui->TreeView1, {alarmUnitNodeText});
+    nodes->appendNode(alarmUnitNodeText);
 
     QComboBox *units = ui->ComboBoxSurveillanceUnits;
     units->clear();
@@ -184,15 +183,14 @@ QStringList TForm1::GetSubNodeNames(const QString &unitFileName) const
 
 void TForm1::TreeView1Click(QObject *)
 {
-    const QList<QTreeWidgetItem *> selected = ui->TreeView1->selectedItems();
-    if (selected.isEmpty())
+    const QModelIndex node = ui->TreeView1->selectedNode();
+    if (!node.isValid())
         return;
-    QTreeWidgetItem *node = selected.first();
-    if (node->parent()) {
+    if (node.parent().isValid()) {
         ChangeDeviceDatasToDeviceSettings(node);
         return;
     }
-    const bool alarmUnit = node->text(0) == alarmUnitNodeText;
+    const bool alarmUnit = node.data().toString() == alarmUnitNodeText;
     setTabShown(ui->TabSheet1, !alarmUnit);
     setTabShown(ui->TabSheet2, !alarmUnit);
     setTabShown(ui->TabSheet4, !alarmUnit);
@@ -211,10 +209,10 @@ void TForm1::DeviceAlarmLimits()
     writeHeaderRow(ui->StringGridDeviceAlarmLimits, alarmLimitHeaders);
 }
 
-void TForm1::ChangeDeviceDatasToDeviceSettings(QTreeWidgetItem *node)
+void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
 {
-    const QString deviceName = node->text(0);
-    const QString unitName = node->parent()->text(0);
+    const QString deviceName = node.data().toString();
+    const QString unitName = node.parent().data().toString();
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     deviceShown = true;

@@ -6,7 +6,7 @@
 #include <memory>
 
 class QTimer;
-class QTreeWidgetItem;
+class QModelIndex;
 class StringGrid;
 class TGUIControl;
 
@@ -37,7 +37,7 @@ public:
 
     // Device settings page.
     void DeviceAlarmLimits();
-    void ChangeDeviceDatasToDeviceSettings(QTreeWidgetItem *node);
+    void ChangeDeviceDatasToDeviceSettings(const QModelIndex &node);
     void ShowAlarmLimitsStringGrid();
     void HideAlarmLimitsStringGrid();
     void PutAlarmLimitToStringGrid(const QStringList &limits);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/ClickTreeWidget.h"
+#include "platform/ClickTreeView.h"
 #include "platform/StringGrid.h"
 #include "ui/About.h"
 #include "ui/KelvoraMain.h"
 
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <memory>
 
@@ -41,32 +40,49 @@ public:
         return found;
     }
 
-    ClickTreeWidget *tree() const { return find<ClickTreeWidget>("TreeView1"); }
+    ClickTreeView *tree() const { return find<ClickTreeView>("TreeView1"); }
     QTabWidget *pages() const { return find<QTabWidget>("PageControl1"); }
     StringGrid *grid(const char *name) const { return find<StringGrid>(name); }
 
-    QTreeWidgetItem *unitNode(const QString &text) const
+    // The first top-level node of the text; invalid where there is none.
+    QModelIndex unitNode(const QString &text) const
     {
-        const auto found = tree()->findItems(text, Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.first();
+        const QAbstractItemModel *nodes = tree()->model();
+        for (int i = 0; i < nodes->rowCount(); ++i)
+            if (nodes->index(i, 0).data().toString() == text)
+                return nodes->index(i, 0);
+        return {};
     }
 
-    QTreeWidgetItem *deviceNode(const QString &unit, const QString &device) const
+    QModelIndex deviceNode(const QString &unit, const QString &device) const
     {
-        QTreeWidgetItem *parent = unitNode(unit);
-        for (int i = 0; parent && i < parent->childCount(); ++i)
-            if (parent->child(i)->text(0) == device)
-                return parent->child(i);
-        return nullptr;
+        const QModelIndex parent = unitNode(unit);
+        const QAbstractItemModel *nodes = tree()->model();
+        for (int i = 0; parent.isValid() && i < nodes->rowCount(parent); ++i)
+            if (nodes->index(i, 0, parent).data().toString() == device)
+                return nodes->index(i, 0, parent);
+        return {};
     }
+
+    // The texts of the node's children, or of the top-level nodes.
+    QStringList childTexts(const QModelIndex &node = QModelIndex()) const
+    {
+        QStringList texts;
+        const QAbstractItemModel *nodes = tree()->model();
+        for (int i = 0; i < nodes->rowCount(node); ++i)
+            texts << nodes->index(i, 0, node).data().toString();
+        return texts;
+    }
+
+    QString selectedText() const { return tree()->selectedNode().data().toString(); }
 
     // A left click on the node's text, its parent expanded first so it can be seen.
-    void click(QTreeWidgetItem *node) const
+    void click(const QModelIndex &node) const
     {
-        if (node->parent())
-            node->parent()->setExpanded(true);
-        tree()->scrollToItem(node);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+        if (node.parent().isValid())
+            tree()->expand(node.parent());
+        tree()->scrollTo(node);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(node).center());
     }
 
     // The captions of the tabs shown, in tab order.
