@@ -1,11 +1,14 @@
 #pragma once
 
+#include "store/FoldedName.h"
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 // One reading of an INI file, parsed once so that a store operation can take all
@@ -38,12 +41,25 @@ public:
 
     explicit ProfileFile(QByteArray content = {});
 
+    // A key to read and what it reads as when absent.
+    struct KeyRead {
+        const FoldedName &key;
+        const QString &defaultValue;
+    };
+
     // The value of a key, or nothing when the section or the key is absent.
     std::optional<QString> value(QStringView section, QStringView key) const;
+    std::optional<QString> value(const FoldedName &section, const FoldedName &key) const;
     QString readString(QStringView section, QStringView key, const QString &defaultValue) const;
+    QString readString(const FoldedName &section, const FoldedName &key, const QString &defaultValue) const;
+    // Appends readString of each key of one section, in order; the section is
+    // found and its lines are walked once for all of them.
+    void readStrings(const FoldedName &section, std::span<const KeyRead> keys, QStringList &out) const;
     // Whether readString would return the expected text; the common case
     // makes no string, which matters where every device is compared.
     bool readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
+                          QStringView expected) const;
+    bool readStringEquals(const FoldedName &section, const FoldedName &key, QStringView defaultValue,
                           QStringView expected) const;
 
     const QByteArray &bytes() const { return content; }
@@ -52,7 +68,9 @@ public:
     TextEncoding encoding() const;
 
     const Section *findSection(QStringView name) const;
+    const Section *findSection(const FoldedName &name) const;
     std::optional<Entry> findEntry(const Section &section, QStringView key) const;
+    std::optional<Entry> findEntry(const Section &section, const FoldedName &key) const;
     InsertionPoint insertionPoint(const Section &section) const;
 
     // The form in which two names compare equal exactly when they match
@@ -60,17 +78,27 @@ public:
     static QByteArray foldedName(QStringView name);
 
 private:
+    // Half the size of a pointer-wide pair: more slots stay in the cache.
     struct SectionSlot {
-        qsizetype section = 0; // 1 + its index, or 0 for a free slot
-        size_t hash = 0;       // of its folded name
+        quint32 section = 0; // 1 + its index, or 0 for a free slot
+        quint32 hash = 0;    // the low bits of its folded name's hash
     };
 
     void parse();
-    void indexSections();
+    void indexSection(quint32 index, quint32 hash);
+    void growIndex();
+    size_t rawNameHash(QByteArrayView raw) const;
+    // Calls found(i, entry) for the first entry line of each key, until it returns true.
+    template <typename Found>
+    void findEntries(const Section &section, std::span<const FoldedName *const> keys, Found found) const;
     // The value as stored, blanks and a pair of quotation marks around it excluded.
-    std::optional<QByteArrayView> storedValue(QStringView section, QStringView key) const;
+    QByteArrayView storedValue(const Entry &entry) const;
+    std::optional<QByteArrayView> storedValue(const FoldedName &section, const FoldedName &key) const;
     QString text(QByteArrayView raw) const;
-    QByteArrayView rawName(const Section &section) const;
+    QByteArrayView rawName(const Section &section) const
+    {
+        return QByteArrayView(content.constData() + section.nameBegin, section.nameEnd - section.nameBegin);
+    }
     QByteArray foldedName(QByteArrayView raw) const;
     bool nameMatches(QByteArrayView raw, QByteArrayView folded) const;
     bool rawNamesMatch(QByteArrayView first, QByteArrayView second) const;
@@ -79,8 +107,8 @@ private:
     qsizetype bodyStart = 0;
     std::vector<Section> sections;
     // The first section of each name, found by the hash of its folded name
-    // (open addressing). Unlike a hash of copied names, it allocates nothing
-    // per section.
+    // (open addressing, filled while parsing). Unlike a hash of copied names,
+    // it allocates nothing per section.
     std::vector<SectionSlot> sectionSlots;
     mutable std::optional<TextEncoding> detectedEncoding;
 };
