@@ -89,8 +89,9 @@ MatchingDevices matchingDevices(const ConfigFile &unit, const QString &deviceNam
     MatchingDevices found;
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
     const FoldedName key(kDeviceName);
+    ProfileFile::NumberedSections devices(unit.profile, u"device");
     for (qint32 k = 0; k < count; ++k) {
-        if (!unit.profile.readStringEquals(FoldedName::numbered(u"device", k), key, {}, deviceName))
+        if (!unit.profile.readStringEquals(devices.find(k), key, {}, deviceName))
             continue;
         if (found.first < 0)
             found.first = k;
@@ -133,7 +134,7 @@ QStringList deviceRecord(const ConfigFile &unit, qint32 k)
 {
     QStringList record;
     record.reserve(5);
-    unit.profile.readStrings(FoldedName::numbered(u"Device", k), DeviceKeys().all(), record);
+    unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(u"Device", k)), DeviceKeys().all(), record);
     return record;
 }
 
@@ -159,7 +160,7 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     };
     const QString name = deviceName + QStringLiteral("Limits");
     for (qint32 n = 0; n < count; ++n)
-        unit.profile.readStrings(FoldedName::numbered(name, n), keys, limits);
+        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys, limits);
     return limits;
 }
 
@@ -345,8 +346,14 @@ QStringList TGUIControl::GetDevices(const QString &unitFileName) const
     QStringList devices;
     devices.reserve(qsizetype(std::max(count, 0)) * 4);
     const DeviceKeys keys;
+    // Devices share a few types and intervals.
+    RecentTexts types, intervals;
+    const ProfileFile::KeyRead listed[] = {
+        keys.reads[0], keys.reads[1], {keys.type, keys.none, &types}, {keys.captionInterval, keys.zero, &intervals},
+    };
+    ProfileFile::NumberedSections sections(unit.profile, u"device");
     for (qint32 k = 0; k < count; ++k)
-        unit.profile.readStrings(FoldedName::numbered(u"device", k), keys.listed(), devices);
+        unit.profile.readStrings(sections.find(k), listed, devices);
     return devices;
 }
 
@@ -357,8 +364,9 @@ QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
     QStringList names;
     names.reserve(qsizetype(std::max(count, 0)));
     const FoldedName key(kDeviceName);
+    ProfileFile::NumberedSections sections(unit.profile, u"device");
     for (qint32 k = 0; k < count; ++k)
-        names << unit.profile.readString(FoldedName::numbered(u"device", k), key, QString());
+        names << unit.profile.readString(sections.find(k), key, QString());
     return names;
 }
 

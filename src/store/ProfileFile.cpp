@@ -152,6 +152,7 @@ void ProfileFile::indexSection(quint32 index, quint32 hash)
         SectionSlot &taken = sectionSlots[slot];
         if (taken.section == 0) {
             taken = SectionSlot{index + 1, hash};
+            sections[index].firstOfName = true;
             return;
         }
         if (taken.hash == hash && rawNamesMatch(rawName(sections[taken.section - 1]), raw))
@@ -240,7 +241,7 @@ const ProfileFile::Section *ProfileFile::findSection(const FoldedName &name) con
 }
 
 template <typename Found>
-void ProfileFile::findEntries(const Section &section, std::span<const FoldedName *const> keys, Found found) const
+void ProfileFile::findEntries(const Section &section, std::span<const QByteArrayView> keys, Found found) const
 {
     const char *data = content.constData();
     // Lines end in CR LF, LF or a lone CR, as LineCursor has it.
@@ -258,7 +259,12 @@ void ProfileFile::findEntries(const Section &section, std::span<const FoldedName
         const auto [keyBegin, keyEnd] = trimmed(data, lineBegin, equals);
         const QByteArrayView rawKey(data + keyBegin, keyEnd - keyBegin);
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (!nameMatches(rawKey, keys[i]->view()))
+            // Most lines differ from most keys in their first letter, which
+            // settles it where that is ASCII.
+            if (!rawKey.isEmpty() && !(rawKey.front() & 0x80)
+                && (keys[i].isEmpty() || asciiLower(rawKey.front()) != keys[i].front()))
+                continue;
+            if (!nameMatches(rawKey, keys[i]))
                 continue;
             const auto [valueBegin, valueEnd] = trimmed(data, equals + 1, contentEnd);
             if (found(i, Entry{valueBegin, valueEnd}))
@@ -275,7 +281,7 @@ std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section,
 std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section, const FoldedName &key) const
 {
     std::optional<Entry> first;
-    const FoldedName *const keys[] = {&key};
+    const QByteArrayView keys[] = {key.view()};
     findEntries(section, keys, [&](size_t, const Entry &entry) {
         first = entry;
         return true;
@@ -304,9 +310,8 @@ QByteArrayView ProfileFile::storedValue(const Entry &entry) const
     return raw;
 }
 
-std::optional<QByteArrayView> ProfileFile::storedValue(const FoldedName &sectionName, const FoldedName &key) const
+std::optional<QByteArrayView> ProfileFile::storedValue(const Section *section, const FoldedName &key) const
 {
-    const Section *section = findSection(sectionName);
     if (!section)
         return std::nullopt;
     const std::optional<Entry> entry = findEntry(*section, key);
@@ -317,12 +322,7 @@ std::optional<QByteArrayView> ProfileFile::storedValue(const FoldedName &section
 
 std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView key) const
 {
-    return value(FoldedName(sectionName), FoldedName(key));
-}
-
-std::optional<QString> ProfileFile::value(const FoldedName &sectionName, const FoldedName &key) const
-{
-    const std::optional<QByteArrayView> stored = storedValue(sectionName, key);
+    const std::optional<QByteArrayView> stored = storedValue(findSection(sectionName), FoldedName(key));
     if (!stored)
         return std::nullopt;
     return text(*stored);
@@ -345,18 +345,19 @@ QString ProfileFile::readString(QStringView section, QStringView key, const QStr
     return value(section, key).value_or(defaultValue);
 }
 
-QString ProfileFile::readString(const FoldedName &section, const FoldedName &key, const QString &defaultValue) const
+QString ProfileFile::readString(const Section *section, const FoldedName &key, const QString &defaultValue) const
 {
-    return value(section, key).value_or(defaultValue);
+    const std::optional<QByteArrayView> stored = storedValue(section, key);
+    return stored ? text(*stored) : defaultValue;
 }
 
-void ProfileFile::readStrings(const FoldedName &sectionName, std::span<const KeyRead> keys, QStringList &out) const
+void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const
 {
     QVarLengthArray<std::optional<Entry>, 8> entries(qsizetype(keys.size()));
-    if (const Section *section = findSection(sectionName); section && !keys.empty()) {
-        QVarLengthArray<const FoldedName *, 8> names;
+    if (section && !keys.empty()) {
+        QVarLengthArray<QByteArrayView, 8> names;
         for (const KeyRead &key : keys)
-            names.append(&key.key);
+            names.append(key.key.view());
         qsizetype missing = names.size();
         findEntries(*section, names, [&](size_t i, const Entry &entry) {
             if (entries[qsizetype(i)])
@@ -367,9 +368,13 @@ void ProfileFile::readStrings(const FoldedName &sectionName, std::span<const Key
     }
     for (size_t i = 0; i < keys.size(); ++i) {
         // Kept apart: a string made here is moved in, not shared and released.
-        if (const std::optional<Entry> &entry = entries[qsizetype(i)])
-            out.append(text(storedValue(*entry)));
-        else
+        if (const std::optional<Entry> &entry = entries[qsizetype(i)]) {
+            const QByteArrayView raw = storedValue(*entry);
+            if (keys[i].repeats)
+                out.append(keys[i].repeats->text(raw, [&] { return text(raw); }));
+            else
+                out.append(text(raw));
+        } else
             out.append(keys[i].defaultValue);
     }
 }
@@ -377,10 +382,10 @@ void ProfileFile::readStrings(const FoldedName &sectionName, std::span<const Key
 bool ProfileFile::readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
                                    QStringView expected) const
 {
-    return readStringEquals(FoldedName(section), FoldedName(key), defaultValue, expected);
+    return readStringEquals(findSection(section), FoldedName(key), defaultValue, expected);
 }
 
-bool ProfileFile::readStringEquals(const FoldedName &section, const FoldedName &key, QStringView defaultValue,
+bool ProfileFile::readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
                                    QStringView expected) const
 {
     const std::optional<QByteArrayView> stored = storedValue(section, key);
@@ -397,4 +402,21 @@ bool ProfileFile::readStringEquals(const FoldedName &section, const FoldedName &
             return false;
     }
     return true;
+}
+
+const ProfileFile::Section *ProfileFile::NumberedSections::find(qint64 number)
+{
+    const FoldedName wanted = FoldedName::numbered(name, number);
+    const std::vector<Section> &sections = file.sections;
+    // A section of the name that is the first of it is the one the index holds.
+    for (size_t i = next; i < sections.size() && i < next + kLookAhead; ++i) {
+        if (sections[i].firstOfName && file.nameMatches(file.rawName(sections[i]), wanted.view())) {
+            next = i + 1;
+            return &sections[i];
+        }
+    }
+    const Section *found = file.findSection(wanted);
+    if (found)
+        next = size_t(found - sections.data()) + 1;
+    return found;
 }

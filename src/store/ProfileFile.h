@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/FoldedName.h"
+#include "store/RecentTexts.h"
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ public:
         qsizetype end;       // the next section's header, or the end of the file
         qsizetype nameBegin; // the name inside the brackets, blanks around it excluded
         qsizetype nameEnd;
+        bool firstOfName = false; // no section before it has its name
     };
     struct Entry {
         qsizetype valueBegin; // the value as stored, blanks around it excluded
@@ -41,26 +43,46 @@ public:
 
     explicit ProfileFile(QByteArray content = {});
 
-    // A key to read and what it reads as when absent.
-    struct KeyRead {
-        const FoldedName &key;
-        const QString &defaultValue;
-    };
-
     // The value of a key, or nothing when the section or the key is absent.
     std::optional<QString> value(QStringView section, QStringView key) const;
-    std::optional<QString> value(const FoldedName &section, const FoldedName &key) const;
     QString readString(QStringView section, QStringView key, const QString &defaultValue) const;
-    QString readString(const FoldedName &section, const FoldedName &key, const QString &defaultValue) const;
-    // Appends readString of each key of one section, in order; the section is
-    // found and its lines are walked once for all of them.
-    void readStrings(const FoldedName &section, std::span<const KeyRead> keys, QStringList &out) const;
     // Whether readString would return the expected text; the common case
     // makes no string, which matters where every device is compared.
     bool readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
                           QStringView expected) const;
-    bool readStringEquals(const FoldedName &section, const FoldedName &key, QStringView defaultValue,
+
+    // The same reads in a section already found (or in none), by keys folded
+    // once for many reads.
+    QString readString(const Section *section, const FoldedName &key, const QString &defaultValue) const;
+    bool readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
                           QStringView expected) const;
+    // A key to read and what it reads as when absent; where its values are
+    // expected to repeat, the texts made of them can be shared.
+    struct KeyRead {
+        const FoldedName &key;
+        const QString &defaultValue;
+        RecentTexts *repeats = nullptr;
+    };
+    // Appends readString of each key, in order; the section's lines are
+    // walked once for all of them.
+    void readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const;
+
+    // The sections of a numbered series of names (device0, device1, ...),
+    // as findSection finds them, asked for in turn. Files list them in
+    // order, so each is first looked for among the few sections after the
+    // one before; the index is asked where it is not there.
+    class NumberedSections {
+    public:
+        NumberedSections(const ProfileFile &file, QStringView name) : file(file), name(name) {}
+        const Section *find(qint64 number);
+
+    private:
+        static constexpr size_t kLookAhead = 16;
+
+        const ProfileFile &file;
+        QStringView name;
+        size_t next = 0; // the section after the last one found
+    };
 
     const QByteArray &bytes() const { return content; }
     // Past the UTF-8 byte-order mark, when the file starts with one.
@@ -88,12 +110,13 @@ private:
     void indexSection(quint32 index, quint32 hash);
     void growIndex();
     size_t rawNameHash(QByteArrayView raw) const;
-    // Calls found(i, entry) for the first entry line of each key, until it returns true.
+    // Calls found(i, entry) for each entry line of each folded key, in the
+    // order of the lines, until it returns true.
     template <typename Found>
-    void findEntries(const Section &section, std::span<const FoldedName *const> keys, Found found) const;
+    void findEntries(const Section &section, std::span<const QByteArrayView> keys, Found found) const;
     // The value as stored, blanks and a pair of quotation marks around it excluded.
     QByteArrayView storedValue(const Entry &entry) const;
-    std::optional<QByteArrayView> storedValue(const FoldedName &section, const FoldedName &key) const;
+    std::optional<QByteArrayView> storedValue(const Section *section, const FoldedName &key) const;
     QString text(QByteArrayView raw) const;
     QByteArrayView rawName(const Section &section) const
     {
