@@ -1,7 +1,5 @@
 #include "store/FoldedName.h"
 
-#include "store/NameHash.h"
-
 #include <QString>
 
 #include <algorithm>
@@ -38,7 +36,6 @@ FoldedName::FoldedName(QStringView name)
         shortName[i] = asciiLower(char(name[i].unicode()));
     }
     shortSize = name.size();
-    nameHash = NameHash::of(view());
 }
 
 FoldedName FoldedName::numbered(QStringView name, qint64 number)
@@ -68,7 +65,6 @@ FoldedName FoldedName::numbered(QStringView name, qint64 number)
     while (count > 0)
         append(digits[--count]);
     result.shortSize = size;
-    result.nameHash = NameHash::of(result.view());
     return result;
 }
 
@@ -77,5 +73,4 @@ void FoldedName::setFolded(QByteArray bytes)
     folded = std::move(bytes);
     if (folded.isNull())
         folded = QByteArray(""); // empty, but not null: view() tells the two forms apart by it
-    nameHash = NameHash::of(folded);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/NameHash.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
@@ -20,7 +22,15 @@ public:
     {
         return folded.isNull() ? QByteArrayView(shortName, shortSize) : QByteArrayView(folded);
     }
-    size_t hash() const { return nameHash; }
+    // Taken when first asked for: a name found without the index needs none.
+    size_t hash() const
+    {
+        if (!hashed) {
+            nameHash = NameHash::of(view());
+            hashed = true;
+        }
+        return nameHash;
+    }
 
 private:
     static constexpr qsizetype kShort = 64;
@@ -31,5 +41,6 @@ private:
     char shortName[kShort];
     qsizetype shortSize = 0;
     QByteArray folded;
-    size_t nameHash = 0;
+    mutable size_t nameHash = 0;
+    mutable bool hashed = false;
 };

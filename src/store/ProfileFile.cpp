@@ -404,19 +404,62 @@ bool ProfileFile::readStringEquals(const Section *section, const FoldedName &key
     return true;
 }
 
+ProfileFile::NumberedSections::NumberedSections(const ProfileFile &profile, QStringView sectionName)
+    : file(profile), name(sectionName)
+{
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        return;
+    // Digits end each whole name: only the blanks before it are dropped.
+    QStringView kept = name;
+    while (!kept.isEmpty() && isBlank(char(kept.front().unicode())))
+        kept = kept.sliced(1);
+    QByteArray folded = kept.toLatin1();
+    for (char &c : folded)
+        c = asciiLower(c);
+    foldedPrefix = std::move(folded);
+}
+
 const ProfileFile::Section *ProfileFile::NumberedSections::find(qint64 number)
 {
-    const FoldedName wanted = FoldedName::numbered(name, number);
+    std::optional<FoldedName> wanted;
+    QVarLengthArray<char, 64> appended;
+    QByteArrayView folded;
+    if (foldedPrefix) {
+        appended.append(foldedPrefix->constData(), foldedPrefix->size());
+        if (number < 0)
+            appended.append('-');
+        // Digits from the last; the magnitude of the least number fits unsigned.
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        const qsizetype firstDigit = appended.size();
+        do {
+            appended.append(char('0' + magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        std::reverse(appended.begin() + firstDigit, appended.end());
+        folded = QByteArrayView(appended.constData(), appended.size());
+    } else {
+        wanted.emplace(FoldedName::numbered(name, number));
+        folded = wanted->view();
+    }
+    if (const Section *found = lookAhead(folded))
+        return found;
+    if (!wanted)
+        wanted.emplace(FoldedName::numbered(name, number));
+    const Section *found = file.findSection(*wanted);
+    if (found)
+        next = size_t(found - file.sections.data()) + 1;
+    return found;
+}
+
+const ProfileFile::Section *ProfileFile::NumberedSections::lookAhead(QByteArrayView folded)
+{
     const std::vector<Section> &sections = file.sections;
     // A section of the name that is the first of it is the one the index holds.
     for (size_t i = next; i < sections.size() && i < next + kLookAhead; ++i) {
-        if (sections[i].firstOfName && file.nameMatches(file.rawName(sections[i]), wanted.view())) {
+        if (sections[i].firstOfName && file.nameMatches(file.rawName(sections[i]), folded)) {
             next = i + 1;
             return &sections[i];
         }
     }
-    const Section *found = file.findSection(wanted);
-    if (found)
-        next = size_t(found - sections.data()) + 1;
-    return found;
+    return nullptr;
 }

@@ -73,14 +73,19 @@ public:
     // one before; the index is asked where it is not there.
     class NumberedSections {
     public:
-        NumberedSections(const ProfileFile &file, QStringView name) : file(file), name(name) {}
+        NumberedSections(const ProfileFile &file, QStringView name);
         const Section *find(qint64 number);
 
     private:
         static constexpr size_t kLookAhead = 16;
 
+        const Section *lookAhead(QByteArrayView folded);
+
         const ProfileFile &file;
         QStringView name;
+        // The folded name, where it is plain ASCII: each number's name is
+        // then folded by appending its digits.
+        std::optional<QByteArray> foldedPrefix;
         size_t next = 0; // the section after the last one found
     };
 
