@@ -126,7 +126,6 @@ struct DeviceKeys {
     const ProfileFile::KeyRead reads[5] = {
         {sensorId, zero}, {deviceName, none}, {type, none}, {captionInterval, zero}, {alarmModes, zero},
     };
-    std::span<const ProfileFile::KeyRead> listed() const { return std::span(reads).first(4); }
     std::span<const ProfileFile::KeyRead> all() const { return reads; }
 };
 

@@ -70,7 +70,8 @@ public:
     // The sections of a numbered series of names (device0, device1, ...),
     // as findSection finds them, asked for in turn. Files list them in
     // order, so each is first looked for among the few sections after the
-    // one before; the index is asked where it is not there.
+    // one before; the index is asked where it is not there. The file and the
+    // name must outlive it.
     class NumberedSections {
     public:
         NumberedSections(const ProfileFile &file, QStringView name);
