@@ -88,9 +88,19 @@ int main(int argc, char *argv[])
          MedianTimer::median(options.runs, [&] { sink += control.GetDeviceDatas(unitFile, lastDevice).size(); }), 3},
         {"GetAlarmLimits (last device)",
          MedianTimer::median(options.runs, [&] { sink += control.GetAlarmLimits(unitFile, lastDevice).size(); }), 3},
+        // What a click on a device in the window reads: one reading for both.
+        {"ReadDevice + alarmLimits (last)", MedianTimer::median(options.runs, [&] {
+             const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
+             sink += reading.deviceDatas().size() + reading.alarmLimits().size();
+         }), 3},
         {"SaveDeviceSettings (last device)", MedianTimer::median(options.runs, [&] {
              settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
              control.SaveDeviceSettings(unitName, lastDevice, settings);
+         }), 6},
+        // What "Save new settings" in the window writes.
+        {"SaveDeviceSettingsAndInterval", MedianTimer::median(options.runs, [&] {
+             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
+             control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
          }), 6},
     };
 

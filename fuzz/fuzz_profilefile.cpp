@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the INI reader and editor. Besides the sanitizers'
 // findings it checks the editor's promise: whatever it writes reads back, and
-// the bytes before the first change stay as they were.
+// the bytes before the first change stay as they were; and that the reads
+// made for many devices at once agree with single reads.
+#include "store/FoldedName.h"
 #include "store/IntegerText.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
@@ -35,6 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const auto value = file.value(name, key))
             require(value->size() <= ProfileFile::kMaxValueLength);
         IntegerText::parse(file.readString(name, QStringLiteral("NumberOf"), QString()));
+    }
+
+    // The reads that scans over many devices make agree with single reads.
+    const FoldedName foldedKey(key);
+    const FoldedName numberOf(u"NumberOf");
+    const QString fallback = QStringLiteral("default");
+    RecentTexts repeats;
+    const ProfileFile::KeyRead reads[] = {{foldedKey, fallback, &repeats}, {numberOf, fallback}};
+    for (const QString &name : {QStringLiteral("device"), section}) {
+        ProfileFile::NumberedSections series(file, name);
+        for (const qint64 number : {0, 1, 2, 1, 7, 3}) {
+            const QString numbered = name + QString::number(number);
+            const ProfileFile::Section *found = series.find(number);
+            require(found == file.findSection(numbered));
+            QStringList values;
+            file.readStrings(found, reads, values);
+            require(values == QStringList({file.readString(numbered, key, fallback),
+                                           file.readString(numbered, u"NumberOf", fallback)}));
+        }
     }
 
     ProfileEditor editor(file, QStringLiteral("fuzz.ini"));

@@ -1,4 +1,6 @@
+#include "store/FoldedName.h"
 #include "store/IntegerText.h"
+#include "store/NameHash.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
 #include "store/StoreError.h"
@@ -7,7 +9,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <limits>
 #include <optional>
+#include <vector>
 
 // The INI rules on bytes in memory: reading, editing, character sets, counts.
 class TestProfileFile : public QObject {
@@ -16,6 +20,15 @@ class TestProfileFile : public QObject {
 private slots:
     void readsValue_data();
     void readsValue();
+    void readsSeveralKeys_data();
+    void readsSeveralKeys();
+    void sharesRepeatedTexts();
+    void findsNumberedSections_data();
+    void findsNumberedSections();
+    void foldsNumberedNames_data();
+    void foldsNumberedNames();
+    void hashesAsciiNamesAsFolded();
+    void indexGrowsWithManySections();
     void capsLongValues_data();
     void capsLongValues();
     void decodesCharacterSets_data();
@@ -36,6 +49,7 @@ using Writes = QList<Write>;
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(Writes)
 Q_DECLARE_METATYPE(std::optional<qint32>)
+Q_DECLARE_METATYPE(QList<qint64>)
 
 void TestProfileFile::readsValue_data()
 {
@@ -94,6 +108,209 @@ void TestProfileFile::readsValue()
     QVERIFY(!file.readStringEquals(section, key, u"default", read + u'x'));
     QVERIFY(read.isEmpty() || !file.readStringEquals(section, key, u"default", read.chopped(1)));
     QVERIFY(read.toUpper() == read || !file.readStringEquals(section, key, u"default", read.toUpper()));
+
+    // The same through a section found once and a key folded once.
+    const ProfileFile::Section *found = file.findSection(section);
+    const FoldedName foldedKey(key);
+    const QString defaultValue = QStringLiteral("default");
+    QCOMPARE(file.readString(found, foldedKey, defaultValue), read);
+    QVERIFY(file.readStringEquals(found, foldedKey, u"default", read));
+    QVERIFY(!file.readStringEquals(found, foldedKey, u"default", read + u'x'));
+    const ProfileFile::KeyRead twice[] = {{foldedKey, defaultValue}, {foldedKey, defaultValue}};
+    QStringList values{QStringLiteral("kept")};
+    file.readStrings(found, twice, values);
+    QCOMPARE(values, QStringList({QStringLiteral("kept"), read, read}));
+}
+
+void TestProfileFile::readsSeveralKeys_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("in the order asked, not stored")
+        << QByteArray("[s]\r\nb=2\r\na=1\r\nc=3\r\n") << QStringList{"a", "b", "c"} << QStringList{"1", "2", "3"};
+    QTest::newRow("first key of each name wins")
+        << QByteArray("[s]\r\na=1\r\nA=x\r\nb=2\r\na=y\r\nB=z\r\n") << QStringList{"b", "a"} << QStringList{"2", "1"};
+    QTest::newRow("absent keys read as their default")
+        << QByteArray("[s]\r\na=1\r\n") << QStringList{"x", "a", "y"} << QStringList{"default x", "1", "default y"};
+    QTest::newRow("absent section reads every default")
+        << QByteArray("[t]\r\na=1\r\n") << QStringList{"a", "b"} << QStringList{"default a", "default b"};
+    QTest::newRow("names in any case and with blanks")
+        << QByteArray("[s]\r\n  TYPE = t \r\nsensorid=7\r\n") << QStringList{"SensorID", " type"} << QStringList{"7", "t"};
+    QTest::newRow("keys sharing their start")
+        << QByteArray("[s]\r\nTypeX=x\r\nType=t\r\nTyp=p\r\n") << QStringList{"Type", "Typ", "TypeX"}
+        << QStringList{"t", "p", "x"};
+    QTest::newRow("non-ASCII keys")
+        << QByteArray("[s]\r\nSchl\xC3\xBCssel=1\r\n\xC3\x84=2\r\n") << QStringList{"\u00E4", "SCHL\u00DCSSEL"}
+        << QStringList{"2", "1"};
+    QTest::newRow("lines without equals skipped")
+        << QByteArray("[s]\r\na\r\n\r\n; b=no\r\nb=2\r\n") << QStringList{"b", "a"} << QStringList{"2", "default a"};
+    QTest::newRow("the section's lines only")
+        << QByteArray("[s]\r\na=1\r\n[t]\r\nb=2\r\n") << QStringList{"a", "b"} << QStringList{"1", "default b"};
+}
+
+void TestProfileFile::readsSeveralKeys()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, expected);
+    const ProfileFile file(bytes);
+    std::vector<FoldedName> folded;
+    QStringList defaults;
+    for (const QString &key : keys) {
+        folded.emplace_back(key);
+        defaults << QStringLiteral("default ") + key.trimmed();
+    }
+    std::vector<ProfileFile::KeyRead> reads;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        reads.push_back({folded[size_t(i)], defaults[i]});
+    QStringList values;
+    file.readStrings(file.findSection(u"s"), reads, values);
+    QCOMPARE(values, expected);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        QCOMPARE(values[i], file.readString(u"s", keys[i], defaults[i]));
+}
+
+void TestProfileFile::sharesRepeatedTexts()
+{
+    // Values of one length that differ, values that repeat, more distinct
+    // values than are kept, and one value as ASCII and as non-ASCII bytes.
+    QByteArray bytes;
+    const QList<QByteArray> stored = {"60", "90", "60", "61", "1", "2", "3", "4", "5", "6", "7", "8", "9", "60", "\xE9", "e", "\xE9"};
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        bytes += "[d" + QByteArray::number(i) + "]\r\nv=" + stored[i] + "\r\n";
+    for (const TextEncoding::Kind kind : {TextEncoding::Kind::Windows1252, TextEncoding::Kind::Utf8}) {
+        const ProfileFile file(kind == TextEncoding::Kind::Utf8 ? QString::fromLatin1(bytes).toUtf8() : bytes);
+        const FoldedName key(u"v");
+        const QString none;
+        RecentTexts repeats;
+        const ProfileFile::KeyRead reads[] = {{key, none, &repeats}};
+        QStringList values;
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            file.readStrings(file.findSection(QStringLiteral("d%1").arg(i)), reads, values);
+        QStringList expected;
+        for (const QByteArray &value : stored)
+            expected << QString::fromLatin1(value);
+        QCOMPARE(values, expected);
+    }
+}
+
+void TestProfileFile::findsNumberedSections_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<qint64>>("numbers");
+
+    QByteArray interleaved;
+    for (int k = 0; k < 5; ++k)
+        interleaved += "[device" + QByteArray::number(k) + "]\r\n[S" + QByteArray::number(k) + "Limits0]\r\n";
+    QByteArray farApart = "[device0]\r\n";
+    for (int k = 0; k < 40; ++k)
+        farApart += "[other" + QByteArray::number(k) + "]\r\n";
+    farApart += "[device1]\r\n";
+    const QList<qint64> inTurn = {0, 1, 2, 3, 4, 5};
+
+    QTest::newRow("in turn, between other sections") << interleaved << "device" << inTurn;
+    QTest::newRow("asked out of turn") << interleaved << "device" << QList<qint64>{3, 1, 1, 4, 0, 2};
+    QTest::newRow("more sections between than looked ahead") << farApart << "device" << QList<qint64>{0, 1, 0, 1};
+    QTest::newRow("a later duplicate follows the one before")
+        << QByteArray("[device1]\r\n[device0]\r\n[DEVICE1]\r\n[device2]\r\n") << "device" << inTurn;
+    QTest::newRow("written backwards")
+        << QByteArray("[device2]\r\n[device1]\r\n[device0]\r\n") << "device" << inTurn;
+    QTest::newRow("names in any case and with blanks")
+        << QByteArray("[DEVICE0]\r\n  [ Device1 ]\r\n") << "device" << inTurn;
+    QTest::newRow("leading zeros are another name")
+        << QByteArray("[device01]\r\n[device1]\r\n[device001]\r\n") << "device" << inTurn;
+    QTest::newRow("negative numbers") << QByteArray("[d-1]\r\n[d-2]\r\n") << "d" << QList<qint64>{-1, -2, -3};
+    QTest::newRow("blanks around the name asked")
+        << QByteArray("[device1]\r\n[device 1]\r\n") << " device " << QList<qint64>{1, 1};
+    QTest::newRow("non-ASCII name")
+        << QByteArray("[\xC3\x9C" "bung0]\r\n[\xC3\xBC" "BUNG1]\r\n") << "\u00FCbung" << inTurn;
+    QTest::newRow("no sections") << QByteArray("k=1\r\n") << "device" << inTurn;
+}
+
+void TestProfileFile::findsNumberedSections()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QList<qint64>, numbers);
+    const ProfileFile file(bytes);
+    ProfileFile::NumberedSections series(file, name);
+    for (const qint64 number : numbers) {
+        // Whatever the order in the file, it finds what the index finds.
+        const ProfileFile::Section *found = series.find(number);
+        const ProfileFile::Section *expected = file.findSection(name + QString::number(number));
+        QCOMPARE(found ? found->headerBegin : -1, expected ? expected->headerBegin : -1);
+    }
+}
+
+void TestProfileFile::foldsNumberedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("plain") << "device" << qint64(12);
+    QTest::newRow("capitals") << "DeViCe" << qint64(0);
+    QTest::newRow("blanks before") << " \tdevice" << qint64(3);
+    QTest::newRow("blanks after are kept") << "device \t" << qint64(3);
+    QTest::newRow("only blanks") << "  " << qint64(7);
+    QTest::newRow("empty") << "" << qint64(7);
+    QTest::newRow("least number") << "d" << std::numeric_limits<qint64>::min();
+    QTest::newRow("greatest number") << "d" << std::numeric_limits<qint64>::max();
+    QTest::newRow("non-ASCII") << "\u00DCbung" << qint64(5);
+    QTest::newRow("long name") << QString(60, u'N') << qint64(-123456789);
+}
+
+void TestProfileFile::foldsNumberedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, number);
+    const FoldedName numbered = FoldedName::numbered(name, number);
+    const FoldedName whole(name + QString::number(number));
+    QCOMPARE(numbered.view(), whole.view());
+    QCOMPARE(numbered.hash(), whole.hash());
+}
+
+void TestProfileFile::hashesAsciiNamesAsFolded()
+{
+    // Every length up to three words, with the characters around the capital
+    // and small letters at every position.
+    const QByteArray characters("@AZ[`az{09-_~\x01\x7F");
+    for (qsizetype length = 0; length <= 24; ++length) {
+        QByteArray name(length, Qt::Uninitialized);
+        for (qsizetype i = 0; i < length; ++i)
+            name[i] = characters[(i * 7 + length) % characters.size()];
+        const QByteArray folded = FoldedName(QString::fromLatin1(name)).view().toByteArray();
+        QCOMPARE(folded, name.toLower());
+        const std::optional<size_t> hash = NameHash::ofAscii(name);
+        QVERIFY(hash);
+        QCOMPARE(*hash, NameHash::of(folded));
+        for (qsizetype i = 0; i < length; ++i) {
+            QByteArray nonAscii = name;
+            nonAscii[i] = '\xC3';
+            QVERIFY(!NameHash::ofAscii(nonAscii));
+        }
+    }
+}
+
+void TestProfileFile::indexGrowsWithManySections()
+{
+    // Far more sections than a file of this size usually holds, each named
+    // twice: the index grows and still finds the first of each name.
+    QByteArray bytes;
+    const int count = 5000;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < count; ++k)
+            bytes += "[" + QByteArray(pass ? "S" : "s") + QByteArray::number(k) + "]\nk=" + QByteArray::number(pass) + "\n";
+    }
+    const ProfileFile file(bytes);
+    ProfileFile::NumberedSections series(file, u"s");
+    for (int k = 0; k < count; ++k) {
+        const QString name = QStringLiteral("s%1").arg(k);
+        QCOMPARE(file.value(name, u"k"), QStringLiteral("0"));
+        QCOMPARE(series.find(k), file.findSection(name));
+    }
+    QCOMPARE(file.findSection(QStringLiteral("s%1").arg(count)), nullptr);
 }
 
 void TestProfileFile::capsLongValues_data()
@@ -127,6 +344,14 @@ void TestProfileFile::decodesCharacterSets_data()
     QTest::newRow("unassigned bytes kept") << QByteArray("\x81\x8D\x8F\x90\x9D") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
     QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xC0\xAF") << QStringLiteral("À¯");
     QTest::newRow("UTF-8 surrogate is not UTF-8") << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0€");
+    // Long ASCII runs are checked many bytes at a time: characters at and
+    // across the boundaries of those blocks.
+    QTest::newRow("UTF-8 across a block boundary")
+        << QByteArray(24, 'a') + "\xE2\x82\xAC" + QByteArray(40, 'b') << QString(24, u'a') + u'€' + QString(40, u'b');
+    QTest::newRow("Windows-1252 after long ASCII runs")
+        << QByteArray(57, 'a') + "\xFC" + QByteArray(70, 'b') << QString(57, u'a') + u'ü' + QString(70, u'b');
+    QTest::newRow("UTF-8 cut at the end after a long run")
+        << QByteArray(64, 'a') + "\xE2\x82" << QString(64, u'a') + QStringLiteral("â\u201A");
 }
 
 void TestProfileFile::decodesCharacterSets()

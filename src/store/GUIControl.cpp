@@ -2,6 +2,7 @@
 
 #include "store/ConfigPath.h"
 #include "store/FileReplacer.h"
+#include "store/FoldedName.h"
 #include "store/IntegerText.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
@@ -13,10 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -76,30 +77,6 @@ QString numbered(const QString &name, qint64 number)
     return name + QString::number(number);
 }
 
-// A section name made of a name and a number, built on the stack: scans over
-// every device section ask for one per device.
-class NumberedName {
-public:
-    NumberedName(QStringView name, qint64 number)
-    {
-        text.append(name.utf16(), name.size());
-        if (number < 0)
-            text.append(u'-');
-        // Digits from the last; the magnitude of the least number fits unsigned.
-        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
-        const qsizetype first = text.size();
-        do {
-            text.append(char16_t(u'0' + magnitude % 10));
-            magnitude /= 10;
-        } while (magnitude != 0);
-        std::reverse(text.begin() + first, text.end());
-    }
-    QStringView view() const { return QStringView(text.constData(), text.size()); }
-
-private:
-    QVarLengthArray<char16_t, 32> text;
-};
-
 // The numbers of the first and the last device sections whose DeviceName
 // equals the name exactly, or -1; the scan stops at the first when asked to.
 struct MatchingDevices {
@@ -111,8 +88,10 @@ MatchingDevices matchingDevices(const ConfigFile &unit, const QString &deviceNam
 {
     MatchingDevices found;
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const FoldedName key(kDeviceName);
+    ProfileFile::NumberedSections devices(unit.profile, u"device");
     for (qint32 k = 0; k < count; ++k) {
-        if (!unit.profile.readStringEquals(NumberedName(u"device", k).view(), kDeviceName, {}, deviceName))
+        if (!unit.profile.readStringEquals(devices.find(k), key, {}, deviceName))
             continue;
         if (found.first < 0)
             found.first = k;
@@ -130,16 +109,32 @@ QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
     return last < 0 ? QString() : numbered(QStringLiteral("device"), last);
 }
 
+// The keys of a device section that the device list shows, then AlarmModes,
+// with what each reads as when absent.
+struct DeviceKeys {
+    DeviceKeys() = default;
+    DeviceKeys(const DeviceKeys &) = delete; // reads refers to the members
+    DeviceKeys &operator=(const DeviceKeys &) = delete;
+
+    const FoldedName sensorId{u"sensorID"};
+    const FoldedName deviceName{kDeviceName};
+    const FoldedName type{u"Type"};
+    const FoldedName captionInterval{u"CaptionInterval"};
+    const FoldedName alarmModes{kAlarmModes};
+    const QString zero = QStringLiteral("0");
+    const QString none;
+    const ProfileFile::KeyRead reads[5] = {
+        {sensorId, zero}, {deviceName, none}, {type, none}, {captionInterval, zero}, {alarmModes, zero},
+    };
+    std::span<const ProfileFile::KeyRead> all() const { return reads; }
+};
+
 QStringList deviceRecord(const ConfigFile &unit, qint32 k)
 {
-    const QString section = numbered(QStringLiteral("Device"), k);
-    return {
-        unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0")),
-        unit.profile.readString(section, kDeviceName, QString()),
-        unit.profile.readString(section, QStringLiteral("Type"), QString()),
-        unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0")),
-        unit.profile.readString(section, kAlarmModes, QStringLiteral("0")),
-    };
+    QStringList record;
+    record.reserve(5);
+    unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(u"Device", k)), DeviceKeys().all(), record);
+    return record;
 }
 
 // The alarm limit records named after the device, as many as AlarmModes of
@@ -155,14 +150,16 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     const qint32 count = recordCount(*parsed, unit, kAlarmModes);
     QStringList limits;
     limits.reserve(qsizetype(std::max(count, 0)) * 5);
-    for (qint32 n = 0; n < count; ++n) {
-        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
-        limits << unit.profile.readString(section, QStringLiteral("priority"), QStringLiteral("0"))
-               << unit.profile.readString(section, QStringLiteral("Starttime"), QStringLiteral("0:00"))
-               << unit.profile.readString(section, QStringLiteral("Endtime"), QStringLiteral("0:00"))
-               << unit.profile.readString(section, QStringLiteral("Minlimit"), QStringLiteral("0"))
-               << unit.profile.readString(section, QStringLiteral("Maxlimit"), QStringLiteral("0"));
-    }
+    const FoldedName priority(u"priority"), startTime(u"Starttime"), endTime(u"Endtime"), minLimit(u"Minlimit"),
+        maxLimit(u"Maxlimit");
+    const QString zero = QStringLiteral("0");
+    const QString midnight = QStringLiteral("0:00");
+    const ProfileFile::KeyRead keys[] = {
+        {priority, zero}, {startTime, midnight}, {endTime, midnight}, {minLimit, zero}, {maxLimit, zero},
+    };
+    const QString name = deviceName + QStringLiteral("Limits");
+    for (qint32 n = 0; n < count; ++n)
+        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys, limits);
     return limits;
 }
 
@@ -347,13 +344,15 @@ QStringList TGUIControl::GetDevices(const QString &unitFileName) const
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
     QStringList devices;
     devices.reserve(qsizetype(std::max(count, 0)) * 4);
-    for (qint32 k = 0; k < count; ++k) {
-        const QString section = numbered(QStringLiteral("device"), k);
-        devices << unit.profile.readString(section, QStringLiteral("sensorID"), QStringLiteral("0"))
-                << unit.profile.readString(section, kDeviceName, QString())
-                << unit.profile.readString(section, QStringLiteral("Type"), QString())
-                << unit.profile.readString(section, QStringLiteral("CaptionInterval"), QStringLiteral("0"));
-    }
+    const DeviceKeys keys;
+    // Devices share a few types and intervals.
+    RecentTexts types, intervals;
+    const ProfileFile::KeyRead listed[] = {
+        keys.reads[0], keys.reads[1], {keys.type, keys.none, &types}, {keys.captionInterval, keys.zero, &intervals},
+    };
+    ProfileFile::NumberedSections sections(unit.profile, u"device");
+    for (qint32 k = 0; k < count; ++k)
+        unit.profile.readStrings(sections.find(k), listed, devices);
     return devices;
 }
 
@@ -363,8 +362,10 @@ QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
     const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
     QStringList names;
     names.reserve(qsizetype(std::max(count, 0)));
+    const FoldedName key(kDeviceName);
+    ProfileFile::NumberedSections sections(unit.profile, u"device");
     for (qint32 k = 0; k < count; ++k)
-        names << unit.profile.readString(NumberedName(u"device", k).view(), kDeviceName, QString());
+        names << unit.profile.readString(sections.find(k), key, QString());
     return names;
 }
 

@@ -1,8 +1,9 @@
 #include "store/ProfileFile.h"
 
 #include "store/LineCursor.h"
+#include "store/NameHash.h"
 
-#include <QHashFunctions>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -28,97 +29,42 @@ bool isAscii(QByteArrayView bytes)
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 
+// Whether a byte of the word is c: the result is not zero exactly then.
+quint64 holdsByte(quint64 word, char c)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    const quint64 differences = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (differences - kOnes) & ~differences & (kOnes << 7);
+}
+
+// Where the line that holds from ends: the first CR or LF in [from, end), or
+// end. Lines are walked eight bytes at a time up to the word that ends them.
+qsizetype lineEnd(const char *data, qsizetype from, qsizetype end)
+{
+    for (; end - from >= 8; from += 8) {
+        quint64 word;
+        std::memcpy(&word, data + from, sizeof word);
+        if (holdsByte(word, '\r') | holdsByte(word, '\n'))
+            break;
+    }
+    while (from < end && data[from] != '\r' && data[from] != '\n')
+        ++from;
+    return from;
+}
+
+void prefetch(const void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address)
+#endif
+}
+
 const char *findByte(const char *begin, const char *end, char byte)
 {
     return static_cast<const char *>(std::memchr(begin, byte, size_t(end - begin)));
 }
-
-// A seeded FNV-1a hash over folded names: cheap enough to take while folding,
-// and the seed keeps crafted names from colliding on purpose.
-class NameHash {
-public:
-    void add(char c) { value = (value ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL; }
-    size_t result() const { return size_t(value); }
-
-private:
-    quint64 value = 0xcbf29ce484222325ULL ^ quint64(qGlobalQHashSeed());
-};
-
-// A name in the form in which names compare: blanks around it dropped, letter
-// case folded, with its hash. Every read looks up a section and a key by name,
-// so short ASCII names, nearly all of them, are folded on the stack.
-class LookupName {
-public:
-    // A raw name from a file; fold gives its folded form where it is not a
-    // short ASCII name.
-    template <typename Fold>
-    LookupName(QByteArrayView raw, Fold fold)
-    {
-        if (raw.size() > kShort) {
-            setFolded(fold(raw));
-            return;
-        }
-        NameHash hash;
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw[i] & 0x80) {
-                setFolded(fold(raw));
-                return;
-            }
-            shortName[i] = asciiLower(raw[i]);
-            hash.add(shortName[i]);
-        }
-        shortSize = raw.size();
-        nameHash = hash.result();
-    }
-
-    explicit LookupName(QStringView name)
-    {
-        while (!name.isEmpty() && name.front().unicode() < 0x80 && isBlank(char(name.front().unicode())))
-            name = name.sliced(1);
-        while (!name.isEmpty() && name.back().unicode() < 0x80 && isBlank(char(name.back().unicode())))
-            name.chop(1);
-        if (name.size() > kShort) {
-            setFolded(name.toString().toCaseFolded().toUtf8());
-            return;
-        }
-        NameHash hash;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            if (name[i].unicode() >= 0x80) {
-                setFolded(name.toString().toCaseFolded().toUtf8());
-                return;
-            }
-            shortName[i] = asciiLower(char(name[i].unicode()));
-            hash.add(shortName[i]);
-        }
-        shortSize = name.size();
-        nameHash = hash.result();
-    }
-
-    QByteArrayView view() const
-    {
-        return folded.isNull() ? QByteArrayView(shortName, shortSize) : QByteArrayView(folded);
-    }
-    size_t hash() const { return nameHash; }
-
-private:
-    static constexpr qsizetype kShort = 64;
-
-    void setFolded(QByteArray bytes)
-    {
-        folded = std::move(bytes);
-        if (folded.isNull())
-            folded = QByteArray(""); // empty, but not null: view() tells the two forms apart by it
-        NameHash hash;
-        for (const char c : folded)
-            hash.add(c);
-        nameHash = hash.result();
-    }
-
-    char shortName[kShort];
-    qsizetype shortSize = 0;
-    QByteArray folded;
-    size_t nameHash = 0;
-};
 
 } // namespace
 
@@ -139,10 +85,22 @@ TextEncoding ProfileFile::encoding() const
 
 void ProfileFile::parse()
 {
+    // Sized for sections of a few lines each, as unit files have them; a file
+    // of more sections makes the index grow.
+    size_t slotCount = 16;
+    while (slotCount < size_t(content.size() / 64))
+        slotCount *= 2;
+    sectionSlots.assign(slotCount, SectionSlot{});
+    sections.reserve(size_t(content.size() / 96));
     // Only section lines matter here, and each starts with "[" after blanks:
     // the search leaps from "[" to "[" instead of walking every line.
     const char *data = content.constData();
     const qsizetype size = content.size();
+    struct PendingSection {
+        quint32 index;
+        quint32 hash;
+    };
+    std::optional<PendingSection> pending;
     qsizetype from = bodyStart;
     while (const char *bracket = findByte(data + from, data + size, '[')) {
         const qsizetype first = bracket - data;
@@ -154,9 +112,7 @@ void ProfileFile::parse()
             continue;
         }
         // The line ends at CR LF, LF or a lone CR, as LineCursor has it.
-        qsizetype contentEnd = first;
-        while (contentEnd < size && data[contentEnd] != '\r' && data[contentEnd] != '\n')
-            ++contentEnd;
+        const qsizetype contentEnd = lineEnd(data, first, size);
         qsizetype next = contentEnd;
         if (next < size)
             next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
@@ -171,37 +127,62 @@ void ProfileFile::parse()
             sections.back().end = lineBegin;
         const auto [nameBegin, nameEnd] = trimmed(data, first + 1, close);
         sections.push_back(Section{lineBegin, next, size, nameBegin, nameEnd});
+        // Hashed while its line is still in the cache, and indexed one section
+        // later, when the slot it asks for has been fetched meanwhile. A
+        // section takes at least three bytes, so 32 bits number the sections
+        // of any file that fits in memory.
+        const auto hash = quint32(rawNameHash(rawName(sections.back())));
+        prefetch(&sectionSlots[hash & (sectionSlots.size() - 1)]);
+        if (pending)
+            indexSection(pending->index, pending->hash);
+        pending = PendingSection{quint32(sections.size() - 1), hash};
     }
-    indexSections();
+    if (pending)
+        indexSection(pending->index, pending->hash);
 }
 
-void ProfileFile::indexSections()
+void ProfileFile::indexSection(quint32 index, quint32 hash)
 {
-    size_t slotCount = 8;
-    while (slotCount < 2 * sections.size())
-        slotCount *= 2;
-    sectionSlots.assign(slotCount, SectionSlot{});
-    const auto fold = [this](QByteArrayView raw) { return foldedName(raw); };
-    for (size_t i = 0; i < sections.size(); ++i) {
-        const QByteArrayView raw = rawName(sections[i]);
-        // An ASCII name, as nearly all are, is hashed as it is read; another
-        // is folded first.
-        NameHash asciiHash;
-        const bool ascii = std::all_of(raw.begin(), raw.end(), [&](char c) {
-            asciiHash.add(asciiLower(c));
-            return (c & 0x80) == 0;
-        });
-        const size_t hash = ascii ? asciiHash.result() : LookupName(raw, fold).hash();
-        for (size_t slot = hash & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
-            SectionSlot &taken = sectionSlots[slot];
-            if (taken.section == 0) {
-                taken = SectionSlot{qsizetype(i) + 1, hash};
-                break;
-            }
-            if (taken.hash == hash && rawNamesMatch(rawName(sections[size_t(taken.section - 1)]), raw))
-                break; // the first section of a name wins
+    // At most three quarters full, where linear probing stays short.
+    if ((size_t(index) + 1) * 4 > sectionSlots.size() * 3)
+        growIndex();
+    const QByteArrayView raw = rawName(sections[index]);
+    const size_t mask = sectionSlots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        SectionSlot &taken = sectionSlots[slot];
+        if (taken.section == 0) {
+            taken = SectionSlot{index + 1, hash};
+            sections[index].firstOfName = true;
+            return;
         }
+        if (taken.hash == hash && rawNamesMatch(rawName(sections[taken.section - 1]), raw))
+            return; // the first section of a name wins
     }
+}
+
+void ProfileFile::growIndex()
+{
+    std::vector<SectionSlot> old(sectionSlots.size() * 2);
+    old.swap(sectionSlots);
+    const size_t mask = sectionSlots.size() - 1;
+    // Every name is in the table once, so the order in which they go back
+    // into it does not matter.
+    for (const SectionSlot &taken : old) {
+        if (taken.section == 0)
+            continue;
+        size_t slot = taken.hash & mask;
+        while (sectionSlots[slot].section != 0)
+            slot = (slot + 1) & mask;
+        sectionSlots[slot] = taken;
+    }
+}
+
+size_t ProfileFile::rawNameHash(QByteArrayView raw) const
+{
+    // An ASCII name, as nearly all are, is hashed as it is; another is folded first.
+    if (const std::optional<size_t> hash = NameHash::ofAscii(raw))
+        return *hash;
+    return NameHash::of(foldedName(raw));
 }
 
 bool ProfileFile::rawNamesMatch(QByteArrayView first, QByteArrayView second) const
@@ -210,15 +191,10 @@ bool ProfileFile::rawNamesMatch(QByteArrayView first, QByteArrayView second) con
     return nameMatches(second, foldedName(first));
 }
 
-QByteArrayView ProfileFile::rawName(const Section &section) const
-{
-    return QByteArrayView(content.constData() + section.nameBegin, section.nameEnd - section.nameBegin);
-}
-
 QByteArray ProfileFile::foldedName(QStringView name)
 {
     // Names in the file are read without the blanks around them; so are these.
-    return LookupName(name).view().toByteArray();
+    return FoldedName(name).view().toByteArray();
 }
 
 QByteArray ProfileFile::foldedName(QByteArrayView raw) const
@@ -234,57 +210,83 @@ QByteArray ProfileFile::foldedName(QByteArrayView raw) const
 
 bool ProfileFile::nameMatches(QByteArrayView raw, QByteArrayView folded) const
 {
-    if (isAscii(raw)) {
-        if (raw.size() != folded.size())
+    // The folded form of a name starts with its leading ASCII bytes in lower
+    // case, so a difference there settles it without folding the rest.
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] & 0x80)
+            return foldedName(raw) == folded;
+        if (i >= folded.size() || asciiLower(raw[i]) != folded[i])
             return false;
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (asciiLower(raw[i]) != folded[i])
-                return false;
-        }
-        return true;
     }
-    return foldedName(raw) == folded;
+    return raw.size() == folded.size();
 }
 
 const ProfileFile::Section *ProfileFile::findSection(QStringView name) const
 {
-    const LookupName lookup(name);
+    return findSection(FoldedName(name));
+}
+
+const ProfileFile::Section *ProfileFile::findSection(const FoldedName &name) const
+{
+    const auto hash = quint32(name.hash());
     const size_t mask = sectionSlots.size() - 1;
-    for (size_t slot = lookup.hash() & mask; sectionSlots[slot].section != 0; slot = (slot + 1) & mask) {
-        const Section &section = sections[size_t(sectionSlots[slot].section - 1)];
-        if (sectionSlots[slot].hash == lookup.hash() && nameMatches(rawName(section), lookup.view()))
+    for (size_t slot = hash & mask; sectionSlots[slot].section != 0; slot = (slot + 1) & mask) {
+        if (sectionSlots[slot].hash != hash)
+            continue;
+        const Section &section = sections[sectionSlots[slot].section - 1];
+        if (nameMatches(rawName(section), name.view()))
             return &section;
     }
     return nullptr;
 }
 
-std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section, QStringView key) const
+template <typename Found>
+void ProfileFile::findEntries(const Section &section, std::span<const QByteArrayView> keys, Found found) const
 {
-    const LookupName lookup(key);
-    const QByteArrayView folded = lookup.view();
     const char *data = content.constData();
-    // One pass over each line finds both its "=" and its end (CR LF, LF or a
-    // lone CR, as LineCursor has it); entry lines are short.
+    // Lines end in CR LF, LF or a lone CR, as LineCursor has it.
     for (qsizetype begin = section.bodyBegin; begin < section.end;) {
-        qsizetype contentEnd = begin;
-        qsizetype equals = -1;
-        for (; contentEnd < section.end && data[contentEnd] != '\r' && data[contentEnd] != '\n'; ++contentEnd) {
-            if (data[contentEnd] == '=' && equals < 0)
-                equals = contentEnd;
-        }
+        const qsizetype contentEnd = lineEnd(data, begin, section.end);
+        qsizetype equals = begin;
+        while (equals < contentEnd && data[equals] != '=')
+            ++equals;
         const qsizetype lineBegin = begin;
         begin = contentEnd;
         if (begin < section.end)
             begin += (data[begin] == '\r' && begin + 1 < section.end && data[begin + 1] == '\n') ? 2 : 1;
-        if (equals < 0)
+        if (equals == contentEnd)
             continue;
         const auto [keyBegin, keyEnd] = trimmed(data, lineBegin, equals);
-        if (!nameMatches(QByteArrayView(data + keyBegin, keyEnd - keyBegin), folded))
-            continue;
-        const auto [valueBegin, valueEnd] = trimmed(data, equals + 1, contentEnd);
-        return Entry{valueBegin, valueEnd};
+        const QByteArrayView rawKey(data + keyBegin, keyEnd - keyBegin);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            // Most lines differ from most keys in their first letter, which
+            // settles it where that is ASCII.
+            if (!rawKey.isEmpty() && !(rawKey.front() & 0x80)
+                && (keys[i].isEmpty() || asciiLower(rawKey.front()) != keys[i].front()))
+                continue;
+            if (!nameMatches(rawKey, keys[i]))
+                continue;
+            const auto [valueBegin, valueEnd] = trimmed(data, equals + 1, contentEnd);
+            if (found(i, Entry{valueBegin, valueEnd}))
+                return;
+        }
     }
-    return std::nullopt;
+}
+
+std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section, QStringView key) const
+{
+    return findEntry(section, FoldedName(key));
+}
+
+std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section, const FoldedName &key) const
+{
+    std::optional<Entry> first;
+    const QByteArrayView keys[] = {key.view()};
+    findEntries(section, keys, [&](size_t, const Entry &entry) {
+        first = entry;
+        return true;
+    });
+    return first;
 }
 
 ProfileFile::InsertionPoint ProfileFile::insertionPoint(const Section &section) const
@@ -300,23 +302,27 @@ ProfileFile::InsertionPoint ProfileFile::insertionPoint(const Section &section) 
     return InsertionPoint{last.next, last.next == last.contentEnd};
 }
 
-std::optional<QByteArrayView> ProfileFile::storedValue(QStringView sectionName, QStringView key) const
+QByteArrayView ProfileFile::storedValue(const Entry &entry) const
 {
-    const Section *section = findSection(sectionName);
-    if (!section)
-        return std::nullopt;
-    const std::optional<Entry> entry = findEntry(*section, key);
-    if (!entry)
-        return std::nullopt;
-    QByteArrayView raw(content.constData() + entry->valueBegin, entry->valueEnd - entry->valueBegin);
+    QByteArrayView raw(content.constData() + entry.valueBegin, entry.valueEnd - entry.valueBegin);
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
         raw = raw.sliced(1, raw.size() - 2);
     return raw;
 }
 
+std::optional<QByteArrayView> ProfileFile::storedValue(const Section *section, const FoldedName &key) const
+{
+    if (!section)
+        return std::nullopt;
+    const std::optional<Entry> entry = findEntry(*section, key);
+    if (!entry)
+        return std::nullopt;
+    return storedValue(*entry);
+}
+
 std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView key) const
 {
-    const std::optional<QByteArrayView> stored = storedValue(sectionName, key);
+    const std::optional<QByteArrayView> stored = storedValue(findSection(sectionName), FoldedName(key));
     if (!stored)
         return std::nullopt;
     return text(*stored);
@@ -339,7 +345,47 @@ QString ProfileFile::readString(QStringView section, QStringView key, const QStr
     return value(section, key).value_or(defaultValue);
 }
 
+QString ProfileFile::readString(const Section *section, const FoldedName &key, const QString &defaultValue) const
+{
+    const std::optional<QByteArrayView> stored = storedValue(section, key);
+    return stored ? text(*stored) : defaultValue;
+}
+
+void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const
+{
+    QVarLengthArray<std::optional<Entry>, 8> entries(qsizetype(keys.size()));
+    if (section && !keys.empty()) {
+        QVarLengthArray<QByteArrayView, 8> names;
+        for (const KeyRead &key : keys)
+            names.append(key.key.view());
+        qsizetype missing = names.size();
+        findEntries(*section, names, [&](size_t i, const Entry &entry) {
+            if (entries[qsizetype(i)])
+                return false; // the first key of a name wins
+            entries[qsizetype(i)] = entry;
+            return --missing == 0;
+        });
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        // Kept apart: a string made here is moved in, not shared and released.
+        if (const std::optional<Entry> &entry = entries[qsizetype(i)]) {
+            const QByteArrayView raw = storedValue(*entry);
+            if (keys[i].repeats)
+                out.append(keys[i].repeats->text(raw, [&] { return text(raw); }));
+            else
+                out.append(text(raw));
+        } else
+            out.append(keys[i].defaultValue);
+    }
+}
+
 bool ProfileFile::readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
+                                   QStringView expected) const
+{
+    return readStringEquals(findSection(section), FoldedName(key), defaultValue, expected);
+}
+
+bool ProfileFile::readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
                                    QStringView expected) const
 {
     const std::optional<QByteArrayView> stored = storedValue(section, key);
@@ -356,4 +402,64 @@ bool ProfileFile::readStringEquals(QStringView section, QStringView key, QString
             return false;
     }
     return true;
+}
+
+ProfileFile::NumberedSections::NumberedSections(const ProfileFile &profile, QStringView sectionName)
+    : file(profile), name(sectionName)
+{
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        return;
+    // Digits end each whole name: only the blanks before it are dropped.
+    QStringView kept = name;
+    while (!kept.isEmpty() && isBlank(char(kept.front().unicode())))
+        kept = kept.sliced(1);
+    QByteArray folded = kept.toLatin1();
+    for (char &c : folded)
+        c = asciiLower(c);
+    foldedPrefix = std::move(folded);
+}
+
+const ProfileFile::Section *ProfileFile::NumberedSections::find(qint64 number)
+{
+    std::optional<FoldedName> wanted;
+    QVarLengthArray<char, 64> appended;
+    QByteArrayView folded;
+    if (foldedPrefix) {
+        appended.append(foldedPrefix->constData(), foldedPrefix->size());
+        if (number < 0)
+            appended.append('-');
+        // Digits from the last; the magnitude of the least number fits unsigned.
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        const qsizetype firstDigit = appended.size();
+        do {
+            appended.append(char('0' + magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        std::reverse(appended.begin() + firstDigit, appended.end());
+        folded = QByteArrayView(appended.constData(), appended.size());
+    } else {
+        wanted.emplace(FoldedName::numbered(name, number));
+        folded = wanted->view();
+    }
+    if (const Section *found = lookAhead(folded))
+        return found;
+    if (!wanted)
+        wanted.emplace(FoldedName::numbered(name, number));
+    const Section *found = file.findSection(*wanted);
+    if (found)
+        next = size_t(found - file.sections.data()) + 1;
+    return found;
+}
+
+const ProfileFile::Section *ProfileFile::NumberedSections::lookAhead(QByteArrayView folded)
+{
+    const std::vector<Section> &sections = file.sections;
+    // A section of the name that is the first of it is the one the index holds.
+    for (size_t i = next; i < sections.size() && i < next + kLookAhead; ++i) {
+        if (sections[i].firstOfName && file.nameMatches(file.rawName(sections[i]), folded)) {
+            next = i + 1;
+            return &sections[i];
+        }
+    }
+    return nullptr;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "store/FoldedName.h"
+#include "store/RecentTexts.h"
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 // One reading of an INI file, parsed once so that a store operation can take all
@@ -25,6 +29,7 @@ public:
         qsizetype end;       // the next section's header, or the end of the file
         qsizetype nameBegin; // the name inside the brackets, blanks around it excluded
         qsizetype nameEnd;
+        bool firstOfName = false; // no section before it has its name
     };
     struct Entry {
         qsizetype valueBegin; // the value as stored, blanks around it excluded
@@ -46,13 +51,54 @@ public:
     bool readStringEquals(QStringView section, QStringView key, QStringView defaultValue,
                           QStringView expected) const;
 
+    // The same reads in a section already found (or in none), by keys folded
+    // once for many reads.
+    QString readString(const Section *section, const FoldedName &key, const QString &defaultValue) const;
+    bool readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
+                          QStringView expected) const;
+    // A key to read and what it reads as when absent; where its values are
+    // expected to repeat, the texts made of them can be shared.
+    struct KeyRead {
+        const FoldedName &key;
+        const QString &defaultValue;
+        RecentTexts *repeats = nullptr;
+    };
+    // Appends readString of each key, in order; the section's lines are
+    // walked once for all of them.
+    void readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const;
+
+    // The sections of a numbered series of names (device0, device1, ...),
+    // as findSection finds them, asked for in turn. Files list them in
+    // order, so each is first looked for among the few sections after the
+    // one before; the index is asked where it is not there. The file and the
+    // name must outlive it.
+    class NumberedSections {
+    public:
+        NumberedSections(const ProfileFile &file, QStringView name);
+        const Section *find(qint64 number);
+
+    private:
+        static constexpr size_t kLookAhead = 16;
+
+        const Section *lookAhead(QByteArrayView folded);
+
+        const ProfileFile &file;
+        QStringView name;
+        // The folded name, where it is plain ASCII: each number's name is
+        // then folded by appending its digits.
+        std::optional<QByteArray> foldedPrefix;
+        size_t next = 0; // the section after the last one found
+    };
+
     const QByteArray &bytes() const { return content; }
     // Past the UTF-8 byte-order mark, when the file starts with one.
     qsizetype contentBegin() const { return bodyStart; }
     TextEncoding encoding() const;
 
     const Section *findSection(QStringView name) const;
+    const Section *findSection(const FoldedName &name) const;
     std::optional<Entry> findEntry(const Section &section, QStringView key) const;
+    std::optional<Entry> findEntry(const Section &section, const FoldedName &key) const;
     InsertionPoint insertionPoint(const Section &section) const;
 
     // The form in which two names compare equal exactly when they match
@@ -60,17 +106,28 @@ public:
     static QByteArray foldedName(QStringView name);
 
 private:
+    // Half the size of a pointer-wide pair: more slots stay in the cache.
     struct SectionSlot {
-        qsizetype section = 0; // 1 + its index, or 0 for a free slot
-        size_t hash = 0;       // of its folded name
+        quint32 section = 0; // 1 + its index, or 0 for a free slot
+        quint32 hash = 0;    // the low bits of its folded name's hash
     };
 
     void parse();
-    void indexSections();
+    void indexSection(quint32 index, quint32 hash);
+    void growIndex();
+    size_t rawNameHash(QByteArrayView raw) const;
+    // Calls found(i, entry) for each entry line of each folded key, in the
+    // order of the lines, until it returns true.
+    template <typename Found>
+    void findEntries(const Section &section, std::span<const QByteArrayView> keys, Found found) const;
     // The value as stored, blanks and a pair of quotation marks around it excluded.
-    std::optional<QByteArrayView> storedValue(QStringView section, QStringView key) const;
+    QByteArrayView storedValue(const Entry &entry) const;
+    std::optional<QByteArrayView> storedValue(const Section *section, const FoldedName &key) const;
     QString text(QByteArrayView raw) const;
-    QByteArrayView rawName(const Section &section) const;
+    QByteArrayView rawName(const Section &section) const
+    {
+        return QByteArrayView(content.constData() + section.nameBegin, section.nameEnd - section.nameBegin);
+    }
     QByteArray foldedName(QByteArrayView raw) const;
     bool nameMatches(QByteArrayView raw, QByteArrayView folded) const;
     bool rawNamesMatch(QByteArrayView first, QByteArrayView second) const;
@@ -79,8 +136,8 @@ private:
     qsizetype bodyStart = 0;
     std::vector<Section> sections;
     // The first section of each name, found by the hash of its folded name
-    // (open addressing). Unlike a hash of copied names, it allocates nothing
-    // per section.
+    // (open addressing, filled while parsing). Unlike a hash of copied names,
+    // it allocates nothing per section.
     std::vector<SectionSlot> sectionSlots;
     mutable std::optional<TextEncoding> detectedEncoding;
 };

@@ -35,7 +35,16 @@ bool TextEncoding::isValidUtf8(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
-        // Plain ASCII runs are the common case: test eight bytes at a time.
+        // Plain ASCII runs are the common case: test 32 bytes at a time, then
+        // eight, as a whole file is checked before a save.
+        if (i + 32 <= size) {
+            quint64 blocks[4];
+            std::memcpy(blocks, data + i, sizeof blocks);
+            if (((blocks[0] | blocks[1] | blocks[2] | blocks[3]) & 0x8080808080808080ULL) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         if (i + 8 <= size) {
             quint64 block;
             std::memcpy(&block, data + i, sizeof block);
