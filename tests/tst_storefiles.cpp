@@ -5,6 +5,7 @@
 #include "store/StoreError.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -33,6 +34,7 @@ private slots:
     void readsBadFiles_data();
     void readsBadFiles();
     void readsHugeFile();
+    void readsPastTheSizeTheFileSystemReports();
     void reportsUnreadableFile();
 };
 
@@ -285,6 +287,38 @@ void TestStoreFiles::readsHugeFile()
              (QStringList{"0", "Pump", "", "30", "0"}));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")).size(), content.size() + qsizetype(sizeof "CaptionInterval=30\r\n") - 1);
     QVERIFY2(timer.elapsed() < 60000, "a linear pass takes seconds, not minutes");
+}
+
+void TestStoreFiles::readsPastTheSizeTheFileSystemReports()
+{
+    // Files under /proc say they are empty and are not: a unit file linked
+    // to one is read to its real end, as a file that grows while it is read.
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    QProcess holder;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("UNIT"), QStringLiteral("\n[general]\nNumberOf=2\n[device0]\nDeviceName=Early\n"
+                                                              "[device1]\nDeviceName=") + QString(70000, u'x') + u'\n');
+    holder.setProcessEnvironment(environment);
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    const QByteArray environ = "/proc/" + QByteArray::number(holder.processId()) + "/environ";
+    // The environment shows once the program has started running.
+    QTRY_VERIFY([&] {
+        QFile file(QString::fromLatin1(environ));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Early");
+    }());
+    struct stat status {};
+    QCOMPARE(::stat(environ.constData(), &status), 0);
+    QCOMPARE(qint64(status.st_size), 0);
+    QVERIFY(QFile::remove(QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
+    QVERIFY(QFile::link(QString::fromLatin1(environ), QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
+    const QStringList names = TGUIControl().GetDeviceNames(QStringLiteral("Hall.ini"));
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names.first(), QString("Early"));
+    QCOMPARE(names.last(), QString(70000, u'x').left(2047)); // a value is read up to its length limit
 }
 
 void TestStoreFiles::reportsUnreadableFile()

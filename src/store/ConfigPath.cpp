@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 bool ConfigPath::isPlainName(const QString &name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
@@ -33,6 +35,16 @@ std::optional<QString> ConfigPath::findEntry(const QString &dir, const QString &
 
 std::optional<QString> ConfigPath::find(const QStringList &components)
 {
+    // Where the path exists as written, each component matches itself
+    // exactly, as the search component by component would find it: one look
+    // at the file system instead of one per component.
+    if (std::all_of(components.begin(), components.end(), isPlainName)) {
+        QString exact = QStringLiteral("./") + kRootName;
+        for (const QString &component : components)
+            exact += u'/' + component;
+        if (QFileInfo::exists(exact))
+            return exact;
+    }
     std::optional<QString> path = findEntry(QStringLiteral("."), kRootName);
     for (const QString &component : components) {
         if (!path)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,18 +42,35 @@ std::optional<QByteArray> RegularFileReader::read(const QString &path)
         ::close(fd);
         return std::nullopt;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        failToRead(path, file.errorString());
+    // Sized for the whole file, with a byte more so that the reading ends at
+    // its end; a file that grows meanwhile is read to its new end.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype length = 0;
+    for (;;) {
+        if (length == bytes.size())
+            bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 64 * 1024));
+        const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            failToRead(path, QString::fromLocal8Bit(std::strerror(error)));
+        }
+        length += got;
     }
+    ::close(fd);
+    bytes.truncate(length);
+    return bytes;
 #else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         failToRead(path, file.errorString());
-#endif
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         failToRead(path, file.errorString());
     return bytes;
+#endif
 }
