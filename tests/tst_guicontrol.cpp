@@ -698,6 +698,8 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves_data()
     // The settings replace the only legacy byte: the file reads as UTF-8 after them.
     QTest::newRow("legacy file turning UTF-8")
         << legacy << false << "Fan" << QStringList{"plain", "a", "b", "c", "d", "1"} << "\u00e9t\u00e9";
+    QTest::newRow("legacy file turning UTF-8, plain interval")
+        << legacy << false << "Fan" << QStringList{"plain", "a", "b", "c", "d", "1"} << "90";
     // Only the interval's legacy byte keeps the other bytes from reading as UTF-8.
     QTest::newRow("legacy file the interval would turn UTF-8")
         << QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nCaptionInterval=\xE9\r\nNote=\xC3\xA9\r\n")

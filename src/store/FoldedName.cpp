@@ -1,8 +1,10 @@
 #include "store/FoldedName.h"
 
+#include "store/TextEncoding.h"
+
 #include <QString>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -44,7 +46,7 @@ FoldedName FoldedName::numbered(QStringView name, qint64 number)
     const QStringView trimmedName = withoutLeadingBlanks(name);
     constexpr qsizetype kLongestNumber = 20; // "-9223372036854775808"
     const bool plain = trimmedName.size() + kLongestNumber <= kShort
-        && std::all_of(trimmedName.begin(), trimmedName.end(), [](QChar c) { return c.unicode() < 0x80; });
+        && TextEncoding::isAscii(trimmedName);
     if (!plain)
         return FoldedName(name.toString() + QString::number(number));
     FoldedName result;

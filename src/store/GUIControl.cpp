@@ -438,9 +438,9 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
         return;
     }
     // A legacy file whose last non-ASCII byte the settings replace reads as
-    // UTF-8 afterwards, and SaveCaptionInterval would encode the interval so:
-    // the two writes are made one after the other there.
-    if (unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252 && settings.hasChanges()
+    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
+    // interval so: the two writes are made one after the other there.
+    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252 && settings.hasChanges()
         && TextEncoding::detect(QByteArrayView(settings.result()).sliced(unit.profile.contentBegin())).kind()
             != TextEncoding::Kind::Windows1252) {
         writeChanges(unit, settings);

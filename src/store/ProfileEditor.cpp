@@ -1,8 +1,7 @@
 #include "store/ProfileEditor.h"
 
 #include "store/StoreError.h"
-
-#include <algorithm>
+#include "store/TextEncoding.h"
 
 namespace {
 
@@ -37,6 +36,10 @@ QByteArray ProfileEditor::encoded(QStringView text) const
         throw WriteError(QStringLiteral("Unable to write to %1: a value cannot hold a line break")
                              .arg(fileName));
     }
+    // The file's character set need not be decided for ASCII, which saves a
+    // pass over the whole file.
+    if (TextEncoding::isAscii(text))
+        return text.toLatin1();
     std::optional<QByteArray> bytes = file.encoding().encode(text);
     if (!bytes) {
         throw WriteError(QStringLiteral("Unable to write to %1: the file's character set cannot hold \"%2\"")

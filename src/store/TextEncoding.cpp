@@ -1,5 +1,6 @@
 #include "store/TextEncoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -105,6 +106,11 @@ QString TextEncoding::decode(QByteArrayView bytes) const
         *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(kHighControls[byte - 0x80]) : QChar(byte);
     }
     return text;
+}
+
+bool TextEncoding::isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 std::optional<QByteArray> TextEncoding::encode(QStringView text) const

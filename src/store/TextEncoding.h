@@ -17,6 +17,8 @@ public:
     explicit TextEncoding(Kind kind) : encodingKind(kind) {}
     static TextEncoding detect(QByteArrayView bytes);
     static bool isValidUtf8(QByteArrayView bytes);
+    // ASCII text is written alike in every encoding here.
+    static bool isAscii(QStringView text);
 
     Kind kind() const { return encodingKind; }
     QString decode(QByteArrayView bytes) const;
