@@ -407,45 +407,14 @@ bool ProfileFile::readStringEquals(const Section *section, const FoldedName &key
 ProfileFile::NumberedSections::NumberedSections(const ProfileFile &profile, QStringView sectionName)
     : file(profile), name(sectionName)
 {
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; }))
-        return;
-    // Digits end each whole name: only the blanks before it are dropped.
-    QStringView kept = name;
-    while (!kept.isEmpty() && isBlank(char(kept.front().unicode())))
-        kept = kept.sliced(1);
-    QByteArray folded = kept.toLatin1();
-    for (char &c : folded)
-        c = asciiLower(c);
-    foldedPrefix = std::move(folded);
 }
 
 const ProfileFile::Section *ProfileFile::NumberedSections::find(qint64 number)
 {
-    std::optional<FoldedName> wanted;
-    QVarLengthArray<char, 64> appended;
-    QByteArrayView folded;
-    if (foldedPrefix) {
-        appended.append(foldedPrefix->constData(), foldedPrefix->size());
-        if (number < 0)
-            appended.append('-');
-        // Digits from the last; the magnitude of the least number fits unsigned.
-        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
-        const qsizetype firstDigit = appended.size();
-        do {
-            appended.append(char('0' + magnitude % 10));
-            magnitude /= 10;
-        } while (magnitude != 0);
-        std::reverse(appended.begin() + firstDigit, appended.end());
-        folded = QByteArrayView(appended.constData(), appended.size());
-    } else {
-        wanted.emplace(FoldedName::numbered(name, number));
-        folded = wanted->view();
-    }
-    if (const Section *found = lookAhead(folded))
+    const FoldedName wanted = FoldedName::numbered(name, number);
+    if (const Section *found = lookAhead(wanted.view()))
         return found;
-    if (!wanted)
-        wanted.emplace(FoldedName::numbered(name, number));
-    const Section *found = file.findSection(*wanted);
+    const Section *found = file.findSection(wanted);
     if (found)
         next = size_t(found - file.sections.data()) + 1;
     return found;

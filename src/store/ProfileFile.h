@@ -84,9 +84,6 @@ public:
 
         const ProfileFile &file;
         QStringView name;
-        // The folded name, where it is plain ASCII: each number's name is
-        // then folded by appending its digits.
-        std::optional<QByteArray> foldedPrefix;
         size_t next = 0; // the section after the last one found
     };
 
