@@ -237,12 +237,17 @@ QString listIndexMessage(qsizetype index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
+// Replaces the file, through a temporary file in the configuration root.
+void replaceFile(const ConfigFile &file, const QByteArray &bytes)
+{
+    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
+    FileReplacer(root).replace(file.path, bytes);
+}
+
 void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
 {
-    if (!editor.hasChanges())
-        return;
-    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
-    FileReplacer(root).replace(file.path, editor.result());
+    if (editor.hasChanges())
+        replaceFile(file, editor.result());
 }
 
 } // namespace
@@ -429,9 +434,8 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
-    const QString fileName = ConfigPath::displayName(unit.path);
     const QString device = lastDeviceSection(unit, deviceName);
-    ProfileEditor settings(unit.profile, fileName);
+    ProfileEditor settings(unit.profile, ConfigPath::displayName(unit.path));
     setDeviceSettings(settings, device, deviceName, values);
     if (device.isEmpty()) {
         writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
@@ -440,15 +444,15 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
     // A legacy file whose last non-ASCII byte the settings replace reads as
     // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
     // interval so: the two writes are made one after the other there.
-    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252 && settings.hasChanges()
+    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252
+        && settings.hasChanges()
         && TextEncoding::detect(QByteArrayView(settings.result()).sliced(unit.profile.contentBegin())).kind()
             != TextEncoding::Kind::Windows1252) {
         writeChanges(unit, settings);
         SaveCaptionInterval(unitName, deviceName, interval);
         return;
     }
-    ProfileEditor both(unit.profile, fileName);
-    setDeviceSettings(both, device, deviceName, values);
+    ProfileEditor both = settings;
     QByteArray bytes;
     try {
         both.setValue(device, QStringLiteral("CaptionInterval"), interval);
@@ -457,8 +461,7 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
         writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
         throw;
     }
-    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
-    FileReplacer(root).replace(unit.path, bytes);
+    replaceFile(unit, bytes);
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,
