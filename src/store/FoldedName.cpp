@@ -1,5 +1,6 @@
 #include "store/FoldedName.h"
 
+#include "store/NameCharacters.h"
 #include "store/TextEncoding.h"
 
 #include <QString>
@@ -8,9 +9,8 @@
 
 namespace {
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+using NameCharacters::asciiLower;
+using NameCharacters::isBlank;
 
 QStringView withoutLeadingBlanks(QStringView name)
 {

@@ -1,6 +1,7 @@
 #include "store/ProfileFile.h"
 
 #include "store/LineCursor.h"
+#include "store/NameCharacters.h"
 #include "store/NameHash.h"
 
 #include <QVarLengthArray>
@@ -10,7 +11,8 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+using NameCharacters::asciiLower;
+using NameCharacters::isBlank;
 
 // The [begin, end) range without the blanks around it.
 std::pair<qsizetype, qsizetype> trimmed(const char *data, qsizetype begin, qsizetype end)
@@ -26,8 +28,6 @@ bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
 }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 
 // Whether a byte of the word is c: the result is not zero exactly then.
 quint64 holdsByte(quint64 word, char c)
