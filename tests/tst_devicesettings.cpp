@@ -1,12 +1,10 @@
 // The device settings page: showing a device, its alarm limits grid, saving and
 // cancelling.
 #include "store/GUIControl.h"
-#include "support/ConsoleWindow.h"
-#include "support/ErrorBoxSpy.h"
+#include "support/DemoConsole.h"
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/PageLayout.h"
-#include "support/ScratchInstallation.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,28 +37,26 @@ QByteArray limitSections(const QString &device, int records)
 class TestDeviceSettings : public QObject {
     Q_OBJECT
 private:
-    ScratchInstallation *installation = nullptr;
-    ConsoleWindow *console = nullptr;
-    ErrorBoxSpy *box = nullptr;
+    std::unique_ptr<DemoConsole> demo;
 
-    StringGrid *limits() const { return console->grid("StringGridDeviceAlarmLimits"); }
-    QString caption(const char *label) const { return console->find<QLabel>(label)->text(); }
-    QLineEdit *interval() const { return console->find<QLineEdit>("EditDeviceCaptureInterval"); }
+    StringGrid *limits() const { return demo->console->grid("StringGridDeviceAlarmLimits"); }
+    QString caption(const char *label) const { return demo->console->find<QLabel>(label)->text(); }
+    QLineEdit *interval() const { return demo->console->find<QLineEdit>("EditDeviceCaptureInterval"); }
     void clickDevice(const QString &unit, const QString &device) const
     {
-        const QModelIndex node = console->deviceNode(unit, device);
+        const QModelIndex node = demo->console->deviceNode(unit, device);
         QVERIFY2(node.isValid(), qPrintable(device));
-        console->click(node);
+        demo->console->click(node);
     }
     void clickButton(const char *name) const
     {
-        QTest::mouseClick(console->find<QPushButton>(name), Qt::LeftButton);
+        QTest::mouseClick(demo->console->find<QPushButton>(name), Qt::LeftButton);
     }
     bool limitControlsVisible() const
     {
         bool visible = true;
         for (const char *name : {"StringGridDeviceAlarmLimits", "ButtonSaveDeviceSettings", "Button3", "Label8"})
-            visible = visible && console->find(name)->isVisibleTo(console->find("TabSheet2"));
+            visible = visible && demo->console->find(name)->isVisibleTo(demo->console->find("TabSheet2"));
         return visible;
     }
 
@@ -86,20 +82,14 @@ private slots:
 
 void TestDeviceSettings::init()
 {
-    installation = new ScratchInstallation;
-    installation->copyDemo();
-    box = new ErrorBoxSpy;
-    console = new ConsoleWindow;
-    console->show();
-    QVERIFY(QTest::qWaitForWindowActive(console->form.get()));
-    console->pages()->setCurrentIndex(1);
+    demo = std::make_unique<DemoConsole>();
+    QVERIFY(QTest::qWaitForWindowActive(demo->console->form.get()));
+    demo->console->pages()->setCurrentIndex(1);
 }
 
 void TestDeviceSettings::cleanup()
 {
-    delete console;
-    delete box;
-    delete installation;
+    demo.reset();
 }
 
 void TestDeviceSettings::layout_data()
@@ -121,7 +111,7 @@ void TestDeviceSettings::layout_data()
 
 void TestDeviceSettings::layout()
 {
-    checkCurrentLayoutRow(*console, "TabSheet2");
+    checkCurrentLayoutRow(*demo->console, "TabSheet2");
 }
 
 void TestDeviceSettings::startsWithDesignCaptions()
@@ -149,9 +139,9 @@ void TestDeviceSettings::cameraHidesLimitsAndKeepsCells()
     QCOMPARE(interval()->text(), QString("5"));
     QVERIFY(!limitControlsVisible());
     for (const char *name : {"Label6", "Label7", "EditDeviceCaptureInterval", "LabelDeviceType"})
-        QVERIFY(console->find(name)->isVisibleTo(console->find("TabSheet2")));
+        QVERIFY(demo->console->find(name)->isVisibleTo(demo->console->find("TabSheet2")));
     QCOMPARE(dataRows(limits()), before);
-    QVERIFY(box->texts.isEmpty());
+    QVERIFY(demo->box.texts.isEmpty());
 }
 
 void TestDeviceSettings::nonCameraShowsRecordsFromRowOne()
@@ -165,7 +155,7 @@ void TestDeviceSettings::nonCameraShowsRecordsFromRowOne()
                                                      {"1", "17:00", "8:00", "5", "40"},
                                                      emptyRow}));
     // A type that differs from "Camera" only in letter case is no camera.
-    installation->write(hallFile, installation->read(hallFile).replace("Type=Camera", "Type=camera"));
+    demo->installation.write(hallFile, demo->installation.read(hallFile).replace("Type=Camera", "Type=camera"));
     clickDevice("Hall", "HallCamera");
     QVERIFY(limitControlsVisible());
     QCOMPARE(dataRows(limits()), (QList<QStringList>{emptyRow, emptyRow, emptyRow}));
@@ -173,11 +163,11 @@ void TestDeviceSettings::nonCameraShowsRecordsFromRowOne()
 
 void TestDeviceSettings::everyRecordIsShownAndFewerLeaveNoStaleRows()
 {
-    QByteArray text = installation->read(hallFile);
+    QByteArray text = demo->installation.read(hallFile);
     text.replace("DeviceName=EntranceMoisture\r\nType=Moisture\r\nCaptionInterval=300\r\nAlarmModes=2",
                  "DeviceName=EntranceMoisture\r\nType=Moisture\r\nCaptionInterval=300\r\nAlarmModes=6");
     text.replace("[EntranceMoistureLimits0]", "[Unused]").replace("[EntranceMoistureLimits1]", "[Unused2]");
-    installation->write(hallFile, text + limitSections("EntranceMoisture", 6));
+    demo->installation.write(hallFile, text + limitSections("EntranceMoisture", 6));
 
     clickDevice("Hall", "EntranceMoisture");
     StringGrid *grid = limits();
@@ -207,7 +197,7 @@ void TestDeviceSettings::saveWritesRowsAndInterval()
     interval()->selectAll();
     QTest::keyClicks(interval(), "90");
     clickButton("ButtonSaveDeviceSettings");
-    QVERIFY2(box->texts.isEmpty(), qPrintable(box->texts.join('|')));
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
 
     TGUIControl store;
     QCOMPARE(store.GetDeviceDatas("Hall.ini", "HallTemperature"),
@@ -249,29 +239,29 @@ void TestDeviceSettings::saveWithEmptyIntervalAndNoRows()
     QCOMPARE(store.GetDeviceDatas("Hall.ini", "HallTemperature"),
              (QStringList{"1102", "HallTemperature", "Temperature", "", "0"}));
     QCOMPARE(store.GetAlarmLimits("Hall.ini", "HallTemperature"), QStringList());
-    QVERIFY(installation->read(hallFile).contains("[HallTemperatureLimits1]\r\npriority=1\r\n"));
+    QVERIFY(demo->installation.read(hallFile).contains("[HallTemperatureLimits1]\r\npriority=1\r\n"));
 }
 
 void TestDeviceSettings::unchangedSaveKeepsEveryByte()
 {
-    const QByteArray before = installation->read(hallFile);
+    const QByteArray before = demo->installation.read(hallFile);
     clickDevice("Hall", "EntranceMoisture");
     clickButton("ButtonSaveDeviceSettings");
-    QCOMPARE(installation->read(hallFile), before);
+    QCOMPARE(demo->installation.read(hallFile), before);
 
     typeIntoCell(limits(), 4, 2, "95");
     clickButton("ButtonSaveDeviceSettings");
     QByteArray expected = before;
     const qsizetype section = expected.indexOf("[EntranceMoistureLimits1]");
     expected.replace(expected.indexOf("Maxlimit=90", section), 11, "Maxlimit=95");
-    QCOMPARE(installation->read(hallFile), expected);
+    QCOMPARE(demo->installation.read(hallFile), expected);
 }
 
 void TestDeviceSettings::cancelShowsFileAgain()
 {
     clickButton("Button3"); // before any device: nothing happens
     QCOMPARE(caption("LabelDeviceSettingsUnitName"), QString("Unit Name"));
-    QVERIFY(box->texts.isEmpty());
+    QVERIFY(demo->box.texts.isEmpty());
 
     clickDevice("Hall", "HallTemperature");
     typeIntoCell(limits(), 3, 1, "-10");
@@ -282,25 +272,25 @@ void TestDeviceSettings::cancelShowsFileAgain()
     QCOMPARE(dataRows(limits()), (QList<QStringList>{{"2", "8:00", "17:00", "18", "26"},
                                                      {"1", "17:00", "8:00", "5", "40"},
                                                      emptyRow}));
-    QVERIFY(box->texts.isEmpty());
+    QVERIFY(demo->box.texts.isEmpty());
 }
 
 void TestDeviceSettings::saveBeforeAnyDevice()
 {
-    const QByteArray before = installation->read(hallFile);
+    const QByteArray before = demo->installation.read(hallFile);
     typeIntoCell(limits(), 0, 1, "1");
     clickButton("ButtonSaveDeviceSettings");
-    QCOMPARE(box->texts, QStringList{"File Not Found."});
-    QVERIFY(!QFile::exists(installation->path("kelvora/surveillanceunits/Unit Name.ini")));
-    QCOMPARE(installation->read(hallFile), before);
+    QCOMPARE(demo->box.texts, QStringList{"File Not Found."});
+    QVERIFY(!QFile::exists(demo->installation.path("kelvora/surveillanceunits/Unit Name.ini")));
+    QCOMPARE(demo->installation.read(hallFile), before);
 }
 
 void TestDeviceSettings::unitFileGoneSinceStartUp()
 {
     clickDevice("Hall", "HallTemperature");
-    installation->remove("kelvora/surveillanceunits/Office.ini");
+    demo->installation.remove("kelvora/surveillanceunits/Office.ini");
     clickDevice("Office", "Room115Temperature");
-    QCOMPARE(box->texts, QStringList{"File Not Found."});
+    QCOMPARE(demo->box.texts, QStringList{"File Not Found."});
     QCOMPARE(caption("LabelDeviceSettingsUnitName"), QString("Office"));
     QCOMPARE(caption("LabelDeviceSettingsDeviceName"), QString("Room115Temperature"));
     QCOMPARE(caption("LabelDeviceType"), QString("Temperature"));
@@ -313,11 +303,11 @@ void TestDeviceSettings::alarmModesNotANumber()
     clickDevice("Hall", "HallTemperature");
     clickDevice("Hall", "HallCamera");
     QVERIFY(!limitControlsVisible());
-    installation->write(hallFile, installation->read(hallFile).replace("CaptionInterval=300\r\nAlarmModes=2",
+    demo->installation.write(hallFile, demo->installation.read(hallFile).replace("CaptionInterval=300\r\nAlarmModes=2",
                                                                        "CaptionInterval=300\r\nAlarmModes=two"));
     clickDevice("Hall", "EntranceMoisture");
-    QCOMPARE(box->texts.size(), 1);
-    QVERIFY2(box->texts.first().contains("two"), qPrintable(box->texts.first()));
+    QCOMPARE(demo->box.texts.size(), 1);
+    QVERIFY2(demo->box.texts.first().contains("two"), qPrintable(demo->box.texts.first()));
     QCOMPARE(caption("LabelDeviceType"), QString("Moisture"));
     QCOMPARE(interval()->text(), QString("300"));
     QVERIFY(limitControlsVisible()); // made visible before the read failed
@@ -327,9 +317,9 @@ void TestDeviceSettings::alarmModesNotANumber()
 void TestDeviceSettings::unknownDeviceName()
 {
     clickDevice("Hall", "HallTemperature");
-    installation->write(hallFile, installation->read(hallFile).replace("DeviceName=EntranceMoisture", "DeviceName=Gone"));
+    demo->installation.write(hallFile, demo->installation.read(hallFile).replace("DeviceName=EntranceMoisture", "DeviceName=Gone"));
     clickDevice("Hall", "EntranceMoisture");
-    QCOMPARE(box->texts.size(), 1);
+    QCOMPARE(demo->box.texts.size(), 1);
     QCOMPARE(caption("LabelDeviceSettingsDeviceName"), QString("EntranceMoisture"));
     QCOMPARE(caption("LabelDeviceType"), QString("Temperature"));
     QCOMPARE(interval()->text(), QString("60"));

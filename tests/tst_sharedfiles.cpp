@@ -4,8 +4,7 @@
 // place, as an editor that truncates the file does, or through a new file
 // renamed over the old one.
 #include "store/GUIControl.h"
-#include "support/ConsoleWindow.h"
-#include "support/ErrorBoxSpy.h"
+#include "support/DemoConsole.h"
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/ScratchInstallation.h"
@@ -52,19 +51,17 @@ Q_DECLARE_METATYPE(Writing)
 class TestSharedFiles : public QObject {
     Q_OBJECT
 private:
-    ScratchInstallation *installation = nullptr;
-    ConsoleWindow *console = nullptr;
-    ErrorBoxSpy *box = nullptr;
+    std::unique_ptr<DemoConsole> demo;
 
     void clickDevice(const QString &device) const
     {
-        const QModelIndex node = console->deviceNode(QStringLiteral("Office"), device);
+        const QModelIndex node = demo->console->deviceNode(QStringLiteral("Office"), device);
         QVERIFY2(node.isValid(), qPrintable(device));
-        console->click(node);
+        demo->console->click(node);
     }
     void clickButton(const char *name) const
     {
-        QTest::mouseClick(console->find<QPushButton>(name), Qt::LeftButton);
+        QTest::mouseClick(demo->console->find<QPushButton>(name), Qt::LeftButton);
     }
     static void writingData()
     {
@@ -88,37 +85,31 @@ private slots:
 
 void TestSharedFiles::init()
 {
-    installation = new ScratchInstallation;
-    installation->copyDemo();
-    box = new ErrorBoxSpy;
-    console = new ConsoleWindow;
-    console->show();
-    QVERIFY(QTest::qWaitForWindowActive(console->form.get()));
+    demo = std::make_unique<DemoConsole>();
+    QVERIFY(QTest::qWaitForWindowActive(demo->console->form.get()));
 }
 
 void TestSharedFiles::cleanup()
 {
-    QVERIFY2(box->texts.isEmpty(), qPrintable(box->texts.join(u'\n')));
-    delete console;
-    delete box;
-    delete installation;
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join(u'\n')));
+    demo.reset();
 }
 
 void TestSharedFiles::deviceClickReadsTheEdit()
 {
     QFETCH(Writing, writing);
-    StringGrid *grid = console->grid("StringGridDeviceAlarmLimits");
+    StringGrid *grid = demo->console->grid("StringGridDeviceAlarmLimits");
     clickDevice(QStringLiteral("Room111Temperature"));
     QCOMPARE(filledRows(grid).size(), 3);
 
-    QByteArray edited = installation->read(officeFile);
+    QByteArray edited = demo->installation.read(officeFile);
     edited = replacedLine(edited, "CaptionInterval=60\r\n", "CaptionInterval=90\r\n");
     edited = replacedLine(edited, "AlarmModes=3\r\n", "AlarmModes=1\r\n");
     edited = replacedLine(edited, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=30\r\n");
-    otherProgramWrites(*installation, officeFile, edited, writing);
+    otherProgramWrites(demo->installation, officeFile, edited, writing);
 
     clickDevice(QStringLiteral("Room111Temperature"));
-    QCOMPARE(console->find<QLineEdit>("EditDeviceCaptureInterval")->text(), QStringLiteral("90"));
+    QCOMPARE(demo->console->find<QLineEdit>("EditDeviceCaptureInterval")->text(), QStringLiteral("90"));
     QCOMPARE(filledRows(grid), (QList<QStringList>{{"3", "7:00", "18:00", "19", "30"}}));
 }
 
@@ -129,31 +120,31 @@ void TestSharedFiles::deviceSaveKeepsTheOtherEdits()
 
     // Edits of keys the save does not write: a comment, another device's
     // interval, a key the console does not know, a section of its own.
-    QByteArray edited = installation->read(officeFile);
+    QByteArray edited = demo->installation.read(officeFile);
     edited = replacedLine(edited, "; Surveillance unit:", "; Checked 2026-12-01\r\n; Surveillance unit:");
     edited = replacedLine(edited, "CaptionInterval=120\r\n", "CaptionInterval=999\r\n");
     edited = replacedLine(edited, "DeviceName=Room111Temperature\r\n",
                           "DeviceName=Room111Temperature\r\nLocation=Room 111, north wall\r\n");
     edited += "\r\n[Maintenance]\r\nLastVisit=2026-11-30\r\n";
-    otherProgramWrites(*installation, officeFile, edited, writing);
+    otherProgramWrites(demo->installation, officeFile, edited, writing);
 
-    typeIntoCell(console->grid("StringGridDeviceAlarmLimits"), 4, 1, "26");
+    typeIntoCell(demo->console->grid("StringGridDeviceAlarmLimits"), 4, 1, "26");
     clickButton("ButtonSaveDeviceSettings");
 
     const QByteArray expected = replacedLine(edited, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=26\r\n");
-    QCOMPARE(installation->read(officeFile), expected);
+    QCOMPARE(demo->installation.read(officeFile), expected);
 }
 
 void TestSharedFiles::alarmPageReadsTheEdit()
 {
     QFETCH(Writing, writing);
-    console->click(console->unitNode(QStringLiteral("Alarm Unit")));
-    StringGrid *grid = console->grid("StringGridAlarmTarget");
+    demo->console->click(demo->console->unitNode(QStringLiteral("Alarm Unit")));
+    StringGrid *grid = demo->console->grid("StringGridAlarmTarget");
     QCOMPARE(filledRows(grid).size(), 2);
 
-    QByteArray edited = replacedLine(installation->read(targetFile), "NumberOf=2\r\n", "NumberOf=3\r\n");
+    QByteArray edited = replacedLine(demo->installation.read(targetFile), "NumberOf=2\r\n", "NumberOf=3\r\n");
     edited += "\r\n[Target3]\r\nTarget=3\r\nTargetName=Night guard\r\nEmail=\r\nGSM=+358400009999\r\n";
-    otherProgramWrites(*installation, targetFile, edited, writing);
+    otherProgramWrites(demo->installation, targetFile, edited, writing);
 
     // The page reads the file when the window opens and on "Cancel".
     clickButton("ButtonAlarmUntiConfCancel");
@@ -164,21 +155,21 @@ void TestSharedFiles::alarmPageReadsTheEdit()
 void TestSharedFiles::alarmSaveKeepsTheOtherEdits()
 {
     QFETCH(Writing, writing);
-    console->click(console->unitNode(QStringLiteral("Alarm Unit")));
+    demo->console->click(demo->console->unitNode(QStringLiteral("Alarm Unit")));
 
-    QByteArray edited = installation->read(targetFile);
+    QByteArray edited = demo->installation.read(targetFile);
     edited = replacedLine(edited, "Email=security@example.com\r\n", "Email=desk@example.com\r\nPager=77\r\n");
     edited += "\r\n; Added by the building's directory service\r\n[Directory]\r\nSynced=yes\r\n";
-    otherProgramWrites(*installation, targetFile, edited, writing);
+    otherProgramWrites(demo->installation, targetFile, edited, writing);
 
-    typeIntoCell(console->grid("StringGridAlarmTarget"), 1, 2, "Facility desk");
+    typeIntoCell(demo->console->grid("StringGridAlarmTarget"), 1, 2, "Facility desk");
     clickButton("ButtonAlarmUnitConfSave");
 
     // The save writes every row it shows, so the first target's e-mail address
     // is the console's again; everything else the other program wrote stays.
     QByteArray expected = replacedLine(edited, "Email=desk@example.com\r\n", "Email=security@example.com\r\n");
     expected = replacedLine(expected, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
-    QCOMPARE(installation->read(targetFile), expected);
+    QCOMPARE(demo->installation.read(targetFile), expected);
 }
 
 QTEST_MAIN(TestSharedFiles)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/ConsoleWindow.h"
+#include "support/ErrorBoxSpy.h"
+#include "support/ScratchInstallation.h"
+
+#include <memory>
+
+// The console shown on a scratch copy of the demo installation, with the
+// error box watched: where the tests of the demo's pages start from.
+class DemoConsole {
+public:
+    DemoConsole()
+    {
+        installation.copyDemo();
+        console = std::make_unique<ConsoleWindow>(); // reads the files just copied
+        console->show();
+    }
+
+    ScratchInstallation installation;
+    ErrorBoxSpy box;
+    std::unique_ptr<ConsoleWindow> console;
+};
