@@ -235,18 +235,13 @@ QString permissionDenied(const QString &relativePath)
 
 // ---- Acting in the window
 
-// A click inside the visible part of the node's row: a device name of
-// thousands of characters is wider than the tree.
+// A click on the node, which selects it.
 void clickNode(const ConsoleWindow &console, const QModelIndex &node)
 {
-    ClickTreeView *tree = console.tree();
-    if (node.parent().isValid())
-        tree->expand(node.parent());
-    tree->scrollTo(node);
-    const QRect visible = tree->visualRect(node).intersected(tree->viewport()->rect());
-    QVERIFY2(!visible.isEmpty(), "the node is out of sight");
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, visible.center());
-    QCOMPARE(tree->selectedNode(), node);
+    console.click(node);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(console.tree()->selectedNode(), node);
 }
 
 QModelIndex findNode(const ConsoleWindow &console, const QString &path)

@@ -76,13 +76,17 @@ public:
 
     QString selectedText() const { return tree()->selectedNode().data().toString(); }
 
-    // A left click on the node's text, its parent expanded first so it can be seen.
+    // A left click on the node's row, its parent expanded first so it can be
+    // seen, inside the visible part of the row: a name of thousands of
+    // characters is wider than the tree.
     void click(const QModelIndex &node) const
     {
         if (node.parent().isValid())
             tree()->expand(node.parent());
         tree()->scrollTo(node);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(node).center());
+        const QRect visible = tree()->visualRect(node).intersected(tree()->viewport()->rect());
+        QVERIFY2(!visible.isEmpty(), "the node is out of sight");
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, visible.center());
     }
 
     // The captions of the tabs shown, in tab order.
