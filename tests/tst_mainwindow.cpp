@@ -50,7 +50,7 @@ void TestMainWindow::controlsOutsidePages_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    QTest::addColumn<int>("tolerance"); // labels take their text's size in their font
+    QTest::addColumn<int>("tolerance"); // labels take their text's width in their font
     QTest::newRow("Label1") << "Label1" << QRect(176, 552, 101, 18) << 4;
     QTest::newRow("LabelDateAndTime") << "LabelDateAndTime" << QRect(16, 8, 3, 13) << 2;
     QTest::newRow("TreeView1") << "TreeView1" << QRect(8, 32, 153, 353) << 0;
@@ -62,8 +62,7 @@ void TestMainWindow::controlsOutsidePages_data()
 static void compareRect(const QRect &actual, const QRect &expected, int tolerance)
 {
     QCOMPARE(actual.topLeft(), expected.topLeft());
-    QVERIFY2(qAbs(actual.width() - expected.width()) <= tolerance
-                 && qAbs(actual.height() - expected.height()) <= tolerance,
+    QVERIFY2(qAbs(actual.width() - expected.width()) <= tolerance && actual.height() == expected.height(),
              qPrintable(QString("size %1x%2, expected %3x%4")
                             .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height())));
 }
@@ -130,6 +129,7 @@ void TestMainWindow::clockTicksEverySecond()
     QCOMPARE(first.section(' ', 0, -2), now.section(' ', 0, -2)); // the date, unless midnight passed
     QVERIFY(!first.contains("UTC") && !first.contains("CET"));
     QCOMPARE(clock->width(), clock->fontMetrics().horizontalAdvance(first));
+    QCOMPARE(clock->height(), 13); // the window font's line height, as while empty
     QTRY_VERIFY_WITH_TIMEOUT(clock->text() != first, 2500);
 }
 

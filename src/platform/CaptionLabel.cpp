@@ -1,5 +1,7 @@
 #include "platform/CaptionLabel.h"
 
+#include "platform/DesignFonts.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -13,7 +15,7 @@ void CaptionLabel::fit(QLabel *label)
 {
     const QFontMetrics metrics(label->font());
     const int width = label->text().isEmpty() ? 3 : metrics.horizontalAdvance(label->text());
-    label->resize(width, metrics.height());
+    label->resize(width, DesignFonts::lineHeight(label->font()));
 }
 
 void CaptionLabel::fitAll(QWidget *root)

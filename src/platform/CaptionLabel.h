@@ -6,7 +6,8 @@ class QLabel;
 class QWidget;
 
 // Labels that size themselves to their text, as the layouts expect: the width
-// of the caption in the label's font and the font's line height. An empty
+// of the caption in the label's font and the line height of the layout's font
+// (the glyphs of a stand-in family may be a little smaller). An empty
 // caption keeps a sliver of width so the label still has a place.
 class CaptionLabel {
 public:

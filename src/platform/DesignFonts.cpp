@@ -1,6 +1,7 @@
 #include "platform/DesignFonts.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <cmath>
@@ -28,6 +29,28 @@ void convert(QWidget *widget)
         font.setWeight(QFont::Black);
     widget->setFont(font);
 }
+}
+
+int DesignFonts::lineHeight(const QFont &font)
+{
+    // The line heights that the layouts' label sizes were measured in. The
+    // stand-in families are two or three pixels shorter.
+    struct Design {
+        QLatin1String family;
+        int pixelSize;
+        int lineHeight;
+    };
+    static const Design designs[] = {
+        {QLatin1String("Arial Black"), 13, 18},
+        {QLatin1String("Arial"), 13, 16},
+        {QLatin1String("Arial"), 11, 14},
+        {QLatin1String("MS Sans Serif"), 11, 13},
+    };
+    const QString family = font.families().value(0, font.family());
+    for (const Design &design : designs)
+        if (family == design.family && font.pixelSize() == design.pixelSize)
+            return design.lineHeight;
+    return QFontMetrics(font).height();
 }
 
 void DesignFonts::apply(QWidget *root)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QFont;
 class QWidget;
 
 // The layouts are drawn at 96 pixels per inch with fonts that a Linux desktop
@@ -10,4 +11,8 @@ class QWidget;
 class DesignFonts {
 public:
     static void apply(QWidget *root);
+    // The height of a line of text in the layout's own font, which a label's
+    // box takes whatever the stand-in family measures; other fonts give their
+    // own line height.
+    static int lineHeight(const QFont &font);
 };

@@ -11,8 +11,9 @@
 
 // Checks one control of a page against its row of the layout table: its
 // parent page, its place, its size, its caption and its font. Labels size
-// themselves to their text, so theirs is the text's size in their font, which
-// stays within a few pixels of the size the layout was drawn with (the widest
+// themselves to their text: their height is the table's, the line height of
+// the layout's font, and their width is the caption's in their font, which
+// stays within a few pixels of the width the layout was drawn with (the widest
 // gap, 5 pixels, is the longest caption in the stand-in for "Arial Black").
 inline void checkLayoutRow(const ConsoleWindow &console, const char *page, const QString &name, const QRect &rect,
                            const QString &caption, const QString &family, int pixelSize)
@@ -25,9 +26,8 @@ inline void checkLayoutRow(const ConsoleWindow &console, const char *page, const
     auto *label = qobject_cast<QLabel *>(control);
     if (label && label->pixmap().isNull()) {
         const QFontMetrics metrics(label->font());
-        QCOMPARE(control->size(), QSize(metrics.horizontalAdvance(caption), metrics.height()));
-        QVERIFY2(qAbs(control->width() - rect.width()) <= labelTolerance
-                     && qAbs(control->height() - rect.height()) <= labelTolerance,
+        QCOMPARE(control->size(), QSize(metrics.horizontalAdvance(caption), rect.height()));
+        QVERIFY2(qAbs(control->width() - rect.width()) <= labelTolerance,
                  qPrintable(QStringLiteral("%1 is %2 x %3, drawn %4 x %5")
                                 .arg(name)
                                 .arg(control->width())
