@@ -2,8 +2,10 @@
 # expect, and the program.
 add_library(kelvora_ui STATIC
     platform/ApplicationTitle.h platform/ApplicationTitle.cpp
+    platform/BranchLineStyle.h platform/BranchLineStyle.cpp
     platform/CaptionLabel.h platform/CaptionLabel.cpp
     platform/ClickTreeView.h platform/ClickTreeView.cpp
+    platform/NodeDelegate.h platform/NodeDelegate.cpp
     platform/NodeTreeModel.h platform/NodeTreeModel.cpp
     platform/CompletingComboBox.h platform/CompletingComboBox.cpp
     platform/DesignFonts.h platform/DesignFonts.cpp

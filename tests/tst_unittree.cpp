@@ -9,11 +9,37 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 namespace {
 const QStringList unitPages = {"Real-Time values", "Device Settings", "Search From Log"};
 const QStringList alarmPage = {"Alarm Unit Configuration"};
+
+// The pixels of a part of the tree's viewport, as drawn now.
+QImage treePixels(ClickTreeView *tree, const QRect &part)
+{
+    return tree->viewport()->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int darkPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) < 96;
+    return count;
+}
+
+int pixelsOfColour(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour.rgb();
+    return count;
+}
 }
 
 class TestUnitTree : public QObject {
@@ -30,6 +56,12 @@ private slots:
     void firstUnitNameWithEquals();
     void failurePartWay();
     void noUnitDirectory();
+    void cutNodeTextGetsTooltip_data();
+    void cutNodeTextGetsTooltip();
+    void clickBesideNodeTextKeepsSelection_data();
+    void clickBesideNodeTextKeepsSelection();
+    void linesJoinTheNodes();
+    void selectionShowsOnlyWithFocus();
 };
 
 void TestUnitTree::demoTree()
@@ -250,6 +282,155 @@ void TestUnitTree::noUnitDirectory()
     QCOMPARE(console.childTexts(), QStringList{"Alarm Unit"});
     QCOMPARE(console.find<QComboBox>("ComboBoxSurveillanceUnits")->count(), 0);
     QCOMPARE(console.grid("StringGridPriorities")->cell(0, 1), QString("1"));
+}
+
+void TestUnitTree::cutNodeTextGetsTooltip_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("device"); // empty: the unit's node itself
+    QTest::addColumn<bool>("tooltip");
+    const QString longUnit = "SurveillanceUnitOfTheNorthWingSecondFloor";
+    const QString longDevice = "CorridorTemperatureSensorNearTheFireDoor";
+    QTest::newRow("unit that fits") << "Zone" << "" << false;
+    QTest::newRow("device that fits") << "Zone" << "Fan" << false;
+    QTest::newRow("cut unit") << longUnit << "" << true;
+    QTest::newRow("cut device") << "Zone" << longDevice << true;
+    QTest::newRow("device cut by its indent") << "Zone" << "TemperatureOfTheDoor" << true;
+}
+
+void TestUnitTree::cutNodeTextGetsTooltip()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, device);
+    QFETCH(bool, tooltip);
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write("kelvora/surveillanceunits/" + unit + ".ini",
+                       unitFileText({"Fan", "CorridorTemperatureSensorNearTheFireDoor", "TemperatureOfTheDoor"}));
+    ConsoleWindow console;
+    console.show();
+    ClickTreeView *tree = console.tree();
+    const QModelIndex node = device.isEmpty() ? console.unitNode(unit) : console.deviceNode(unit, device);
+    QVERIFY(node.isValid());
+    if (node.parent().isValid())
+        tree->expand(node.parent());
+    const QRect row = tree->visualRect(node);
+    const int textWidth = tree->fontMetrics().horizontalAdvance(node.data().toString());
+    QCOMPARE(row.left() + textWidth > tree->viewport()->width(), tooltip); // the case the row stands for
+
+    QToolTip::hideText();
+    const QPoint at(row.left() + 5, row.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    QCOMPARE(QToolTip::isVisible(), tooltip);
+    if (tooltip)
+        QCOMPARE(QToolTip::text(), node.data().toString());
+    QToolTip::hideText();
+}
+
+void TestUnitTree::clickBesideNodeTextKeepsSelection_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("right of another node's text") << "right of Office";
+    QTest::newRow("right of the selected node's text") << "right of HallTemperature";
+    QTest::newRow("left of a device's text, not on a button") << "left of HallCamera";
+    QTest::newRow("pressed right of a text, moved, released") << "dragged right of Office";
+}
+
+void TestUnitTree::clickBesideNodeTextKeepsSelection()
+{
+    QFETCH(QString, where);
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    console.show();
+    ClickTreeView *tree = console.tree();
+    tree->expand(console.unitNode("Office"));
+    console.click(console.deviceNode("Hall", "HallTemperature"));
+    auto *type = console.find<QLabel>("LabelDeviceType");
+    CaptionLabel::setCaption(type, "changed");
+
+    QWidget *viewport = tree->viewport();
+    const int farRight = viewport->width() - 4;
+    const QRect office = tree->visualRect(console.unitNode("Office"));
+    const QRect selected = tree->visualRect(console.deviceNode("Hall", "HallTemperature"));
+    const QRect camera = tree->visualRect(console.deviceNode("Hall", "HallCamera"));
+    if (where == "right of Office") {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(farRight, office.center().y()));
+    } else if (where == "right of HallTemperature") {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(farRight, selected.center().y()));
+    } else if (where == "left of HallCamera") {
+        // The unit's column of lines, left of the device's own column.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(camera.left() - tree->indentation() - 5, camera.center().y()));
+    } else {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(farRight, office.center().y()));
+        QTest::mouseMove(viewport, QPoint(farRight - 3, office.center().y() + 1));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(farRight - 3, office.center().y() + 1));
+    }
+    QCOMPARE(console.selectedText(), QString("HallTemperature"));
+    // The click still runs the handler, on the node selected before.
+    QCOMPARE(type->text(), QString("Temperature"));
+    QCOMPARE(console.shownTabs(), unitPages);
+    QVERIFY(tree->isExpanded(console.unitNode("Hall")));
+    QVERIFY(tree->isExpanded(console.unitNode("Office")));
+
+    // A click on a node's text still selects it.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(office.left() + 5, office.center().y()));
+    QCOMPARE(console.selectedText(), QString("Office"));
+    QVERIFY(box.texts.isEmpty());
+}
+
+void TestUnitTree::linesJoinTheNodes()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ConsoleWindow console;
+    console.show();
+    ClickTreeView *tree = console.tree();
+    tree->expand(console.unitNode("Hall"));
+    const QColor line = tree->palette().color(QPalette::Dark);
+    const int indent = tree->indentation();
+    // Each device row: the unit's line runs through its column, the device's
+    // line leads across its own column to its text.
+    for (const QString device : {"HallCamera", "HallTemperature", "EntranceMoisture"}) {
+        const QRect row = tree->visualRect(console.deviceNode("Hall", device));
+        const QImage unitColumn = treePixels(tree, QRect(row.left() - 2 * indent + indent / 2, row.top(), 1, row.height()));
+        QVERIFY2(pixelsOfColour(unitColumn, line) >= row.height() / 2 - 1, qPrintable(device));
+        const int middle = row.left() - indent + indent / 2;
+        const QImage across = treePixels(tree, QRect(middle + 2, row.center().y(), row.left() - middle - 2, 1));
+        QVERIFY2(pixelsOfColour(across, line) >= (row.left() - middle - 2) / 2 - 1, qPrintable(device));
+    }
+    // Between two units, the line of the top level passes the expand buttons.
+    const QRect office = tree->visualRect(console.unitNode("Office"));
+    const QImage aboveOffice = treePixels(tree, QRect(office.left() - indent + indent / 2, office.top(), 1, 3));
+    QVERIFY(pixelsOfColour(aboveOffice, line) >= 1);
+}
+
+void TestUnitTree::selectionShowsOnlyWithFocus()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    ConsoleWindow console;
+    console.show();
+    QVERIFY(QTest::qWaitForWindowActive(console.form.get()));
+    ClickTreeView *tree = console.tree();
+    console.click(console.unitNode("Office"));
+    QVERIFY(tree->hasFocus());
+    const QRect office = tree->visualRect(console.unitNode("Office"));
+    const QColor highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
+    QVERIFY(pixelsOfColour(treePixels(tree, office), highlight) > 0);
+
+    console.find("Button1")->setFocus();
+    QVERIFY(!tree->hasFocus());
+    const QImage unfocused = treePixels(tree, office);
+    QCOMPARE(pixelsOfColour(unfocused, highlight), 0);
+    QCOMPARE(pixelsOfColour(unfocused, tree->palette().color(QPalette::Inactive, QPalette::Highlight)), 0);
+    QVERIFY(darkPixels(unfocused) > 0); // the text itself shows
+    QCOMPARE(console.selectedText(), QString("Office"));
+
+    tree->setFocus();
+    QVERIFY(pixelsOfColour(treePixels(tree, office), highlight) > 0);
 }
 
 QTEST_MAIN(TestUnitTree)

@@ -1,5 +1,8 @@
 #include "platform/ClickTreeView.h"
 
+#include "platform/BranchLineStyle.h"
+#include "platform/NodeDelegate.h"
+
 #include <QMouseEvent>
 
 ClickTreeView::ClickTreeView(QWidget *parent) : QTreeView(parent), nodeModel(new NodeTreeModel(this))
@@ -13,6 +16,10 @@ ClickTreeView::ClickTreeView(QWidget *parent) : QTreeView(parent), nodeModel(new
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new NodeDelegate(this));
+    auto *lines = new BranchLineStyle;
+    lines->setParent(this);
+    setStyle(lines);
     connect(this, &QTreeView::collapsed, this, &ClickTreeView::selectCollapsedAncestor);
 }
 
@@ -22,12 +29,57 @@ QModelIndex ClickTreeView::selectedNode() const
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
+bool ClickTreeView::pressReachesNode(const QPoint &position) const
+{
+    const QModelIndex node = indexAt(position);
+    if (!node.isValid())
+        return false;
+    // The row as Qt sees it reaches the tree's right edge; the node's own
+    // part is its text, and the expand button left of it.
+    const QRect row = visualRect(node);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = row;
+    const int textWidth = itemDelegateForIndex(node)->sizeHint(option, node).width();
+    const QRect button(row.left() - indentation(), row.top(), indentation(), row.height());
+    return (position.x() >= row.left() && position.x() < row.left() + textWidth)
+        || (model()->hasChildren(node) && button.contains(position));
+}
+
 void ClickTreeView::mousePressEvent(QMouseEvent *event)
 {
     leftPressedInside = event->button() == Qt::LeftButton;
-    // A press on empty space keeps the selection (Qt would clear it).
-    if (indexAt(event->position().toPoint()).isValid())
+    // A press beside the nodes keeps the selection (Qt would clear it, or
+    // select the row).
+    pressReachedNode = pressReachesNode(event->position().toPoint());
+    if (pressReachedNode)
         QTreeView::mousePressEvent(event);
+}
+
+void ClickTreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    // Nor does the mouse moved after it, which Qt takes for a drag that selects.
+    if (pressReachedNode || event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+}
+
+void ClickTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Beside the nodes a double click is two presses that reach none.
+    if (pressReachesNode(event->position().toPoint()))
+        QTreeView::mouseDoubleClickEvent(event);
+}
+
+void ClickTreeView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update(); // the selection shows again
+}
+
+void ClickTreeView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update(); // the selection hides
 }
 
 void ClickTreeView::mouseReleaseEvent(QMouseEvent *event)

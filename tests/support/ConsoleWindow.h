@@ -76,9 +76,9 @@ public:
 
     QString selectedText() const { return tree()->selectedNode().data().toString(); }
 
-    // A left click on the node's row, its parent expanded first so it can be
-    // seen, inside the visible part of the row: a name of thousands of
-    // characters is wider than the tree.
+    // A left click on the node's text, its parent expanded first so it can be
+    // seen, near the text's left end: a click right of the text selects
+    // nothing, and a name of thousands of characters is wider than the tree.
     void click(const QModelIndex &node) const
     {
         if (node.parent().isValid())
@@ -86,7 +86,7 @@ public:
         tree()->scrollTo(node);
         const QRect visible = tree()->visualRect(node).intersected(tree()->viewport()->rect());
         QVERIFY2(!visible.isEmpty(), "the node is out of sight");
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, visible.center());
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(visible.left() + 3, visible.center().y()));
     }
 
     // The captions of the tabs shown, in tab order.

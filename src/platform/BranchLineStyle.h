@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The look of a tree whose nodes are joined by dotted lines, with a boxed plus
+// or minus as the expand button; everything else is drawn by the
+// application's style.
+class BranchLineStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+};

@@ -1,0 +1,30 @@
+#include "platform/NodeDelegate.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
+
+NodeDelegate::NodeDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view(view)
+{
+}
+
+void NodeDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!view->hasFocus())
+        option->state &= ~QStyle::State_Selected;
+}
+
+bool NodeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The part of the node's row that can be seen: the tree's right edge cuts it.
+    const QRect shown = option.rect.intersected(view->viewport()->rect());
+    if (sizeHint(option, index).width() > shown.width())
+        QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(), shown);
+    else
+        QToolTip::hideText();
+    return true;
+}
