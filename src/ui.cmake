@@ -10,12 +10,14 @@ add_library(kelvora_ui STATIC
     platform/CompletingComboBox.h platform/CompletingComboBox.cpp
     platform/DesignFonts.h platform/DesignFonts.cpp
     platform/ErrorGuard.h platform/ErrorGuard.cpp
+    platform/FocusOrder.h platform/FocusOrder.cpp
     platform/MemoryReuse.h platform/MemoryReuse.cpp
     platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
     platform/NavigatorBar.h platform/NavigatorBar.cpp
     platform/OuterGeometry.h platform/OuterGeometry.cpp
     platform/RegionalClock.h platform/RegionalClock.cpp
     platform/StringGrid.h platform/StringGrid.cpp
+    platform/VisibleTabs.h platform/VisibleTabs.cpp
     ui/About.h ui/About.cpp
     ui/KelvoraMain.h ui/KelvoraMain.cpp
     ${PROJECT_SOURCE_DIR}/resources/KelvoraMain.ui

@@ -17,3 +17,4 @@ kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support
 kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)

@@ -7,7 +7,9 @@
 // A grid of texts addressed by (column, row) with row 0 as the fixed header
 // row, which stays in place while the data rows scroll. Cells outside the
 // grid's counts are kept as well: they are stored but not shown, and read
-// back their text; a cell never written reads as empty text.
+// back their text; a cell never written reads as empty text. The arrow keys
+// move between the cells; Tab, also while a cell is edited, moves on to the
+// next control, as in the layout's grids, whose Tab does not visit cells.
 class StringGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
     // Keeps one empty row at the bottom for adding a record: text typed into
     // the last row adds a row below it.
     void setGrowsForInput(bool grows);
+
+protected slots:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     using Key = QPair<int, int>;

@@ -3,10 +3,12 @@
 #include "platform/CaptionLabel.h"
 #include "platform/DesignFonts.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FocusOrder.h"
 #include "platform/MenuAccessKeys.h"
 #include "platform/OuterGeometry.h"
 #include "platform/RegionalClock.h"
 #include "platform/StringGrid.h"
+#include "platform/VisibleTabs.h"
 #include "store/GUIControl.h"
 #include "ui/About.h"
 #include "ui_KelvoraMain.h"
@@ -69,6 +71,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     background.setColor(QPalette::Window, background.color(QPalette::Light));
     setPalette(background);
     OuterGeometry::apply(this, QRect(43, 121, 1045, 761));
+    // Tab goes from the tree to the tab row, through the shown page's
+    // controls (each page in its own order), to the strip below and round.
+    FocusOrder::apply({ui->TreeView1, ui->PageControl1,
+                       ui->Button5,
+                       ui->ButtonSaveDeviceSettings, ui->Button3, ui->EditDeviceCaptureInterval,
+                       ui->StringGridDeviceAlarmLimits,
+                       ui->Button4, ui->ComboBoxDevices, ui->ComboBoxSurveillanceUnits, ui->Chart1,
+                       ui->StringGridPriorities, ui->StringGridAlarmTarget, ui->ButtonAlarmUnitConfSave,
+                       ui->ButtonAlarmUntiConfCancel,
+                       ui->StringGridLatestAlarms, ui->Button1});
+    VisibleTabs::apply(ui->PageControl1);
 
     ui->StringGridPriorities->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->StringGridDeviceAlarmLimits->setGrowsForInput(true);
