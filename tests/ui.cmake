@@ -18,3 +18,4 @@ kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_s
 kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)

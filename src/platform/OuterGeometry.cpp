@@ -16,20 +16,37 @@ void OuterGeometry::apply(QWidget *window, const QRect &outer)
 
 bool OuterGeometry::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window && event->type() == QEvent::Show)
-        correct();
+    if (watched == window) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window manager's framing shows as a move of the window.
+            if (window->isVisible())
+                correctOnceFramed();
+            break;
+        case QEvent::Hide:
+            finish();
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
-void OuterGeometry::correct()
+void OuterGeometry::correctOnceFramed()
 {
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    if (frame.size() == inner.size())
-        return; // no frame known (yet): the client rectangle is the outer one
-    const QSize margins = frame.size() - inner.size();
+    const QSize margins = window->frameGeometry().size() - window->geometry().size();
+    if (margins.isNull())
+        return; // no frame known yet: the client rectangle is the outer one
+    finish(); // before the changes below, whose events come back here
     window->resize(outer.size() - margins);
     window->move(outer.topLeft());
+}
+
+void OuterGeometry::finish()
+{
     window->removeEventFilter(this);
     deleteLater();
 }

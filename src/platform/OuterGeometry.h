@@ -7,8 +7,10 @@ class QWidget;
 
 // Places a top-level window so that its outer rectangle, frame and title bar
 // included, is the one the layout gives. The frame's size is known only once
-// the window is shown, so the window is corrected then, once; later moves and
-// resizes by the user are left alone.
+// the window manager has framed the shown window, which may be some events
+// after it was shown; the window is corrected then, once. A window whose
+// first showing ends without a frame (no window manager) keeps its place, and
+// later moves, resizes and showings are the operator's and are left alone.
 class OuterGeometry : public QObject {
     Q_OBJECT
 public:
@@ -19,7 +21,8 @@ protected:
 
 private:
     OuterGeometry(QWidget *window, const QRect &outer);
-    void correct();
+    void correctOnceFramed();
+    void finish();
 
     QWidget *window;
     QRect outer;
