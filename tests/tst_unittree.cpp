@@ -420,6 +420,9 @@ void TestUnitTree::selectionShowsOnlyWithFocus()
     const QRect office = tree->visualRect(console.unitNode("Office"));
     const QColor highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
     QVERIFY(pixelsOfColour(treePixels(tree, office), highlight) > 0);
+    // The highlight covers the node's text, not the rest of its row.
+    const int textEnd = office.left() + tree->fontMetrics().horizontalAdvance("Office") + 8;
+    QCOMPARE(pixelsOfColour(treePixels(tree, office.adjusted(textEnd - office.left(), 0, 0, 0)), highlight), 0);
 
     console.find("Button1")->setFocus();
     QVERIFY(!tree->hasFocus());

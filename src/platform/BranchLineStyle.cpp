@@ -50,3 +50,11 @@ void BranchLineStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     }
     painter->restore();
 }
+
+int BranchLineStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                               QStyleHintReturn *returnData) const
+{
+    if (hint == SH_ItemView_ShowDecorationSelected)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

@@ -3,7 +3,8 @@
 #include <QProxyStyle>
 
 // The look of a tree whose nodes are joined by dotted lines, with a boxed plus
-// or minus as the expand button; everything else is drawn by the
+// or minus as the expand button, and whose selection covers a node's text
+// only, not the lines beside it; everything else is drawn by the
 // application's style.
 class BranchLineStyle : public QProxyStyle {
     Q_OBJECT
@@ -12,4 +13,6 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
 };

@@ -15,6 +15,14 @@ void NodeDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         option->state &= ~QStyle::State_Selected;
 }
 
+void NodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The row reaches the tree's right edge; the node is as wide as its text.
+    QStyleOptionViewItem node = option;
+    node.rect.setWidth(qMin(option.rect.width(), sizeHint(option, index).width()));
+    QStyledItemDelegate::paint(painter, node, index);
+}
+
 bool NodeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                              const QModelIndex &index)
 {

@@ -3,13 +3,15 @@
 #include <QStyledItemDelegate>
 
 // Draws the nodes of a tree as a tree view of the layout does: the selection
-// is highlighted only while the tree has the focus, and a node whose text is
-// cut off at the tree's edge shows its whole text as a tooltip.
+// is highlighted only while the tree has the focus, and on the node's text
+// only, and a node whose text is cut off at the tree's edge shows its whole
+// text as a tooltip.
 class NodeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit NodeDelegate(QAbstractItemView *view);
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
