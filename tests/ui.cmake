@@ -16,3 +16,9 @@ kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support
 kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
+
+# The program's command line, run as a process.
+kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOpenWatch.h LIBS kelvora_test_support)
+target_compile_definitions(tst_commandline PRIVATE
+    KELVORA_PROGRAM="$<TARGET_FILE:kelvora>" KELVORA_VERSION="${PROJECT_VERSION}")
+add_dependencies(tst_commandline kelvora)
