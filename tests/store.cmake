@@ -2,8 +2,12 @@
 # TGUIControl, and what they do to files on disk.
 kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp LIBS kelvora_store)
 kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp StoreSandbox.h LIBS kelvora_store)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp StoreSandbox.h
-    support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp LIBS kelvora_store)
+# Holds a test run as root to the permission bits, for the store's and the
+# window's tests alike.
+add_library(kelvora_permission_bits STATIC support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
+target_include_directories(kelvora_permission_bits PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvora_permission_bits PRIVATE kelvora_warnings)
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp StoreSandbox.h LIBS kelvora_store kelvora_permission_bits)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process
 # that the test kills, or whose file size it limits.

@@ -39,6 +39,8 @@ private slots:
     void iconDirectory();
     void iconBitmap();
     void iconReadByQtMatchesPng();
+    void themeIconsScaleTheIcon_data();
+    void themeIconsScaleTheIcon();
 };
 
 namespace {
@@ -426,6 +428,37 @@ void TestPictures::iconReadByQtMatchesPng()
             const bool same = qAlpha(a) == qAlpha(b) && (qAlpha(a) == 0 || (a & 0xffffff) == (b & 0xffffff));
             if (!same)
                 QFAIL(qPrintable(QString("pixel %1,%2: ico %3, png %4").arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16)));
+        }
+    }
+}
+
+void TestPictures::themeIconsScaleTheIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 64, 128, 256})
+        QTest::addRow("%d", size) << size;
+}
+
+// The desktop's icon theme gets the icon enlarged block for block, and halved by
+// averaging: a stale or smeared size fails here.
+void TestPictures::themeIconsScaleTheIcon()
+{
+    QFETCH(int, size);
+    const QImage icon = QImage(resourcePath("kelvora-icon.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage scaled =
+        QImage(resourcePath(QStringLiteral("icons/kelvora-icon-%1.png").arg(size))).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(scaled.size(), QSize(size, size));
+    const QImage expected = size < icon.width()
+        ? icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32)
+        : QImage();
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb want = expected.isNull() ? icon.pixel(x * icon.width() / size, y * icon.height() / size)
+                                                : expected.pixel(x, y);
+            const QRgb got = scaled.pixel(x, y);
+            const bool same = qAlpha(want) == qAlpha(got) && (qAlpha(want) == 0 || want == got);
+            if (!same)
+                QFAIL(qPrintable(QString("pixel %1,%2: want %3, got %4").arg(x).arg(y).arg(want, 8, 16).arg(got, 8, 16)));
         }
     }
 }

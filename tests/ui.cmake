@@ -1,11 +1,10 @@
 add_library(kelvora_test_support STATIC
     support/ScratchInstallation.h support/ScratchInstallation.cpp
     support/ErrorBoxSpy.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/HeapInUse.h
-    support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h
-    support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
+    support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
-target_link_libraries(kelvora_test_support PUBLIC kelvora_ui Qt6::Test PRIVATE kelvora_warnings)
+target_link_libraries(kelvora_test_support PUBLIC kelvora_ui kelvora_permission_bits Qt6::Test PRIVATE kelvora_warnings)
 
 kelvora_add_test(tst_platform SOURCES tst_platform.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS kelvora_test_support)
@@ -19,3 +18,9 @@ kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_s
 kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)
+
+# The program's command line, run as a process.
+kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOpenWatch.h LIBS kelvora_test_support)
+target_compile_definitions(tst_commandline PRIVATE
+    KELVORA_PROGRAM="$<TARGET_FILE:kelvora>" KELVORA_VERSION="${PROJECT_VERSION}")
+add_dependencies(tst_commandline kelvora)

@@ -1,5 +1,6 @@
 // Writes the pictures of resources/: four camera stills, the moisture indicator, the
-// sample camera picture and the program icon. Deterministic: every run writes the same bytes.
+// sample camera picture and the program icon, with the icon's other sizes for the desktop's
+// icon theme in resources/icons/. Deterministic: every run writes the same bytes.
 #include "BitmapWriters.h"
 #include "CameraLook.h"
 #include "Emblem.h"
@@ -61,6 +62,21 @@ void writeSampleCameraPicture(const QDir &output)
     writeJfifJpeg(picture, output.filePath("camera-sample.jpg"), 300, 3180);
 }
 
+// The icon is pixel art: enlarged, each pixel becomes a square block; halved, each block
+// of four pixels is averaged. Sizes that are no such multiple would smear it, so the icon
+// theme scales from the nearest of these instead.
+void writeThemeIcons(const QImage &icon, const QDir &output)
+{
+    if (!output.mkpath(QStringLiteral("icons")))
+        throw std::runtime_error("cannot make the folder icons");
+    for (const int size : {16, 64, 128, 256}) {
+        const Qt::TransformationMode mode = size < icon.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
+        const QString name = QStringLiteral("icons/kelvora-icon-%1.png").arg(size);
+        if (!icon.scaled(size, size, Qt::IgnoreAspectRatio, mode).save(output.filePath(name), "PNG"))
+            throw std::runtime_error("cannot write " + name.toStdString());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,6 +99,7 @@ int main(int argc, char **argv)
         writeIco4(emblem, output.filePath("kelvora.ico"));
         if (!emblem.toImage().save(output.filePath("kelvora-icon.png"), "PNG"))
             throw std::runtime_error("cannot write kelvora-icon.png");
+        writeThemeIcons(emblem.toImage(), output);
     } catch (const std::exception &error) {
         err << "make-pictures: " << error.what() << "\n";
         return 1;

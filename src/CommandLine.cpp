@@ -1,0 +1,110 @@
+#include "CommandLine.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+QStringList CommandLine::arguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+CommandLine::CommandLine(const QString &program)
+    : program(QFileInfo(program).fileName()),
+      helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on command-line options.")),
+      versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Displays version information.")),
+      directoryOption({QStringLiteral("C"), QStringLiteral("directory")},
+                      QStringLiteral("Changes to DIR before start-up, so that the configuration is read from "
+                                     "DIR/kelvora and saved there. Without it, ./kelvora below the current "
+                                     "directory is used."),
+                      QStringLiteral("DIR"))
+{
+    parser.setApplicationDescription(
+        QStringLiteral("The console of the Kelvora Alarm System: browses the surveillance units and their devices, "
+                       "and edits the devices' alarm limits and the alarm unit's targets in the INI files below "
+                       "./kelvora."));
+    // The help is written here rather than by addHelpOption(), whose --help-all
+    // would need the application object that --help must do without.
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
+    parser.addOption(directoryOption);
+}
+
+std::optional<int> CommandLine::beforeApplication(const QStringList &arguments)
+{
+    const bool parsed = parser.parse(arguments);
+    if (parser.isSet(helpOption)) {
+        print(stdout, helpText());
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        print(stdout, program + QLatin1Char(' ') + QStringLiteral(KELVORA_VERSION) + QLatin1Char('\n'));
+        return 0;
+    }
+    if (!parsed && !parser.unknownOptionNames().isEmpty())
+        return std::nullopt; // perhaps Qt's own: read again once QApplication has taken them
+    return settle(parsed);
+}
+
+std::optional<int> CommandLine::afterApplication(const QStringList &arguments)
+{
+    if (settled)
+        return std::nullopt;
+    return settle(parser.parse(arguments));
+}
+
+std::optional<int> CommandLine::settle(bool parsed)
+{
+    settled = true;
+    if (!parsed)
+        return refuse(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    const QStringList directories = parser.values(directoryOption);
+    if (directories.size() > 1)
+        return refuse(QStringLiteral("--directory is given more than once; give the one directory to use."));
+    if (directories.isEmpty())
+        return std::nullopt;
+    // chdir itself, not QDir::setCurrent, for the reason it fails.
+    if (::chdir(QFile::encodeName(directories.first()).constData()) != 0) {
+        const int error = errno;
+        print(stderr, QStringLiteral("%1: cannot change to directory '%2': %3\n")
+                          .arg(program, directories.first(), QString::fromLocal8Bit(std::strerror(error))));
+        return usageError;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::refuse(const QString &message) const
+{
+    print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, message));
+    return usageError;
+}
+
+QString CommandLine::helpText() const
+{
+    // Without an application object Qt writes a placeholder for the program's
+    // name in the usage line.
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), program);
+    return text + QStringLiteral("\nExit status: 0 when the window is closed or after --help and --version, "
+                                 "%1 for a wrong command line or a DIR that cannot be entered.\n")
+                      .arg(usageError);
+}
