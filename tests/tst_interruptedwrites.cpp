@@ -70,7 +70,8 @@ void writeInstallation(bool withAlarmTarget = true)
 }
 
 // Moves the unit directory to /dev/shm and leaves a link in its place, so the
-// unit files lie on another file system than the configuration root.
+// unit files lie on another file system than the configuration root: their
+// temporary files are made beside them there all the same.
 std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
 {
     struct stat shm {}, here {};
@@ -84,8 +85,9 @@ std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
 
 // What is amiss besides the two written files, or nothing: the files that no
 // save touches are as they were, the listing shows the units and nothing else,
-// and no temporary file lies where it should not.
-QString strayFiles(bool leftoversAllowedInUnitDir)
+// and no temporary file lies anywhere but beside a file that a save writes
+// (and there only when a kill may have left one).
+QString strayFiles(bool leftoversAllowed)
 {
     QStringList problems;
     if (StoreSandbox::read(kOffice) != KnownSaveStates::untouchedUnitFile())
@@ -98,12 +100,14 @@ QString strayFiles(bool leftoversAllowedInUnitDir)
     const LeftoverFiles units(kUnitDir), config(kConfigDir), root(QStringLiteral("kelvora"));
     if (units.others != kUnits)
         problems << QStringLiteral("unit directory: ") + units.others.join(u", ");
-    if (!leftoversAllowedInUnitDir && !units.leftovers.isEmpty())
+    if (!leftoversAllowed && !units.leftovers.isEmpty())
         problems << QStringLiteral("left in the unit directory: ") + units.leftovers.join(u", ");
-    if (config.others != QStringList{"AlarmTarget.ini", "priority.ini"} || !config.leftovers.isEmpty())
-        problems << QStringLiteral("config directory: ") + (config.others + config.leftovers).join(u", ");
-    if (root.others != QStringList{"config", "surveillanceunits"})
-        problems << QStringLiteral("configuration root: ") + root.others.join(u", ");
+    if (config.others != QStringList{"AlarmTarget.ini", "priority.ini"})
+        problems << QStringLiteral("config directory: ") + config.others.join(u", ");
+    if (!leftoversAllowed && !config.leftovers.isEmpty())
+        problems << QStringLiteral("left in the config directory: ") + config.leftovers.join(u", ");
+    if (root.others != QStringList{"config", "surveillanceunits"} || !root.leftovers.isEmpty())
+        problems << QStringLiteral("configuration root: ") + (root.others + root.leftovers).join(u", ");
     return problems.join(QStringLiteral("; "));
 }
 
@@ -177,7 +181,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled_data()
     QTest::addColumn<bool>("unitsElsewhere");
     QTest::addColumn<int>("kills");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("temporary files in the configuration root") << false << 200 << 20240611u;
+    QTest::newRow("unit directory below the configuration root") << false << 200 << 20240611u;
     QTest::newRow("unit directory on another file system") << true << 100 << 611u;
 }
 
@@ -241,7 +245,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
         killsAfterRename += *found == files ? 0 : 1;
         files = *found;
 
-        const QString problems = strayFiles(unitsElsewhere);
+        const QString problems = strayFiles(true);
         QVERIFY2(problems.isEmpty(), qPrintable(when + problems));
         // A writer sweeps what those before it left, so a new leftover is
         // the file it was writing when it was killed.
@@ -345,19 +349,26 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << true;
-    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << true;
-    QTest::newRow("a live writer's, locked") << ".kelvora-write-AbCdEf" << "locked file" << false;
-    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << false;
-    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << false;
-    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << false;
-    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << false;
-    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << false;
-    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << false;
-    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << false;
-    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << false;
-    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << false;
-    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << false;
+    // Beside the alarm target file, which a target save writes, instead of
+    // beside the unit file, which an interval save writes.
+    QTest::addColumn<bool>("besideTarget");
+    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << true << false;
+    QTest::newRow("left by a dead writer, beside the alarm target file")
+        << ".kelvora-write-AbCdEf" << "file" << true << true;
+    QTest::newRow("a live writer's, locked, beside the alarm target file")
+        << ".kelvora-write-AbCdEf" << "locked file" << false << true;
+    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << true << false;
+    QTest::newRow("a live writer's, locked") << ".kelvora-write-AbCdEf" << "locked file" << false << false;
+    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << false << false;
+    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << false << false;
+    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << false << false;
+    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << false << false;
+    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << false << false;
+    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << false << false;
+    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << false << false;
+    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << false << false;
+    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << false << false;
+    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << false << false;
 }
 
 void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
@@ -365,16 +376,18 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(bool, removed);
+    QFETCH(bool, besideTarget);
     StoreSandbox sandbox;
     writeInstallation();
-    const QString path = QStringLiteral("kelvora/") + name;
+    const QString dir = besideTarget ? kConfigDir : kUnitDir;
+    const QString path = dir + u'/' + name;
     const QByteArray elsewhere = "[general]\r\nNumberOf=";
     std::optional<LockedFile> lock;
     if (kind == u"directory") {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == u"link") {
         sandbox.write(QStringLiteral("elsewhere.ini"), elsewhere);
-        QVERIFY(QFile::link(QStringLiteral("../elsewhere.ini"), path));
+        QVERIFY(QFile::link(QStringLiteral("../../elsewhere.ini"), path));
     } else if (kind == u"pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
@@ -385,9 +398,12 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
             lock.emplace(path);
     }
 
-    TGUIControl().SaveCaptionInterval(KnownSaveStates::kUnitName, KnownSaveStates::kDeviceName,
-                                      KnownSaveStates::captionInterval(1));
-    QCOMPARE(sandbox.read(kHall), (Files{0, 1, 0}.unitFile()));
+    const TGUIControl control;
+    const KnownSaveStates::Save save{besideTarget ? KnownSaveStates::Kind::AlarmTarget
+                                                   : KnownSaveStates::Kind::CaptionInterval, 1};
+    KnownSaveStates::make(control, save);
+    QCOMPARE(sandbox.read(kHall), Files{}.after(save).unitFile());
+    QCOMPARE(sandbox.read(kAlarmTarget), Files{}.after(save).alarmTargetFile());
     const QFileInfo left(path);
     QCOMPARE(left.exists() || left.isSymLink(), !removed);
     if (kind == u"file" || kind == u"locked file" || kind == u"hard link")
@@ -395,13 +411,16 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     if (kind == u"link" || kind == u"hard link")
         QCOMPARE(sandbox.read(QStringLiteral("elsewhere.ini")), elsewhere);
     // Nothing else is there: the save's own temporary file is gone too.
-    QStringList expected = {QStringLiteral("config"), QStringLiteral("surveillanceunits")};
+    const LeftoverFiles inDir(dir);
+    QStringList entries = inDir.others + inDir.leftovers;
+    QStringList expected = besideTarget ? QStringList{"AlarmTarget.ini", "priority.ini"} : kUnits;
     if (!removed)
         expected << name;
-    QStringList root = QDir(QStringLiteral("kelvora")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(entries.begin(), entries.end());
     std::sort(expected.begin(), expected.end());
-    std::sort(root.begin(), root.end());
-    QCOMPARE(root, expected);
+    QCOMPARE(entries, expected);
+    QCOMPARE(LeftoverFiles(besideTarget ? kUnitDir : kConfigDir).leftovers, QStringList());
+    QCOMPARE(LeftoverFiles(QStringLiteral("kelvora")).leftovers, QStringList());
 }
 
 void TestInterruptedWrites::listsNoTemporaryFileAsUnit_data()
@@ -419,8 +438,8 @@ void TestInterruptedWrites::listsNoTemporaryFileAsUnit_data()
 
 void TestInterruptedWrites::listsNoTemporaryFileAsUnit()
 {
-    // Where the unit files lie on another file system, their temporary files
-    // are made beside them; one left by a crash is no unit.
+    // Unit files are written through temporary files beside them; one that a
+    // crash left there is no unit.
     QFETCH(QString, name);
     QFETCH(QStringList, listed);
     StoreSandbox sandbox;

@@ -237,17 +237,10 @@ QString listIndexMessage(qsizetype index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
-// Replaces the file, through a temporary file in the configuration root.
-void replaceFile(const ConfigFile &file, const QByteArray &bytes)
-{
-    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
-    FileReplacer(root).replace(file.path, bytes);
-}
-
 void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
 {
     if (editor.hasChanges())
-        replaceFile(file, editor.result());
+        FileReplacer::replace(file.path, editor.result());
 }
 
 } // namespace
@@ -269,8 +262,8 @@ QStringList TGUIControl::GetSurveillanceUnitFiles()
         return {};
     QStringList names = QDir(*dir).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    // Unit files on another file system than ./kelvora are written through
-    // temporary files beside them; one that a crash left there is no unit.
+    // Unit files are written through temporary files beside them; one that a
+    // crash left there is no unit.
     names.removeIf(&TemporaryFileName::isTemporary);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
@@ -461,7 +454,7 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
         writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
         throw;
     }
-    replaceFile(unit, bytes);
+    FileReplacer::replace(unit.path, bytes);
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,
