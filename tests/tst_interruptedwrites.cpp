@@ -3,12 +3,16 @@
 #include "support/KillableWriters.h"
 #include "support/KnownSaveStates.h"
 #include "support/LeftoverFiles.h"
+#include "support/PowerCutStates.h"
+#include "support/SaveSteps.h"
+#include "support/SyscallTrace.h"
 
 #include "store/GUIControl.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,9 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Writes that are cut off, by a kill at any moment or by a full disk: every
-// file keeps its old or gets its new content, whole, nothing else appears
-// where the unit listing would show it, and what they leave behind is swept.
+// Writes that are cut off, by a kill at any moment, a full disk or a power
+// cut: every file keeps its old or gets its new content, whole, nothing else
+// appears where the unit listing would show it, and what they leave behind is
+// swept. Against a power cut, the order of a save's system calls is checked,
+// and every state that a cut at any of them could leave on disk.
 class TestInterruptedWrites : public QObject {
     Q_OBJECT
 
@@ -37,6 +43,8 @@ private slots:
     void removesOnlyStaleTemporaryFiles();
     void listsNoTemporaryFileAsUnit_data();
     void listsNoTemporaryFileAsUnit();
+    void keepsFilesWholeOnPowerCut_data();
+    void keepsFilesWholeOnPowerCut();
 };
 
 namespace {
@@ -142,6 +150,84 @@ public:
 private:
     int fd;
 };
+
+// The saves whose system calls are traced, on a disk with room and on a full
+// one. A row names the file that its save replaces, not the store call, so
+// that every save of a file is checked alike.
+void addTracedSaveRows()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("targetFileThere");
+    QTest::addColumn<qint64>("sizeLimit"); // none when negative
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("saved");
+
+    const QString created = QStringLiteral("kelvora/config/AlarmTarget.Ini");
+    const qint64 unitSize = Files{0, 0, 0}.unitFile().size();
+    QTest::newRow("device settings") << "settings" << 2 << true << qint64(-1) << kHall << true;
+    QTest::newRow("interval") << "interval" << 2 << true << qint64(-1) << kHall << true;
+    QTest::newRow("alarm target file") << "target" << 2 << true << qint64(-1) << kAlarmTarget << true;
+    QTest::newRow("alarm target file, created") << "target" << 1 << false << qint64(-1) << created << true;
+    QTest::newRow("device settings, disk full at the old size") << "settings" << 2 << true << unitSize << kHall << false;
+    QTest::newRow("interval, disk full from the start") << "interval" << 2 << true << qint64(0) << kHall << false;
+    QTest::newRow("alarm target file, disk full half way")
+        << "target" << 2 << true << qint64(Files{0, 0, 2}.alarmTargetFile().size() / 2) << kAlarmTarget << false;
+    QTest::newRow("alarm target file, created on a full disk") << "target" << 1 << false << qint64(64) << created << false;
+}
+
+std::optional<QByteArray> contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool straceInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
+}
+
+// One save of a row of addTracedSaveRows, made by the store writer under
+// strace in the current directory: what the file held before and after, and
+// the steps that the save took; or what went wrong in making or tracing it.
+struct TracedSave {
+    QString problem;
+    std::optional<QByteArray> before;
+    std::optional<QByteArray> after;
+    std::optional<SaveSteps> steps;
+};
+
+TracedSave traceSave()
+{
+    QFETCH(QString, what);
+    QFETCH(int, state);
+    QFETCH(bool, targetFileThere);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, file);
+    QFETCH(bool, saved);
+    writeInstallation(targetFileThere);
+    const QString cwd = QDir::current().canonicalPath();
+    const QString traceFile = cwd + QStringLiteral("/save.trace");
+    TracedSave traced;
+    traced.before = contentOf(file);
+    const FileSizeLimitedSave::Outcome outcome =
+        FileSizeLimitedSave::run(kWriter, cwd, what, state, sizeLimit, SyscallTrace::tracer(traceFile));
+    traced.after = contentOf(file);
+    QFile trace(traceFile);
+    if (!outcome.finished || outcome.exitCode != (saved ? 0 : 1) || !trace.open(QIODevice::ReadOnly)) {
+        traced.problem = QStringLiteral("the traced save ended with %1: %2").arg(outcome.exitCode).arg(outcome.printed);
+        return traced;
+    }
+    traced.steps.emplace(SyscallTrace::parse(trace.readAll()), QFile::encodeName(cwd), QFile::encodeName(cwd + u'/' + file));
+    // The trace saw the save at work: at least the temporary file's creation.
+    const QList<SaveSteps::Step> &steps = traced.steps->steps();
+    if (std::none_of(steps.cbegin(), steps.cend(),
+                     [](const SaveSteps::Step &step) { return step.kind == SaveSteps::Kind::Create; }))
+        traced.problem = QStringLiteral("the trace shows no file created beside the file");
+    return traced;
+}
 
 } // namespace
 
@@ -448,6 +534,45 @@ void TestInterruptedWrites::listsNoTemporaryFileAsUnit()
     TGUIControl control;
     QCOMPARE(control.GetSurveillanceUnitFiles(), listed);
     QCOMPARE(control.UnitCount, listed.size());
+}
+
+void TestInterruptedWrites::keepsFilesWholeOnPowerCut_data()
+{
+    addTracedSaveRows();
+}
+
+void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
+{
+    // A kill cannot lose what the kernel has accepted; a power cut can. So the
+    // save's system calls are traced: first their order is checked against the
+    // protocol, then every state that a cut after any of them could leave on
+    // disk must read back as the old file or the new one.
+    QFETCH(bool, saved);
+    if (!straceInstalled())
+        QSKIP("strace is not installed (scripts/install-deps installs it)");
+    StoreSandbox sandbox;
+    const TracedSave traced = traceSave();
+    QVERIFY2(traced.problem.isEmpty(), qPrintable(traced.problem));
+    const QStringList violations = traced.steps->violations(saved ? traced.after : std::nullopt);
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QStringLiteral("; "))));
+    if (saved)
+        QVERIFY(traced.after && traced.after != traced.before);
+    else
+        QCOMPARE(traced.after, traced.before);
+    QCOMPARE(leftoverPaths(), QStringList());
+
+    const QList<PowerCutStates::State> states = PowerCutStates::of(*traced.steps, traced.before);
+    QVERIFY(states.size() > 1);
+    const auto size = [](const std::optional<QByteArray> &bytes) { return bytes ? bytes->size() : -1; };
+    for (const PowerCutStates::State &state : states) {
+        const bool whole = state.bytes == traced.before || (saved && state.bytes == traced.after);
+        QVERIFY2(whole, qPrintable(QStringLiteral("%1: %2 bytes, neither the old file (%3) nor the new (%4)")
+                                       .arg(state.when).arg(size(state.bytes)).arg(size(traced.before))
+                                       .arg(size(traced.after))));
+    }
+    // Once the save has returned, only the new file can be there.
+    QCOMPARE(states.last().bytes, saved ? traced.after : traced.before);
+    qInfo("%lld power cut states over %lld steps", qint64(states.size()), qint64(traced.steps->steps().size()));
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedWrites)
