@@ -1,9 +1,12 @@
 // Times the store's readers and its device settings save on one large unit
-// file against the floor: reading that file once and splitting it into lines.
+// file against their floors: for the readers, reading that file once and
+// splitting it into lines; for the saves, the least a crash-safe save does
+// (SaveFloor), timed in turn with them.
 // Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
 #include "GenerateInstallation.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
+#include "SaveFloor.h"
 
 #include "store/GUIControl.h"
 
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -76,10 +80,24 @@ int main(int argc, char *argv[])
         QFile file(path);
         sink += file.open(QIODevice::ReadOnly) ? file.readAll().size() : 0;
     });
+    // Each save is timed in turn with the save floor, so that a passing load
+    // on the machine (or the disk) falls on both alike.
+    SaveFloor saveFloor(path);
+    std::vector<double> saveFloors;
+    const auto timedSave = [&](const std::function<void()> &save) {
+        save(); // warm the page cache and the allocator
+        std::vector<double> times;
+        for (int run = 0; run < options.runs; ++run) {
+            saveFloors.push_back(saveFloor.measure());
+            times.push_back(MedianTimer::once(save));
+        }
+        return MedianTimer::medianOf(std::move(times));
+    };
     struct Result {
         const char *name;
         double milliseconds;
         double target;
+        bool save = false; // held to the save floor, not the reading floor
     };
     int flip = 0;
     const std::vector<Result> results = {
@@ -93,28 +111,30 @@ int main(int argc, char *argv[])
              const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
              sink += reading.deviceDatas().size() + reading.alarmLimits().size();
          }), 3},
-        {"SaveDeviceSettings (last device)", MedianTimer::median(options.runs, [&] {
+        {"SaveDeviceSettings (last device)", timedSave([&] {
              settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
              control.SaveDeviceSettings(unitName, lastDevice, settings);
-         }), 6},
+         }), 2, true},
         // What "Save new settings" in the window writes.
-        {"SaveDeviceSettingsAndInterval", MedianTimer::median(options.runs, [&] {
+        {"SaveDeviceSettingsAndInterval", timedSave([&] {
              settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
              control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
-         }), 6},
+         }), 2, true},
     };
+    const double safeSave = MedianTimer::medianOf(saveFloors);
 
     std::printf("unit file: %d devices x %d limit records, %lld bytes; median of %d runs\n", options.devices,
                 options.limits, static_cast<long long>(QFile(path).size()), options.runs);
     std::printf("%-34s %10.2f ms\n", "reading alone (for comparison)", readOnly);
     std::printf("%-34s %10.2f ms\n", "floor (read once, split into lines)", floor);
+    std::printf("%-34s %10.2f ms\n", "save floor (write, fsync, rename)", safeSave);
     bool met = true;
     for (const Result &result : results) {
-        const double ratio = result.milliseconds / floor;
+        const double ratio = result.milliseconds / (result.save ? safeSave : floor);
         const bool ok = ratio <= result.target;
         met = met && ok;
-        std::printf("%-34s %10.2f ms %6.2fx floor (target %.0fx) %s\n", result.name, result.milliseconds, ratio,
-                    result.target, ok ? "ok" : "MISSED");
+        std::printf("%-34s %10.2f ms %6.2fx %s (target %.0fx) %s\n", result.name, result.milliseconds, ratio,
+                    result.save ? "save floor" : "floor", result.target, ok ? "ok" : "MISSED");
     }
     if (sink < 0)
         std::printf("%lld\n", static_cast<long long>(sink)); // keeps the work from being optimised away
