@@ -60,7 +60,8 @@ void SaveSteps::add(const SyscallTrace::Call &call)
     const QList<QByteArray> &args = call.arguments;
     const auto argument = [&](qsizetype i) { return args.value(i); };
     const auto record = [&](Step step) {
-        step.call = call.name;
+        if (step.call.isEmpty())
+            step.call = call.name;
         if (concerns(step.path) || (!step.to.isEmpty() && concerns(step.to)))
             all << step;
     };
