@@ -65,6 +65,14 @@ double SaveFloor::measure()
     return MedianTimer::once([this] { save(); });
 }
 
+double SaveFloor::medianRatio(const std::vector<double> &saves, const std::vector<double> &floors)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < saves.size() && i < floors.size(); ++i)
+        ratios.push_back(saves[i] / floors[i]);
+    return MedianTimer::medianOf(std::move(ratios));
+}
+
 void SaveFloor::save()
 {
     ReadingFloor::read(source, bytes);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // The least a crash-safe save of a file must do: read the file, write the same
 // bytes to a new file beside it, flush that to disk, rename it over the old
 // one and sync the directory, so that the rename itself is on disk. No save can
@@ -20,6 +22,11 @@ public:
 
     // One save of the file's bytes over the scratch copy; milliseconds.
     double measure();
+
+    // The median of the ratios of saves to the floors timed in turn with
+    // them, pair by pair: the disk's pace changes from minute to minute, and a
+    // pair shares it where the medians of two series need not.
+    static double medianRatio(const std::vector<double> &saves, const std::vector<double> &floors);
 
 private:
     void save();

@@ -244,6 +244,7 @@ void WindowRun::measureDevicePage(Figures &figures)
     }
     figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
     figures[QStringLiteral("floor_save")] = MedianTimer::medianOf(saveFloors);
+    figures[QStringLiteral("save_to_floor")] = SaveFloor::medianRatio(saves, saveFloors);
     figures[QStringLiteral("save_pages")] = savePages / runPlan.repeats;
     require(TGUIControl().GetAlarmLimits(runPlan.unitFileName, lastDevice).value(1) == startTime,
             QStringLiteral("\"Save new settings\" did not reach %1").arg(unitPath));

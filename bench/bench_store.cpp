@@ -1,7 +1,8 @@
 // Times the store's readers and its device settings save on one large unit
 // file against their floors: for the readers, reading that file once and
 // splitting it into lines; for the saves, the least a crash-safe save does
-// (SaveFloor), timed in turn with them.
+// (SaveFloor), timed in turn with them, each save against the floor timed
+// just before it.
 // Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
 #include "GenerateInstallation.h"
 #include "MedianTimer.h"
@@ -83,21 +84,22 @@ int main(int argc, char *argv[])
     // Each save is timed in turn with the save floor, so that a passing load
     // on the machine (or the disk) falls on both alike.
     SaveFloor saveFloor(path);
-    std::vector<double> saveFloors;
-    const auto timedSave = [&](const std::function<void()> &save) {
-        save(); // warm the page cache and the allocator
-        std::vector<double> times;
-        for (int run = 0; run < options.runs; ++run) {
-            saveFloors.push_back(saveFloor.measure());
-            times.push_back(MedianTimer::once(save));
-        }
-        return MedianTimer::medianOf(std::move(times));
-    };
+    std::vector<double> allSaveFloors;
     struct Result {
         const char *name;
         double milliseconds;
         double target;
-        bool save = false; // held to the save floor, not the reading floor
+        double saveRatio = 0; // held to the save floor, not the reading floor, where not 0
+    };
+    const auto timedSave = [&](const char *name, const std::function<void()> &save) {
+        save(); // warm the page cache and the allocator
+        std::vector<double> times, floors;
+        for (int run = 0; run < options.runs; ++run) {
+            floors.push_back(saveFloor.measure());
+            times.push_back(MedianTimer::once(save));
+        }
+        allSaveFloors.insert(allSaveFloors.end(), floors.begin(), floors.end());
+        return Result{name, MedianTimer::medianOf(times), 2, SaveFloor::medianRatio(times, floors)};
     };
     int flip = 0;
     const std::vector<Result> results = {
@@ -111,30 +113,30 @@ int main(int argc, char *argv[])
              const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
              sink += reading.deviceDatas().size() + reading.alarmLimits().size();
          }), 3},
-        {"SaveDeviceSettings (last device)", timedSave([&] {
-             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
-             control.SaveDeviceSettings(unitName, lastDevice, settings);
-         }), 2, true},
+        timedSave("SaveDeviceSettings (last device)", [&] {
+            settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
+            control.SaveDeviceSettings(unitName, lastDevice, settings);
+        }),
         // What "Save new settings" in the window writes.
-        {"SaveDeviceSettingsAndInterval", timedSave([&] {
-             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
-             control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
-         }), 2, true},
+        timedSave("SaveDeviceSettingsAndInterval", [&] {
+            settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
+            control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
+        }),
     };
-    const double safeSave = MedianTimer::medianOf(saveFloors);
 
     std::printf("unit file: %d devices x %d limit records, %lld bytes; median of %d runs\n", options.devices,
                 options.limits, static_cast<long long>(QFile(path).size()), options.runs);
     std::printf("%-34s %10.2f ms\n", "reading alone (for comparison)", readOnly);
     std::printf("%-34s %10.2f ms\n", "floor (read once, split into lines)", floor);
-    std::printf("%-34s %10.2f ms\n", "save floor (write, fsync, rename)", safeSave);
+    std::printf("%-34s %10.2f ms\n", "save floor (write, fsync, rename)", MedianTimer::medianOf(allSaveFloors));
     bool met = true;
     for (const Result &result : results) {
-        const double ratio = result.milliseconds / (result.save ? safeSave : floor);
+        const bool save = result.saveRatio > 0;
+        const double ratio = save ? result.saveRatio : result.milliseconds / floor;
         const bool ok = ratio <= result.target;
         met = met && ok;
         std::printf("%-34s %10.2f ms %6.2fx %s (target %.0fx) %s\n", result.name, result.milliseconds, ratio,
-                    result.save ? "save floor" : "floor", result.target, ok ? "ok" : "MISSED");
+                    save ? "save floor" : "floor", result.target, ok ? "ok" : "MISSED");
     }
     if (sink < 0)
         std::printf("%lld\n", static_cast<long long>(sink)); // keeps the work from being optimised away

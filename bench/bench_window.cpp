@@ -235,15 +235,18 @@ public:
                                            + size(double(column.bytes))));
         std::printf("\n");
     }
-    // Milliseconds, and their ratio to the floor where one is named.
-    void time(const char *label, const QString &figure, const QString &floor = QString()) const
+    // Milliseconds, and their ratio to the floor where one is named; or the
+    // ratio figure where one is named instead.
+    void time(const char *label, const QString &figure, const QString &floor = QString(),
+              const QString &ratio = QString()) const
     {
         std::printf("%-42s", label);
         for (const Column &column : columns) {
             const double value = statistic.of(column, figure);
             QString cell = QString::number(value, 'f', 2) + QStringLiteral(" ms");
-            if (!floor.isEmpty())
-                cell += QStringLiteral(" %1x").arg(value / statistic.of(column, floor), 6, 'f', 2);
+            if (!floor.isEmpty() || !ratio.isEmpty())
+                cell += QStringLiteral(" %1x").arg(ratio.isEmpty() ? value / statistic.of(column, floor)
+                                                                   : statistic.of(column, ratio), 6, 'f', 2);
             std::printf("%22s", qPrintable(cell));
         }
         std::printf("\n");
@@ -340,7 +343,9 @@ int main(int argc, char *argv[])
         table.time("device click in the last unit", QStringLiteral("click"), QStringLiteral("floor_unit"));
         table.count("  fresh memory pages touched", QStringLiteral("click_pages"));
         table.time("floor: save the unit file crash-safe", QStringLiteral("floor_save"));
-        table.time("\"Save new settings\" on that device", QStringLiteral("save"), QStringLiteral("floor_save"));
+        // Each save against the save floor timed just before it.
+        table.time("\"Save new settings\" on that device", QStringLiteral("save"), QString(),
+                   QStringLiteral("save_to_floor"));
         table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
 
         const double alone = statistic.of(windowAlone, QStringLiteral("startup"));
@@ -371,8 +376,7 @@ int main(int argc, char *argv[])
                        statistic.of(last, QStringLiteral("click")) / statistic.of(last, QStringLiteral("floor_unit")),
                        kClickRatio, "x");
         met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to save floor").arg(large),
-                       statistic.of(last, QStringLiteral("save")) / statistic.of(last, QStringLiteral("floor_save")),
-                       kSaveRatio, "x");
+                       statistic.of(last, QStringLiteral("save_to_floor")), kSaveRatio, "x");
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
                     (startup - alone) / floor);
         return options.check && !met ? 1 : 0;
