@@ -91,7 +91,7 @@ void syncDirectory(const QString &dir)
 
 } // namespace
 
-void FileReplacer::replace(const QString &path, const QByteArray &bytes)
+void FileReplacer::replace(const QString &path, const QByteArray &bytes) const
 {
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists())

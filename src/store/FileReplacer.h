@@ -16,5 +16,5 @@
 class FileReplacer {
 public:
     // Throws WriteError naming the file.
-    static void replace(const QString &path, const QByteArray &bytes);
+    void replace(const QString &path, const QByteArray &bytes) const;
 };

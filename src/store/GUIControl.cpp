@@ -237,10 +237,16 @@ QString listIndexMessage(qsizetype index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
+// Replaces the file, through a temporary file beside it.
+void replaceFile(const ConfigFile &file, const QByteArray &bytes)
+{
+    FileReplacer().replace(file.path, bytes);
+}
+
 void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
 {
     if (editor.hasChanges())
-        FileReplacer::replace(file.path, editor.result());
+        replaceFile(file, editor.result());
 }
 
 } // namespace
@@ -454,7 +460,7 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
         writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
         throw;
     }
-    FileReplacer::replace(unit.path, bytes);
+    replaceFile(unit, bytes);
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,
