@@ -14,6 +14,15 @@ FileSizeLimitedSave::Outcome FileSizeLimitedSave::run(const QString &program, co
     process.setProgram(launcher.isEmpty() ? arguments.takeFirst() : launcher.first());
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDirectory);
+    if (!launcher.isEmpty()) {
+        // LeakSanitizer stops the process with ptrace at its exit, which a
+        // tracer already holds: in a sanitizer build it would fail the save.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options + (options.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+    }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     Outcome outcome;
