@@ -8,20 +8,25 @@
 #include <cstring>
 #include <vector>
 
-qsizetype ReadingFloor::readAndSplit(const QString &path)
+void ReadingFloor::read(const QString &path, QByteArray &buffer)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(path));
-    bytes.resize(file.size());
+    buffer.resize(file.size());
     qsizetype length = 0;
-    while (length < bytes.size()) {
-        const qint64 got = file.read(bytes.data() + length, bytes.size() - length);
+    while (length < buffer.size()) {
+        const qint64 got = file.read(buffer.data() + length, buffer.size() - length);
         if (got <= 0)
             break;
         length += got;
     }
-    bytes.resize(length);
+    buffer.resize(length);
+}
+
+qsizetype ReadingFloor::readAndSplit(const QString &path)
+{
+    read(path, bytes);
     lines.clear();
     const char *data = bytes.constData();
     const char *end = data + bytes.size();

@@ -15,6 +15,8 @@ class ReadingFloor {
 public:
     // Reads the file and splits it into lines; returns the number of lines.
     qsizetype readAndSplit(const QString &path);
+    // Reads the whole file into the buffer, which keeps its memory.
+    static void read(const QString &path, QByteArray &buffer);
 
     // Every file below a directory, in a fixed order: the files a full reading
     // of an installation touches.

@@ -2,6 +2,7 @@
 
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
+#include "SaveFloor.h"
 
 #include "platform/ClickTreeView.h"
 #include "platform/ErrorGuard.h"
@@ -225,17 +226,26 @@ void WindowRun::measureDevicePage(Figures &figures)
     console->find<QTabWidget>("PageControl1")->setCurrentWidget(console->find<QWidget>("TabSheet2"));
     auto *grid = console->find<StringGrid>("StringGridDeviceAlarmLimits");
     require(!grid->cell(0, 1).isEmpty(), QStringLiteral("%1 shows no alarm limits").arg(lastDevice));
+    // The save floor takes turns with the saves, so that the disk's passing
+    // moods fall on both alike; its pages are not counted as the save's.
     std::vector<double> saves;
+    std::vector<double> saveFloors;
+    SaveFloor saveFloor(unitPath);
     QString startTime;
-    pages = freshPages();
+    double savePages = 0;
     for (int i = 0; i < runPlan.repeats; ++i) {
+        saveFloors.push_back(saveFloor.measure());
         startTime = i % 2 ? QStringLiteral("7:00") : QStringLiteral("7:30");
         grid->setCell(1, 1, startTime);
+        pages = freshPages();
         saves.push_back(MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); }));
+        savePages += freshPages() - pages;
         requireNoError("\"Save new settings\"");
     }
     figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
-    figures[QStringLiteral("save_pages")] = (freshPages() - pages) / runPlan.repeats;
+    figures[QStringLiteral("floor_save")] = MedianTimer::medianOf(saveFloors);
+    figures[QStringLiteral("save_to_floor")] = SaveFloor::medianRatio(saves, saveFloors);
+    figures[QStringLiteral("save_pages")] = savePages / runPlan.repeats;
     require(TGUIControl().GetAlarmLimits(runPlan.unitFileName, lastDevice).value(1) == startTime,
             QStringLiteral("\"Save new settings\" did not reach %1").arg(unitPath));
 }

@@ -17,7 +17,8 @@ struct WindowRunPlan {
 // memory is that of one start-up: the real main window started on an
 // installation, a click on a device node, "Save new settings" on that device
 // and "Save" on the alarm unit page, each beside its floor (reading the files
-// concerned once and splitting them into lines). Figures are milliseconds,
+// concerned once and splitting them into lines; for "Save new settings" also
+// the least a crash-safe save of the unit file does). Figures are milliseconds,
 // the peak memory kilobytes. Throws std::runtime_error when the window does
 // not do what the operator expects, or shows an error.
 class WindowRun {

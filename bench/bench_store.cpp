@@ -1,9 +1,13 @@
 // Times the store's readers and its device settings save on one large unit
-// file against the floor: reading that file once and splitting it into lines.
+// file against their floors: for the readers, reading that file once and
+// splitting it into lines; for the saves, the least a crash-safe save does
+// (SaveFloor), timed in turn with them, each save against the floor timed
+// just before it.
 // Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
 #include "GenerateInstallation.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
+#include "SaveFloor.h"
 
 #include "store/GUIControl.h"
 
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -76,10 +81,25 @@ int main(int argc, char *argv[])
         QFile file(path);
         sink += file.open(QIODevice::ReadOnly) ? file.readAll().size() : 0;
     });
+    // Each save is timed in turn with the save floor, so that a passing load
+    // on the machine (or the disk) falls on both alike.
+    SaveFloor saveFloor(path);
+    std::vector<double> allSaveFloors;
     struct Result {
         const char *name;
         double milliseconds;
         double target;
+        double saveRatio = 0; // held to the save floor, not the reading floor, where not 0
+    };
+    const auto timedSave = [&](const char *name, const std::function<void()> &save) {
+        save(); // warm the page cache and the allocator
+        std::vector<double> times, floors;
+        for (int run = 0; run < options.runs; ++run) {
+            floors.push_back(saveFloor.measure());
+            times.push_back(MedianTimer::once(save));
+        }
+        allSaveFloors.insert(allSaveFloors.end(), floors.begin(), floors.end());
+        return Result{name, MedianTimer::medianOf(times), 2, SaveFloor::medianRatio(times, floors)};
     };
     int flip = 0;
     const std::vector<Result> results = {
@@ -93,28 +113,30 @@ int main(int argc, char *argv[])
              const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
              sink += reading.deviceDatas().size() + reading.alarmLimits().size();
          }), 3},
-        {"SaveDeviceSettings (last device)", MedianTimer::median(options.runs, [&] {
-             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
-             control.SaveDeviceSettings(unitName, lastDevice, settings);
-         }), 6},
+        timedSave("SaveDeviceSettings (last device)", [&] {
+            settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
+            control.SaveDeviceSettings(unitName, lastDevice, settings);
+        }),
         // What "Save new settings" in the window writes.
-        {"SaveDeviceSettingsAndInterval", MedianTimer::median(options.runs, [&] {
-             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
-             control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
-         }), 6},
+        timedSave("SaveDeviceSettingsAndInterval", [&] {
+            settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
+            control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
+        }),
     };
 
     std::printf("unit file: %d devices x %d limit records, %lld bytes; median of %d runs\n", options.devices,
                 options.limits, static_cast<long long>(QFile(path).size()), options.runs);
     std::printf("%-34s %10.2f ms\n", "reading alone (for comparison)", readOnly);
     std::printf("%-34s %10.2f ms\n", "floor (read once, split into lines)", floor);
+    std::printf("%-34s %10.2f ms\n", "save floor (write, fsync, rename)", MedianTimer::medianOf(allSaveFloors));
     bool met = true;
     for (const Result &result : results) {
-        const double ratio = result.milliseconds / floor;
+        const bool save = result.saveRatio > 0;
+        const double ratio = save ? result.saveRatio : result.milliseconds / floor;
         const bool ok = ratio <= result.target;
         met = met && ok;
-        std::printf("%-34s %10.2f ms %6.2fx floor (target %.0fx) %s\n", result.name, result.milliseconds, ratio,
-                    result.target, ok ? "ok" : "MISSED");
+        std::printf("%-34s %10.2f ms %6.2fx %s (target %.0fx) %s\n", result.name, result.milliseconds, ratio,
+                    save ? "save floor" : "floor", result.target, ok ? "ok" : "MISSED");
     }
     if (sink < 0)
         std::printf("%lld\n", static_cast<long long>(sink)); // keeps the work from being optimised away

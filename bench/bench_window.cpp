@@ -1,7 +1,8 @@
 // Times the real main window on generated installations: start-up, a click on a
 // device node, "Save new settings" and "Save" on the alarm unit page, each
 // against the floor of reading the files concerned once and splitting them
-// into lines. Installations of 100, 1,000 and 10,000 devices per unit (the same
+// into lines; "Save new settings" against the floor of a crash-safe save of
+// its unit file (SaveFloor). Installations of 100, 1,000 and 10,000 devices per unit (the same
 // number of devices in all) stand side by side, so that a cost growing faster
 // than the files shows as a growing ratio. Each run is a process of its own.
 //
@@ -35,7 +36,7 @@ constexpr double kStartupRatio = 4;
 constexpr double kStartupMilliseconds = 1000;
 constexpr double kStartupPeakMegabytes = 200;
 constexpr double kClickRatio = 3;
-constexpr double kSaveRatio = 6;
+constexpr double kSaveRatio = 2; // to the save floor
 
 struct Options {
     QList<int> devicesPerUnit = {100, 1000, 10000};
@@ -234,15 +235,18 @@ public:
                                            + size(double(column.bytes))));
         std::printf("\n");
     }
-    // Milliseconds, and their ratio to the floor where one is named.
-    void time(const char *label, const QString &figure, const QString &floor = QString()) const
+    // Milliseconds, and their ratio to the floor where one is named; or the
+    // ratio figure where one is named instead.
+    void time(const char *label, const QString &figure, const QString &floor = QString(),
+              const QString &ratio = QString()) const
     {
         std::printf("%-42s", label);
         for (const Column &column : columns) {
             const double value = statistic.of(column, figure);
             QString cell = QString::number(value, 'f', 2) + QStringLiteral(" ms");
-            if (!floor.isEmpty())
-                cell += QStringLiteral(" %1x").arg(value / statistic.of(column, floor), 6, 'f', 2);
+            if (!floor.isEmpty() || !ratio.isEmpty())
+                cell += QStringLiteral(" %1x").arg(ratio.isEmpty() ? value / statistic.of(column, floor)
+                                                                   : statistic.of(column, ratio), 6, 'f', 2);
             std::printf("%22s", qPrintable(cell));
         }
         std::printf("\n");
@@ -338,7 +342,10 @@ int main(int argc, char *argv[])
         table.time("floor: read the unit file, split lines", QStringLiteral("floor_unit"));
         table.time("device click in the last unit", QStringLiteral("click"), QStringLiteral("floor_unit"));
         table.count("  fresh memory pages touched", QStringLiteral("click_pages"));
-        table.time("\"Save new settings\" on that device", QStringLiteral("save"), QStringLiteral("floor_unit"));
+        table.time("floor: save the unit file crash-safe", QStringLiteral("floor_save"));
+        // Each save against the save floor timed just before it.
+        table.time("\"Save new settings\" on that device", QStringLiteral("save"), QString(),
+                   QStringLiteral("save_to_floor"));
         table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
 
         const double alone = statistic.of(windowAlone, QStringLiteral("startup"));
@@ -368,9 +375,8 @@ int main(int argc, char *argv[])
         met &= verdict(QStringLiteral("device click on the %1, to floor").arg(large),
                        statistic.of(last, QStringLiteral("click")) / statistic.of(last, QStringLiteral("floor_unit")),
                        kClickRatio, "x");
-        met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to floor").arg(large),
-                       statistic.of(last, QStringLiteral("save")) / statistic.of(last, QStringLiteral("floor_unit")),
-                       kSaveRatio, "x");
+        met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to save floor").arg(large),
+                       statistic.of(last, QStringLiteral("save_to_floor")), kSaveRatio, "x");
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
                     (startup - alone) / floor);
         return options.check && !met ? 1 : 0;

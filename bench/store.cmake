@@ -6,7 +6,8 @@ add_library(kelvora_bench_generator STATIC GenerateInstallation.h GenerateInstal
 target_include_directories(kelvora_bench_generator PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_bench_generator PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
-add_library(kelvora_bench_measure STATIC MedianTimer.h MedianTimer.cpp ReadingFloor.h ReadingFloor.cpp)
+add_library(kelvora_bench_measure STATIC MedianTimer.h MedianTimer.cpp ReadingFloor.h ReadingFloor.cpp
+    SaveFloor.h SaveFloor.cpp)
 target_include_directories(kelvora_bench_measure PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_bench_measure PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 

@@ -20,6 +20,8 @@ kelvora_add_test(tst_interruptedwrites
     SOURCES tst_interruptedwrites.cpp StoreSandbox.h support/LeftoverFiles.h
             support/KillableWriters.h support/KillableWriters.cpp
             support/FileSizeLimitedSave.h support/FileSizeLimitedSave.cpp
+            support/SyscallTrace.h support/SyscallTrace.cpp support/SaveSteps.h support/SaveSteps.cpp
+            support/PowerCutStates.h support/PowerCutStates.cpp
     LIBS kelvora_store kelvora_save_states)
 target_compile_definitions(tst_interruptedwrites PRIVATE KELVORA_STORE_WRITER="$<TARGET_FILE:store_writer>")
 add_dependencies(tst_interruptedwrites store_writer)

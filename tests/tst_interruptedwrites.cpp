@@ -3,12 +3,16 @@
 #include "support/KillableWriters.h"
 #include "support/KnownSaveStates.h"
 #include "support/LeftoverFiles.h"
+#include "support/PowerCutStates.h"
+#include "support/SaveSteps.h"
+#include "support/SyscallTrace.h"
 
 #include "store/GUIControl.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,9 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Writes that are cut off, by a kill at any moment or by a full disk: every
-// file keeps its old or gets its new content, whole, nothing else appears
-// where the unit listing would show it, and what they leave behind is swept.
+// Writes that are cut off, by a kill at any moment, a full disk or a power
+// cut: every file keeps its old or gets its new content, whole, nothing else
+// appears where the unit listing would show it, and what they leave behind is
+// swept. Against a power cut, the order of a save's system calls is checked,
+// and every state that a cut at any of them could leave on disk.
 class TestInterruptedWrites : public QObject {
     Q_OBJECT
 
@@ -37,6 +43,8 @@ private slots:
     void removesOnlyStaleTemporaryFiles();
     void listsNoTemporaryFileAsUnit_data();
     void listsNoTemporaryFileAsUnit();
+    void keepsFilesWholeOnPowerCut_data();
+    void keepsFilesWholeOnPowerCut();
 };
 
 namespace {
@@ -70,7 +78,8 @@ void writeInstallation(bool withAlarmTarget = true)
 }
 
 // Moves the unit directory to /dev/shm and leaves a link in its place, so the
-// unit files lie on another file system than the configuration root.
+// unit files lie on another file system than the configuration root: their
+// temporary files are made beside them there all the same.
 std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
 {
     struct stat shm {}, here {};
@@ -84,8 +93,9 @@ std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
 
 // What is amiss besides the two written files, or nothing: the files that no
 // save touches are as they were, the listing shows the units and nothing else,
-// and no temporary file lies where it should not.
-QString strayFiles(bool leftoversAllowedInUnitDir)
+// and no temporary file lies anywhere but beside a file that a save writes
+// (and there only when a kill may have left one).
+QString strayFiles(bool leftoversAllowed)
 {
     QStringList problems;
     if (StoreSandbox::read(kOffice) != KnownSaveStates::untouchedUnitFile())
@@ -98,12 +108,14 @@ QString strayFiles(bool leftoversAllowedInUnitDir)
     const LeftoverFiles units(kUnitDir), config(kConfigDir), root(QStringLiteral("kelvora"));
     if (units.others != kUnits)
         problems << QStringLiteral("unit directory: ") + units.others.join(u", ");
-    if (!leftoversAllowedInUnitDir && !units.leftovers.isEmpty())
+    if (!leftoversAllowed && !units.leftovers.isEmpty())
         problems << QStringLiteral("left in the unit directory: ") + units.leftovers.join(u", ");
-    if (config.others != QStringList{"AlarmTarget.ini", "priority.ini"} || !config.leftovers.isEmpty())
-        problems << QStringLiteral("config directory: ") + (config.others + config.leftovers).join(u", ");
-    if (root.others != QStringList{"config", "surveillanceunits"})
-        problems << QStringLiteral("configuration root: ") + root.others.join(u", ");
+    if (config.others != QStringList{"AlarmTarget.ini", "priority.ini"})
+        problems << QStringLiteral("config directory: ") + config.others.join(u", ");
+    if (!leftoversAllowed && !config.leftovers.isEmpty())
+        problems << QStringLiteral("left in the config directory: ") + config.leftovers.join(u", ");
+    if (root.others != QStringList{"config", "surveillanceunits"} || !root.leftovers.isEmpty())
+        problems << QStringLiteral("configuration root: ") + (root.others + root.leftovers).join(u", ");
     return problems.join(QStringLiteral("; "));
 }
 
@@ -138,6 +150,84 @@ public:
 private:
     int fd;
 };
+
+// The saves whose system calls are traced, on a disk with room and on a full
+// one. A row names the file that its save replaces, not the store call, so
+// that every save of a file is checked alike.
+void addTracedSaveRows()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("targetFileThere");
+    QTest::addColumn<qint64>("sizeLimit"); // none when negative
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("saved");
+
+    const QString created = QStringLiteral("kelvora/config/AlarmTarget.Ini");
+    const qint64 unitSize = Files{0, 0, 0}.unitFile().size();
+    QTest::newRow("device settings") << "settings" << 2 << true << qint64(-1) << kHall << true;
+    QTest::newRow("interval") << "interval" << 2 << true << qint64(-1) << kHall << true;
+    QTest::newRow("alarm target file") << "target" << 2 << true << qint64(-1) << kAlarmTarget << true;
+    QTest::newRow("alarm target file, created") << "target" << 1 << false << qint64(-1) << created << true;
+    QTest::newRow("device settings, disk full at the old size") << "settings" << 2 << true << unitSize << kHall << false;
+    QTest::newRow("interval, disk full from the start") << "interval" << 2 << true << qint64(0) << kHall << false;
+    QTest::newRow("alarm target file, disk full half way")
+        << "target" << 2 << true << qint64(Files{0, 0, 2}.alarmTargetFile().size() / 2) << kAlarmTarget << false;
+    QTest::newRow("alarm target file, created on a full disk") << "target" << 1 << false << qint64(64) << created << false;
+}
+
+std::optional<QByteArray> contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool straceInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
+}
+
+// One save of a row of addTracedSaveRows, made by the store writer under
+// strace in the current directory: what the file held before and after, and
+// the steps that the save took; or what went wrong in making or tracing it.
+struct TracedSave {
+    QString problem;
+    std::optional<QByteArray> before;
+    std::optional<QByteArray> after;
+    std::optional<SaveSteps> steps;
+};
+
+TracedSave traceSave()
+{
+    QFETCH(QString, what);
+    QFETCH(int, state);
+    QFETCH(bool, targetFileThere);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, file);
+    QFETCH(bool, saved);
+    writeInstallation(targetFileThere);
+    const QString cwd = QDir::current().canonicalPath();
+    const QString traceFile = cwd + QStringLiteral("/save.trace");
+    TracedSave traced;
+    traced.before = contentOf(file);
+    const FileSizeLimitedSave::Outcome outcome =
+        FileSizeLimitedSave::run(kWriter, cwd, what, state, sizeLimit, SyscallTrace::tracer(traceFile));
+    traced.after = contentOf(file);
+    QFile trace(traceFile);
+    if (!outcome.finished || outcome.exitCode != (saved ? 0 : 1) || !trace.open(QIODevice::ReadOnly)) {
+        traced.problem = QStringLiteral("the traced save ended with %1: %2").arg(outcome.exitCode).arg(outcome.printed);
+        return traced;
+    }
+    traced.steps.emplace(SyscallTrace::parse(trace.readAll()), QFile::encodeName(cwd), QFile::encodeName(cwd + u'/' + file));
+    // The trace saw the save at work: at least the temporary file's creation.
+    const QList<SaveSteps::Step> &steps = traced.steps->steps();
+    if (std::none_of(steps.cbegin(), steps.cend(),
+                     [](const SaveSteps::Step &step) { return step.kind == SaveSteps::Kind::Create; }))
+        traced.problem = QStringLiteral("the trace shows no file created beside the file");
+    return traced;
+}
 
 } // namespace
 
@@ -177,7 +267,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled_data()
     QTest::addColumn<bool>("unitsElsewhere");
     QTest::addColumn<int>("kills");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("temporary files in the configuration root") << false << 200 << 20240611u;
+    QTest::newRow("unit directory below the configuration root") << false << 200 << 20240611u;
     QTest::newRow("unit directory on another file system") << true << 100 << 611u;
 }
 
@@ -241,7 +331,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
         killsAfterRename += *found == files ? 0 : 1;
         files = *found;
 
-        const QString problems = strayFiles(unitsElsewhere);
+        const QString problems = strayFiles(true);
         QVERIFY2(problems.isEmpty(), qPrintable(when + problems));
         // A writer sweeps what those before it left, so a new leftover is
         // the file it was writing when it was killed.
@@ -345,19 +435,26 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << true;
-    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << true;
-    QTest::newRow("a live writer's, locked") << ".kelvora-write-AbCdEf" << "locked file" << false;
-    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << false;
-    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << false;
-    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << false;
-    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << false;
-    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << false;
-    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << false;
-    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << false;
-    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << false;
-    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << false;
-    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << false;
+    // Beside the alarm target file, which a target save writes, instead of
+    // beside the unit file, which an interval save writes.
+    QTest::addColumn<bool>("besideTarget");
+    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << true << false;
+    QTest::newRow("left by a dead writer, beside the alarm target file")
+        << ".kelvora-write-AbCdEf" << "file" << true << true;
+    QTest::newRow("a live writer's, locked, beside the alarm target file")
+        << ".kelvora-write-AbCdEf" << "locked file" << false << true;
+    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << true << false;
+    QTest::newRow("a live writer's, locked") << ".kelvora-write-AbCdEf" << "locked file" << false << false;
+    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << false << false;
+    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << false << false;
+    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << false << false;
+    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << false << false;
+    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << false << false;
+    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << false << false;
+    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << false << false;
+    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << false << false;
+    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << false << false;
+    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << false << false;
 }
 
 void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
@@ -365,16 +462,18 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(bool, removed);
+    QFETCH(bool, besideTarget);
     StoreSandbox sandbox;
     writeInstallation();
-    const QString path = QStringLiteral("kelvora/") + name;
+    const QString dir = besideTarget ? kConfigDir : kUnitDir;
+    const QString path = dir + u'/' + name;
     const QByteArray elsewhere = "[general]\r\nNumberOf=";
     std::optional<LockedFile> lock;
     if (kind == u"directory") {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == u"link") {
         sandbox.write(QStringLiteral("elsewhere.ini"), elsewhere);
-        QVERIFY(QFile::link(QStringLiteral("../elsewhere.ini"), path));
+        QVERIFY(QFile::link(QStringLiteral("../../elsewhere.ini"), path));
     } else if (kind == u"pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
@@ -385,9 +484,12 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
             lock.emplace(path);
     }
 
-    TGUIControl().SaveCaptionInterval(KnownSaveStates::kUnitName, KnownSaveStates::kDeviceName,
-                                      KnownSaveStates::captionInterval(1));
-    QCOMPARE(sandbox.read(kHall), (Files{0, 1, 0}.unitFile()));
+    const TGUIControl control;
+    const KnownSaveStates::Save save{besideTarget ? KnownSaveStates::Kind::AlarmTarget
+                                                   : KnownSaveStates::Kind::CaptionInterval, 1};
+    KnownSaveStates::make(control, save);
+    QCOMPARE(sandbox.read(kHall), Files{}.after(save).unitFile());
+    QCOMPARE(sandbox.read(kAlarmTarget), Files{}.after(save).alarmTargetFile());
     const QFileInfo left(path);
     QCOMPARE(left.exists() || left.isSymLink(), !removed);
     if (kind == u"file" || kind == u"locked file" || kind == u"hard link")
@@ -395,13 +497,16 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     if (kind == u"link" || kind == u"hard link")
         QCOMPARE(sandbox.read(QStringLiteral("elsewhere.ini")), elsewhere);
     // Nothing else is there: the save's own temporary file is gone too.
-    QStringList expected = {QStringLiteral("config"), QStringLiteral("surveillanceunits")};
+    const LeftoverFiles inDir(dir);
+    QStringList entries = inDir.others + inDir.leftovers;
+    QStringList expected = besideTarget ? QStringList{"AlarmTarget.ini", "priority.ini"} : kUnits;
     if (!removed)
         expected << name;
-    QStringList root = QDir(QStringLiteral("kelvora")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(entries.begin(), entries.end());
     std::sort(expected.begin(), expected.end());
-    std::sort(root.begin(), root.end());
-    QCOMPARE(root, expected);
+    QCOMPARE(entries, expected);
+    QCOMPARE(LeftoverFiles(besideTarget ? kUnitDir : kConfigDir).leftovers, QStringList());
+    QCOMPARE(LeftoverFiles(QStringLiteral("kelvora")).leftovers, QStringList());
 }
 
 void TestInterruptedWrites::listsNoTemporaryFileAsUnit_data()
@@ -419,8 +524,8 @@ void TestInterruptedWrites::listsNoTemporaryFileAsUnit_data()
 
 void TestInterruptedWrites::listsNoTemporaryFileAsUnit()
 {
-    // Where the unit files lie on another file system, their temporary files
-    // are made beside them; one left by a crash is no unit.
+    // Unit files are written through temporary files beside them; one that a
+    // crash left there is no unit.
     QFETCH(QString, name);
     QFETCH(QStringList, listed);
     StoreSandbox sandbox;
@@ -429,6 +534,45 @@ void TestInterruptedWrites::listsNoTemporaryFileAsUnit()
     TGUIControl control;
     QCOMPARE(control.GetSurveillanceUnitFiles(), listed);
     QCOMPARE(control.UnitCount, listed.size());
+}
+
+void TestInterruptedWrites::keepsFilesWholeOnPowerCut_data()
+{
+    addTracedSaveRows();
+}
+
+void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
+{
+    // A kill cannot lose what the kernel has accepted; a power cut can. So the
+    // save's system calls are traced: first their order is checked against the
+    // protocol, then every state that a cut after any of them could leave on
+    // disk must read back as the old file or the new one.
+    QFETCH(bool, saved);
+    if (!straceInstalled())
+        QSKIP("strace is not installed (scripts/install-deps installs it)");
+    StoreSandbox sandbox;
+    const TracedSave traced = traceSave();
+    QVERIFY2(traced.problem.isEmpty(), qPrintable(traced.problem));
+    const QStringList violations = traced.steps->violations(saved ? traced.after : std::nullopt);
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QStringLiteral("; "))));
+    if (saved)
+        QVERIFY(traced.after && traced.after != traced.before);
+    else
+        QCOMPARE(traced.after, traced.before);
+    QCOMPARE(leftoverPaths(), QStringList());
+
+    const QList<PowerCutStates::State> states = PowerCutStates::of(*traced.steps, traced.before);
+    QVERIFY(states.size() > 1);
+    const auto size = [](const std::optional<QByteArray> &bytes) { return bytes ? bytes->size() : -1; };
+    for (const PowerCutStates::State &state : states) {
+        const bool whole = state.bytes == traced.before || (saved && state.bytes == traced.after);
+        QVERIFY2(whole, qPrintable(QStringLiteral("%1: %2 bytes, neither the old file (%3) nor the new (%4)")
+                                       .arg(state.when).arg(size(state.bytes)).arg(size(traced.before))
+                                       .arg(size(traced.after))));
+    }
+    // Once the save has returned, only the new file can be there.
+    QCOMPARE(states.last().bytes, saved ? traced.after : traced.before);
+    qInfo("%lld power cut states over %lld steps", qint64(states.size()), qint64(traced.steps->steps().size()));
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedWrites)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -29,6 +30,8 @@ private slots:
     void leavesNoTemporaryFileInUnitDirectory();
     void survivesKillDuringSave();
     void writesBesideFileOnOtherFileSystem();
+    void needsOnlyTheFilesOwnDirectoryWritable_data();
+    void needsOnlyTheFilesOwnDirectoryWritable();
     void keepsLegacyCharacters();
     void refusesCharactersTheFileCannotHold();
     void readsBadFiles_data();
@@ -196,6 +199,74 @@ void TestStoreFiles::writesBesideFileOnOtherFileSystem()
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"4"});
     QVERIFY(sandbox.readUnit(QStringLiteral("Hall.ini")).contains("AlarmModes=4\r\n"));
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable_data()
+{
+    QTest::addColumn<QString>("what"); // "settings", "interval" or "target"
+    QTest::addColumn<QString>("readOnlyDirectory");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("message"); // empty: saved
+
+    const QString hall = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+    const QString target = QStringLiteral("kelvora/config/AlarmTarget.ini");
+    const QByteArray settingsSaved = QByteArray(kUnit).replace(
+        "priority=1\r\n", "priority=7\r\nStarttime=6:00\r\nendtime=7:00\r\nminlimit=-1\r\nmaxlimit=30\r\n");
+    const QByteArray intervalSaved = QByteArray(kUnit).replace("AlarmModes=1\r\n", "AlarmModes=1\r\nCaptionInterval=90\r\n");
+    const QByteArray targetBefore = "[general]\r\nNumberOf=0\r\n";
+    const QByteArray targetSaved = "[general]\r\nNumberOf=1\r\n\r\n[Target1]\r\nTarget=1\r\nTargetName=a\r\nEmail=b\r\nGSM=c\r\n";
+    QTest::newRow("device settings, configuration root read-only")
+        << "settings" << "kelvora" << hall << settingsSaved << QString();
+    QTest::newRow("interval, configuration root read-only")
+        << "interval" << "kelvora" << hall << intervalSaved << QString();
+    QTest::newRow("alarm target, configuration root read-only")
+        << "target" << "kelvora" << target << targetSaved << QString();
+    QTest::newRow("device settings, unit directory read-only")
+        << "settings" << "kelvora/surveillanceunits" << hall << kUnit
+        << QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: Permission denied");
+    QTest::newRow("alarm target, config directory read-only")
+        << "target" << "kelvora/config" << target << targetBefore
+        << QStringLiteral("Unable to write to kelvora/config/AlarmTarget.ini: Permission denied");
+}
+
+void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable()
+{
+    // The temporary file of a save lies beside the file it replaces, so only
+    // that file and its own directory need to be writable.
+    QFETCH(QString, what);
+    QFETCH(QString, readOnlyDirectory);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, message);
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.ini"), "[general]\r\nNumberOf=0\r\n");
+    const QByteArray directory = QFile::encodeName(readOnlyDirectory);
+    QCOMPARE(::chmod(directory.constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(directory.constData(), 0755); });
+    // As root too, the store is held to the permission bits, as an operator is.
+    PermissionBitsEnforced permissionBits;
+    if (QFile probe(readOnlyDirectory + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("this user writes into a directory of mode 0555");
+    }
+    const TGUIControl control;
+    QString refused;
+    try {
+        if (what == u"settings")
+            control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"7", "6:00", "7:00", "-1", "30", "1"});
+        else if (what == u"interval")
+            control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), QStringLiteral("90"));
+        else
+            control.SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1);
+    } catch (const WriteError &error) {
+        refused = error.message();
+    }
+    QCOMPARE(refused, message);
+    QCOMPARE(sandbox.read(file), after);
+    QCOMPARE(kelvoraEntries(), (QStringList{"config", "surveillanceunits"}));
     QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
 }
 

@@ -32,13 +32,6 @@ namespace {
 #ifdef Q_OS_UNIX
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-bool sameFileSystem(const QString &first, const QString &second)
-{
-    struct stat a {}, b {};
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0
-        && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev;
-}
-
 mode_t modeForNewFile()
 {
     const mode_t mask = ::umask(0);
@@ -123,9 +116,8 @@ void FileReplacer::replace(const QString &path, const QByteArray &bytes) const
         mode = status.st_mode & 07777;
         keepOwner = true;
     }
-    const QString tempDir = sameFileSystem(temporaryDir, targetDir) ? temporaryDir : targetDir;
-    StaleTemporaryFiles::removeIn(tempDir);
-    const std::unique_ptr<QTemporaryFile> temp = openLockedTemporaryFile(tempDir, path);
+    StaleTemporaryFiles::removeIn(targetDir);
+    const std::unique_ptr<QTemporaryFile> temp = openLockedTemporaryFile(targetDir, path);
     const int fd = int(temp->handle());
     if (const QString reason = writeAll(fd, bytes); !reason.isEmpty())
         failToWrite(path, reason);

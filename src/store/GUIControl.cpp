@@ -237,11 +237,10 @@ QString listIndexMessage(qsizetype index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
-// Replaces the file, through a temporary file in the configuration root.
+// Replaces the file, through a temporary file beside it.
 void replaceFile(const ConfigFile &file, const QByteArray &bytes)
 {
-    const QString root = ConfigPath::find({}).value_or(QString(ConfigPath::kRootName));
-    FileReplacer(root).replace(file.path, bytes);
+    FileReplacer().replace(file.path, bytes);
 }
 
 void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
@@ -269,8 +268,8 @@ QStringList TGUIControl::GetSurveillanceUnitFiles()
         return {};
     QStringList names = QDir(*dir).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    // Unit files on another file system than ./kelvora are written through
-    // temporary files beside them; one that a crash left there is no unit.
+    // Unit files are written through temporary files beside them; one that a
+    // crash left there is no unit.
     names.removeIf(&TemporaryFileName::isTemporary);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int order = a.compare(b, Qt::CaseInsensitive);

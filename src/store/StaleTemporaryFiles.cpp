@@ -2,10 +2,10 @@
 
 #include "store/TemporaryFileName.h"
 
-#include <QDir>
 #include <QFile>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,12 +43,20 @@ void removeIfStale(const QByteArray &path)
 void StaleTemporaryFiles::removeIn(const QString &dir)
 {
 #ifdef Q_OS_UNIX
-    const QStringList names = QDir(dir).entryList({TemporaryFileName::kPrefix + u'*'},
-                                                  QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString &name : names) {
-        if (TemporaryFileName::isTemporary(name))
-            removeIfStale(QFile::encodeName(dir + u'/' + name));
+    // Every save sweeps the directory of its file, which may hold thousands of
+    // units: the names are read as they are, with nothing looked up for them,
+    // and only those with the prefix are looked at.
+    const QByteArray path = QFile::encodeName(dir);
+    DIR *const listing = ::opendir(path.constData());
+    if (!listing)
+        return;
+    const QByteArrayView prefix(TemporaryFileName::kPrefix.data(), TemporaryFileName::kPrefix.size());
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith(prefix) && TemporaryFileName::isTemporary(QString::fromLatin1(name)))
+            removeIfStale(path + '/' + name.toByteArray());
     }
+    ::closedir(listing);
 #else
     Q_UNUSED(dir) // no file locks there to tell a live writer's file from a stale one
 #endif

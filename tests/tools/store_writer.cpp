@@ -6,9 +6,15 @@
 //                                 known states for ever, printing "." after each
 //                                 save; when the writer has ended, prints "killed"
 //                                 (by SIGKILL) or "ended STATUS" on a line of its own
-//   store_writer save WHAT STATE  makes one save (WHAT: settings, interval or target);
+//   store_writer save WHAT STATE [LIMIT]
+//                                 makes one save (WHAT: settings, interval or target);
 //                                 prints a refused save's message and exits with 1
-//                                 (a write error) or 3 (any other error of the store)
+//                                 (a write error) or 3 (any other error of the store).
+//                                 With LIMIT, no file may grow beyond LIMIT bytes, so a
+//                                 write past it fails as on a full disk: RLIMIT_FSIZE,
+//                                 which holds for root and in a container alike, with
+//                                 SIGXFSZ ignored so that write() fails with EFBIG. A
+//                                 tracer of the writer keeps writing its own files.
 //
 // The writers are forked from this small program, which starts no threads, so a
 // new one is there in a moment, also under the sanitizers.
@@ -26,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,17 +99,28 @@ std::optional<KnownSaveStates::Save> saveNamed(const char *what, const char *sta
     return std::nullopt;
 }
 
+bool limitFileSize(const char *limit)
+{
+    char *end = nullptr;
+    const long long bytes = std::strtoll(limit, &end, 10);
+    if (*limit == '\0' || *end != '\0' || bytes < 0)
+        return false;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{rlim_t(bytes), rlim_t(bytes)};
+    return ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "serve") == 0)
         return serve();
-    const std::optional<KnownSaveStates::Save> one = argc == 4 && std::strcmp(argv[1], "save") == 0
+    const std::optional<KnownSaveStates::Save> one = (argc == 4 || argc == 5) && std::strcmp(argv[1], "save") == 0
         ? saveNamed(argv[2], argv[3])
         : std::nullopt;
-    if (!one) {
-        std::fputs("usage: store_writer serve | store_writer save settings|interval|target STATE\n", stderr);
+    if (!one || (argc == 5 && !limitFileSize(argv[4]))) {
+        std::fputs("usage: store_writer serve | store_writer save settings|interval|target STATE [LIMIT]\n", stderr);
         return 2;
     }
     try {

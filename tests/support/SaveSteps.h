@@ -1,0 +1,72 @@
+#pragma once
+
+#include "SyscallTrace.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+// What a traced save did to the file that it replaces and to the other files
+// of that file's directory, step by step in the order of its calls, and
+// where that strays from the save's protocol.
+class SaveSteps {
+public:
+    enum class Kind {
+        Create,        // a new file made (open with O_CREAT, or O_TMPFILE: without a name)
+        Link,          // a file given the name `to` besides its own (path)
+        Write,         // bytes written at an offset
+        Sync,          // a file flushed to disk (fsync, fdatasync)
+        Rename,        // path renamed to `to`
+        SyncDirectory, // the directory flushed to disk
+        Change,        // anything else that changes a file: an open for writing,
+                       // a truncation, an unlink, a shared writable mapping
+    };
+    struct Step {
+        Kind kind;
+        QByteArray path;
+        QByteArray to;          // of a rename
+        qint64 offset = 0;      // of a write
+        QByteArray bytes;       // of a write
+        bool exclusive = false; // of a creation: O_EXCL, or O_TMPFILE (a new file that a link names
+                                // later, and a link never replaces a file)
+        QByteArray call;        // the call's name, for messages
+    };
+
+    // target: the absolute path of the file that the save replaces;
+    // workingDirectory: the traced process's, for relative paths.
+    SaveSteps(const QList<SyscallTrace::Call> &calls, const QByteArray &workingDirectory, QByteArray target);
+
+    const QList<Step> &steps() const { return all; }
+    const QByteArray &target() const { return file; }
+
+    // Where the save strayed from the protocol: the temporary file is created
+    // exclusively beside the file, all the new bytes are written to it, it is
+    // flushed before the rename, the rename replaces the file, the directory
+    // is flushed after it, and nothing else changes the file. saved: the new
+    // content when the save succeeded; when it failed, nothing may be renamed.
+    QStringList violations(const std::optional<QByteArray> &saved) const;
+
+    // The bytes that the writes to path made, where they cover the file from
+    // its start without a gap.
+    static std::optional<QByteArray> written(const QList<Step> &writes);
+
+    // The paths by which the steps before step `before` reached the file that
+    // is named `name` then: that name, and the path of an unnamed file (as
+    // strace names it) that a link gave that name.
+    QList<QByteArray> namesOf(const QByteArray &name, qsizetype before) const;
+
+private:
+    void add(const SyscallTrace::Call &call);
+    QByteArray resolve(const QByteArray &directory, const QByteArray &printedPath) const;
+    bool concerns(const QByteArray &path) const;
+
+    QByteArray cwd;
+    QByteArray file;
+    QByteArray directory;
+    QList<Step> all;
+    QHash<qint64, qint64> positions;     // by descriptor: where the next write goes
+    QHash<qint64, QByteArray> openPaths; // by descriptor: the path it was opened as
+};
