@@ -53,6 +53,9 @@ private slots:
     void savesCaptionInterval();
     void savesSettingsAndIntervalAsTheTwoSaves_data();
     void savesSettingsAndIntervalAsTheTwoSaves();
+    void judgesTheCombinedSaveByTheFileItLeaves();
+    void savesShownDevice_data();
+    void savesShownDevice();
     void matchesPathsInAnyCase();
     void keepsNamesInsideUnitDirectory_data();
     void keepsNamesInsideUnitDirectory();
@@ -739,6 +742,69 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
     });
     QCOMPARE(oneSave.second, twoSaves.second);
     QCOMPARE(oneSave.first, twoSaves.first);
+}
+
+void TestGUIControl::judgesTheCombinedSaveByTheFileItLeaves()
+{
+    // Windows-1252 for its last byte alone: the settings replace that byte and
+    // would leave "\xCB\x9C" to read as UTF-8, but the interval replaces it too.
+    const QByteArray legacy = "[general]\nNumberOf=3\n[device0]\rDeviceName=H\rCaptionInterval=\xCB\x9Ct\nAlarmModes=\xF5";
+    const QStringList values = {"1", "8:00", "17:30", "-5", "40", "1"};
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
+    TGUIControl control;
+    expectError<WriteError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("H"), values); },
+                            QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the change would "
+                                           "alter how the file's other characters read"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), legacy);
+    control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), QStringLiteral("H"), values, QStringLiteral("42"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
+             QByteArray("[general]\nNumberOf=3\n[device0]\rDeviceName=H\rCaptionInterval=42\nAlarmModes=1\r\n\r\n"
+                        "[HLimits0]\r\npriority=1\r\nStarttime=8:00\r\nendtime=17:30\r\nminlimit=-5\r\nmaxlimit=40\r\n"));
+}
+
+void TestGUIControl::savesShownDevice_data()
+{
+    QTest::addColumn<QByteArray>("changed"); // the file as another program leaves it after Door was shown
+    QTest::addColumn<bool>("conflict");
+    const auto hall = [] { return QByteArray(kHall); };
+    QTest::newRow("nothing changed") << hall() << false;
+    QTest::newRow("a key the page does not show")
+        << hall().replace("CaptionInterval=5\r\n", "CaptionInterval=5\r\nLocation=hall\r\n") << false;
+    QTest::newRow("another device") << hall().replace("AlarmModes=1", "AlarmModes=0") << false;
+    QTest::newRow("a comment") << hall().replace("; Hall, ground floor", "; Hall") << false;
+    QTest::newRow("its interval") << hall().replace("CaptionInterval=5", "CaptionInterval=6") << true;
+    QTest::newRow("its type") << hall().replace("Type=Camera", "Type=Moisture") << true;
+    QTest::newRow("moved to another section")
+        << hall().replace("[device0]", "[swap]").replace("[device1]", "[device0]").replace("[swap]", "[device1]") << true;
+    QTest::newRow("its limit record past its count")
+        << hall().replace("[device3]", "[DoorLimits0]\r\npriority=4\r\n[device3]") << true;
+}
+
+void TestGUIControl::savesShownDevice()
+{
+    QFETCH(QByteArray, changed);
+    QFETCH(bool, conflict);
+    const QString door = QStringLiteral("Door");
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
+    TGUIControl control;
+    const TGUIControl::ShownDevice shown = control.ReadDevice(QStringLiteral("Hall.ini"), door).shownDevice();
+    QCOMPARE(shown.section, QStringLiteral("device1"));
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
+    const QStringList values = {"1", "2", "3", "4", "5", "1"};
+    const auto result = control.SaveShownDevice(shown, values, QStringLiteral("7"), TGUIControl::ConflictCheck::Check);
+    QCOMPARE(result == TGUIControl::SaveResult::Conflict, conflict);
+    if (conflict) {
+        QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), changed);
+        return;
+    }
+    // Where nothing that the page shows changed, the save is the single save.
+    const QByteArray saved = sandbox.readUnit(QStringLiteral("Hall.ini"));
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
+    control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), door, values, QStringLiteral("7"));
+    QCOMPARE(saved, sandbox.readUnit(QStringLiteral("Hall.ini")));
+    QVERIFY(saved != changed);
 }
 
 void TestGUIControl::matchesPathsInAnyCase()

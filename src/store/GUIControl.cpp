@@ -10,6 +10,7 @@
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
 #include "store/TextEncoding.h"
+#include "store/ValueDigest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,6 +138,30 @@ QStringList deviceRecord(const ConfigFile &unit, qint32 k)
     return record;
 }
 
+// The keys of an alarm limit record, in record order, with what each reads as
+// when absent.
+struct LimitKeys {
+    LimitKeys() = default;
+    LimitKeys(const LimitKeys &) = delete; // reads refers to the members
+    LimitKeys &operator=(const LimitKeys &) = delete;
+
+    const FoldedName priority{u"priority"};
+    const FoldedName startTime{u"Starttime"};
+    const FoldedName endTime{u"Endtime"};
+    const FoldedName minLimit{u"Minlimit"};
+    const FoldedName maxLimit{u"Maxlimit"};
+    const QString zero = QStringLiteral("0");
+    const QString midnight = QStringLiteral("0:00");
+    const ProfileFile::KeyRead reads[5] = {
+        {priority, zero}, {startTime, midnight}, {endTime, midnight}, {minLimit, zero}, {maxLimit, zero},
+    };
+};
+
+QString limitSectionPrefix(const QString &deviceName)
+{
+    return deviceName + QStringLiteral("Limits");
+}
+
 // The alarm limit records named after the device, as many as AlarmModes of
 // its section says; none without a section.
 QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QString &deviceName)
@@ -150,17 +175,49 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     const qint32 count = recordCount(*parsed, unit, kAlarmModes);
     QStringList limits;
     limits.reserve(qsizetype(std::max(count, 0)) * 5);
-    const FoldedName priority(u"priority"), startTime(u"Starttime"), endTime(u"Endtime"), minLimit(u"Minlimit"),
-        maxLimit(u"Maxlimit");
-    const QString zero = QStringLiteral("0");
-    const QString midnight = QStringLiteral("0:00");
-    const ProfileFile::KeyRead keys[] = {
-        {priority, zero}, {startTime, midnight}, {endTime, midnight}, {minLimit, zero}, {maxLimit, zero},
-    };
-    const QString name = deviceName + QStringLiteral("Limits");
+    const LimitKeys keys;
+    const QString name = limitSectionPrefix(deviceName);
     for (qint32 n = 0; n < count; ++n)
-        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys, limits);
+        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys.reads, limits);
     return limits;
+}
+
+// The numbers of every device section whose DeviceName equals the name exactly.
+QList<qint32> devicesNamed(const ConfigFile &unit, const QString &deviceName)
+{
+    QList<qint32> found;
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const FoldedName key(kDeviceName);
+    ProfileFile::NumberedSections devices(unit.profile, u"device");
+    for (qint32 k = 0; k < count; ++k)
+        if (unit.profile.readStringEquals(devices.find(k), key, {}, deviceName))
+            found << k;
+    return found;
+}
+
+// What the page shows of device section k, as a digest: the section, its
+// record, and its alarm limit records: as many as its AlarmModes says, and
+// the ones the file holds in a row after them, which a save of more rows
+// would overwrite. Never throws for a count that the page would refuse: the
+// record holds its text.
+QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &deviceName)
+{
+    ValueDigest digest;
+    digest.add(numbered(QStringLiteral("device"), k));
+    const QStringList record = deviceRecord(unit, k);
+    digest.add(record);
+    const qint32 modes = std::clamp(IntegerText::parse(record.value(4)).value_or(0), 0, kMaxRecords);
+    const LimitKeys keys;
+    const QString name = limitSectionPrefix(deviceName);
+    for (qint32 n = 0; n < kMaxRecords; ++n) {
+        const ProfileFile::Section *section = unit.profile.findSection(FoldedName::numbered(name, n));
+        if (n >= modes && !section)
+            break;
+        QStringList limit;
+        unit.profile.readStrings(section, keys.reads, limit);
+        digest.add(limit);
+    }
+    return digest.result();
 }
 
 ConfigFile readPriorityFile()
@@ -250,6 +307,69 @@ void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
         replaceFile(file, editor.result());
 }
 
+// The file as it is now, read again after a write of this operation.
+ConfigFile reread(const ConfigFile &file)
+{
+    return ConfigFile{file.path, ProfileFile(RegularFileReader::read(file.path).value_or(QByteArray()))};
+}
+
+void setCaptionInterval(ProfileEditor &editor, const QString &device, const QString &interval)
+{
+    editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
+}
+
+// The editor's result, or nothing where it would be refused.
+std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
+{
+    try {
+        return editor.result();
+    } catch (const WriteError &) {
+        return std::nullopt;
+    }
+}
+
+// The writes of "Save new settings" into one reading of the unit file: the
+// settings as SaveDeviceSettings writes them into the device's section (none
+// where it is empty) and the interval as SaveCaptionInterval writes it there.
+// The file is judged once, as both writes leave it.
+void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, const QString &deviceName,
+                              const QStringList &values, const QString &interval)
+{
+    ProfileEditor settings(unit.profile, ConfigPath::displayName(unit.path));
+    setDeviceSettings(settings, device, deviceName, values);
+    if (device.isEmpty()) {
+        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
+        return;
+    }
+    // A legacy file whose last non-ASCII byte the settings replace reads as
+    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
+    // interval so: the two writes are made one after the other there.
+    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252
+        && settings.hasChanges()) {
+        const std::optional<QByteArray> alone = resultUnlessRefused(settings);
+        if (alone
+            && TextEncoding::detect(QByteArrayView(*alone).sliced(unit.profile.contentBegin())).kind()
+                != TextEncoding::Kind::Windows1252) {
+            replaceFile(unit, *alone);
+            const ConfigFile written = reread(unit);
+            ProfileEditor intervalEditor(written.profile, ConfigPath::displayName(written.path));
+            setCaptionInterval(intervalEditor, device, interval);
+            writeChanges(written, intervalEditor);
+            return;
+        }
+    }
+    ProfileEditor both = settings;
+    QByteArray bytes;
+    try {
+        setCaptionInterval(both, device, interval);
+        bytes = both.result();
+    } catch (const WriteError &) {
+        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
+        throw;
+    }
+    replaceFile(unit, bytes);
+}
+
 } // namespace
 
 QString TGUIControl::CutFileExtension(const QString &text) const
@@ -279,6 +399,11 @@ QStringList TGUIControl::GetSurveillanceUnitFiles()
     const qint64 total = qint64(UnitCount) + names.size();
     UnitCount = qint32(std::min<qint64>(total, std::numeric_limits<qint32>::max()));
     return names;
+}
+
+QString TGUIControl::UnitFileName(const QString &unitName) const
+{
+    return unitName + QStringLiteral(".ini");
 }
 
 qint32 TGUIControl::GetNumberOf(const QString &path) const
@@ -405,6 +530,8 @@ TGUIControl::DeviceReading TGUIControl::ReadDevice(const QString &unitFileName, 
     const MatchingDevices found = matchingDevices(file->unit, deviceName, false);
     if (found.first >= 0)
         reading.record = deviceRecord(file->unit, found.first);
+    reading.unitFileName = unitFileName;
+    reading.firstDevice = found.first;
     reading.lastDevice = found.last;
     reading.deviceName = deviceName;
     reading.file = std::move(file);
@@ -417,12 +544,26 @@ QStringList TGUIControl::DeviceReading::alarmLimits() const
     return ::alarmLimits(file->unit, device, deviceName);
 }
 
+QStringList TGUIControl::DeviceReading::shownAlarmLimits() const
+{
+    const QString device = firstDevice < 0 ? QString() : numbered(QStringLiteral("device"), firstDevice);
+    return ::alarmLimits(file->unit, device, deviceName);
+}
+
+TGUIControl::ShownDevice TGUIControl::DeviceReading::shownDevice() const
+{
+    if (firstDevice < 0)
+        throw ListIndexError(listIndexMessage(2)); // no record, as the page reads its Type
+    return ShownDevice{unitFileName, deviceName, numbered(QStringLiteral("device"), firstDevice),
+                       deviceFingerprint(file->unit, firstDevice, deviceName)};
+}
+
 void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,
                                      const QStringList &values) const
 {
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
-    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const ConfigFile unit = readUnitFile(UnitFileName(unitName));
     ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
     setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
     writeChanges(unit, editor);
@@ -433,45 +574,50 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
 {
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
-    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
-    const QString device = lastDeviceSection(unit, deviceName);
-    ProfileEditor settings(unit.profile, ConfigPath::displayName(unit.path));
-    setDeviceSettings(settings, device, deviceName, values);
-    if (device.isEmpty()) {
-        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
-        return;
+    const ConfigFile unit = readUnitFile(UnitFileName(unitName));
+    writeSettingsAndInterval(unit, lastDeviceSection(unit, deviceName), deviceName, values, interval);
+}
+
+TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, const QStringList &values,
+                                                     const QString &interval, ConflictCheck check) const
+{
+    if (values.isEmpty())
+        throw ListIndexError(listIndexMessage(-1));
+    const ConfigFile unit = readUnitFile(shown.unitFile);
+    const QList<qint32> named = devicesNamed(unit, shown.deviceName);
+    const auto refuse = [&](const QString &reason) {
+        throw WriteError(QStringLiteral("Unable to save \"%1\" to %2: %3")
+                             .arg(shown.deviceName, ConfigPath::displayName(unit.path), reason));
+    };
+    // Saved to one of them, the alarm limit records named after the device
+    // would change the other one's too.
+    if (named.size() > 1) {
+        QStringList sections;
+        for (const qint32 k : named)
+            sections << u'[' + numbered(QStringLiteral("device"), k) + u']';
+        refuse(QStringLiteral("the sections %1 all carry that device name; give each device a name of its own")
+                   .arg(sections.join(QStringLiteral(", "))));
     }
-    // A legacy file whose last non-ASCII byte the settings replace reads as
-    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
-    // interval so: the two writes are made one after the other there.
-    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252
-        && settings.hasChanges()
-        && TextEncoding::detect(QByteArrayView(settings.result()).sliced(unit.profile.contentBegin())).kind()
-            != TextEncoding::Kind::Windows1252) {
-        writeChanges(unit, settings);
-        SaveCaptionInterval(unitName, deviceName, interval);
-        return;
+    if (check == ConflictCheck::Check) {
+        if (named.isEmpty() || numbered(QStringLiteral("device"), named.first()) != shown.section
+            || deviceFingerprint(unit, named.first(), shown.deviceName) != shown.fingerprint)
+            return SaveResult::Conflict;
+    } else if (named.isEmpty()) {
+        refuse(QStringLiteral("no device section carries that device name any more"));
     }
-    ProfileEditor both = settings;
-    QByteArray bytes;
-    try {
-        both.setValue(device, QStringLiteral("CaptionInterval"), interval);
-        bytes = both.result();
-    } catch (const WriteError &) {
-        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
-        throw;
-    }
-    replaceFile(unit, bytes);
+    writeSettingsAndInterval(unit, numbered(QStringLiteral("device"), named.first()), shown.deviceName, values,
+                             interval);
+    return SaveResult::Saved;
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,
                                       const QString &interval) const
 {
-    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const ConfigFile unit = readUnitFile(UnitFileName(unitName));
     const QString device = lastDeviceSection(unit, deviceName);
     if (device.isEmpty())
         return;
     ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
-    editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
+    setCaptionInterval(editor, device, interval);
     writeChanges(unit, editor);
 }
