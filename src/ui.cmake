@@ -12,6 +12,7 @@ add_library(kelvora_ui STATIC
     platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
     platform/NavigatorBar.h platform/NavigatorBar.cpp
     platform/OuterGeometry.h platform/OuterGeometry.cpp
+    platform/QuestionBox.h platform/QuestionBox.cpp
     platform/RegionalClock.h platform/RegionalClock.cpp
     platform/StringGrid.h platform/StringGrid.cpp
     ui/About.h ui/About.cpp

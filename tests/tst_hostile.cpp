@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -379,15 +380,31 @@ void TestHostile::opening_data()
                + demoNodes({"Office", "ServerRoom", "Storage"}) + QStringList{kAlarmUnit}
         << Clicks{{"LongLines/" + longName, "Temperature"}, {"LongLines/" + longUmlauts, "Camera"}};
 
-    // Unreadable entries: an unreadable file is an error, an unreadable
-    // directory lists as empty, and a file in it cannot be found.
+    // Unreadable entries: an unreadable unit file reads as one without
+    // devices, and start-up goes on, to one box that names every such file;
+    // another unreadable file is an error, an unreadable directory lists as
+    // empty, and a file in it cannot be found.
     QTest::newRow("unreadable unit file")
         << demoWith([] {
                writeBytes(kUnits + "Locked.ini", unitFileText({"Pump"}));
                makeUnreadable(kUnits + "Locked.ini");
            })
         << kUnits + "Locked.ini" << QStringList{permissionDenied(kUnits + "Locked.ini")}
-        << demoNodes({"Hall"}) + nodes("Locked", {}) << Clicks{{"Locked", ""}};
+        << demoNodes({"Hall"}) + nodes("Locked", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Locked", ""}, {"Office/OfficeCamera", "Camera"}};
+    QTest::newRow("two unreadable unit files")
+        << demoWith([] {
+               writeBytes(kUnits + "Locked.ini", unitFileText({"Pump"}));
+               writeBytes(kUnits + "Sealed.ini", unitFileText({"Fan"}));
+               makeUnreadable(kUnits + "Locked.ini");
+               makeUnreadable(kUnits + "Sealed.ini");
+           })
+        << kUnits + "Locked.ini"
+        << QStringList{permissionDenied(kUnits + "Locked.ini") + "\n" + permissionDenied(kUnits + "Sealed.ini")}
+        << demoNodes({"Hall"}) + nodes("Locked", {}) + demoNodes({"Office"}) + nodes("Sealed", {})
+               + demoNodes({"ServerRoom", "Storage"}) + QStringList{kAlarmUnit}
+        << Clicks{{"Sealed", ""}, {"Office/OfficeCamera", "Camera"}};
     QTest::newRow("unreadable priority file")
         << demoWith([] { makeUnreadable(kConfig + "priority.ini"); }) << kConfig + "priority.ini"
         << QStringList{permissionDenied(kConfig + "priority.ini")} << fullDemoTree()
@@ -561,8 +578,12 @@ void TestHostile::opening()
         QCOMPARE(comboItems(units), unitNames);
         const QString first = unitNames.value(0);
         QCOMPARE(units->currentText(), first.contains(u'=') ? first.section(u'=', 0, 0) : QString());
+        // Unreadable unit files stop no step; any other error stops the rest.
+        const bool startUpCompleted = std::all_of(boxTexts.cbegin(), boxTexts.cend(), [](const QString &text) {
+            return text.startsWith(QStringLiteral("Unable to read ") + kUnits);
+        });
         QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0),
-                 boxTexts.isEmpty() ? QStringLiteral("Priority") : QString());
+                 startUpCompleted ? QStringLiteral("Priority") : QString());
         for (const Click &click : clicks) {
             clickAndCheck(console, box, click);
             if (QTest::currentTestFailed())

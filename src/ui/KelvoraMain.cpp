@@ -5,15 +5,19 @@
 #include "platform/ErrorGuard.h"
 #include "platform/MenuAccessKeys.h"
 #include "platform/OuterGeometry.h"
+#include "platform/QuestionBox.h"
 #include "platform/RegionalClock.h"
 #include "platform/StringGrid.h"
-#include "store/GUIControl.h"
+#include "store/StoreError.h"
 #include "ui/About.h"
 #include "ui_KelvoraMain.h"
 
 #include <QChart>
 #include <QDateTime>
 #include <QTimer>
+
+#include <stdexcept>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
@@ -125,6 +129,16 @@ void TForm1::FormCreate(QObject *)
         ShowAlarmTargets();
         DeviceAlarmLimits();
     });
+    // Once the window is filled, one box for all the unit files that could
+    // not be read: their nodes stand without devices.
+    ErrorGuard::run([this] { reportUnreadableUnitFiles(); });
+}
+
+void TForm1::reportUnreadableUnitFiles()
+{
+    const QStringList reasons = std::exchange(unreadableUnitFiles, {});
+    if (!reasons.isEmpty())
+        throw ReadError(reasons.join(QStringLiteral(".\n")));
 }
 
 void TForm1::Timer1Timer(QObject *)
@@ -163,7 +177,14 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
         // The unit's node comes first: where its file cannot be read, the
         // tree keeps it without devices.
         const int unitRow = nodes->appendNode(unitName);
-        nodes->appendChildren(unitRow, GetSubNodeNames(unitFileName));
+        unitFiles << unitFileName;
+        try {
+            nodes->appendChildren(unitRow, GetSubNodeNames(unitFileName));
+        } catch (const ReadError &error) {
+            // A file that is there but cannot be read yields the defaults, no
+            // devices; the operator is told once the window is filled.
+            unreadableUnitFiles << error.message();
+        }
         unitNames << unitName;
     }
     nodes->appendNode(alarmUnitNodeText);
@@ -215,14 +236,16 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
     const QString unitName = node.parent().data().toString();
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
-    deviceShown = true;
-    showDeviceFromFile(unitName, deviceName);
+    showDeviceFromFile(unitFiles.value(node.parent().row()), deviceName);
 }
 
-void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceName)
+void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName)
 {
+    // Until this device is read whole, the page shows no device that a save
+    // could go to: the grid may still hold another device's rows.
+    shownDevice.reset();
     // The record and the alarm limits come from one reading of the unit file.
-    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitName + QStringLiteral(".ini"), deviceName);
+    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitFile, deviceName);
     const QStringList &record = device.deviceDatas();
     if (record.isEmpty())
         throw std::out_of_range("List index out of bounds (2)");
@@ -232,10 +255,13 @@ void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceNa
     ui->EditDeviceCaptureInterval->setText(record.value(3));
     if (type == cameraType) {
         HideAlarmLimitsStringGrid();
-        return;
+    } else {
+        ShowAlarmLimitsStringGrid();
+        // The limits of the record's own device: a twin of its name must not
+        // lend it its count.
+        PutAlarmLimitToStringGrid(device.shownAlarmLimits());
     }
-    ShowAlarmLimitsStringGrid();
-    PutAlarmLimitToStringGrid(device.alarmLimits());
+    shownDevice = device.shownDevice();
 }
 
 void TForm1::ShowAlarmLimitsStringGrid()
@@ -279,25 +305,63 @@ QStringList TForm1::GetValuesFromStringGrid(const StringGrid *grid, int row) con
     return values;
 }
 
-void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
+QStringList TForm1::alarmLimitRowsToSave(int &records) const
 {
+    // Every row whose "Priority" holds text, in row order; a row without one
+    // is left out, never the rows below it.
     const StringGrid *grid = ui->StringGridDeviceAlarmLimits;
     QStringList values;
-    int records = 0;
-    for (int row = 1; row < grid->gridRowCount() && !grid->cell(0, row).isEmpty(); ++row, ++records)
+    records = 0;
+    for (int row = 1; row < grid->gridRowCount(); ++row) {
+        if (grid->cell(0, row).isEmpty())
+            continue;
         values << GetValuesFromStringGrid(grid, row);
+        ++records;
+    }
+    return values;
+}
+
+void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
+{
+    if (!shownDevice)
+        throw std::runtime_error("Nothing was saved: no device is shown whole. Click a device in the tree first");
+    int records = 0;
+    QStringList values = alarmLimitRowsToSave(records);
     // Records 0, 1, ... in row order; AlarmModes is their number.
     values << QString::number(records);
-    const QString unitName = ui->LabelDeviceSettingsUnitName->text();
-    const QString deviceName = ui->LabelDeviceSettingsDeviceName->text();
-    // The settings, then the interval; one replacement of the file where both can be written.
-    GUIControl1->SaveDeviceSettingsAndInterval(unitName, deviceName, values, ui->EditDeviceCaptureInterval->text());
+    const QString interval = ui->EditDeviceCaptureInterval->text();
+    const TGUIControl::ShownDevice device = *shownDevice;
+    if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)
+            == TGUIControl::SaveResult::Conflict
+        && !resolveSaveConflict(device, values, interval))
+        return;
+    // The page shows what the file now holds, not what was typed.
+    showDeviceFromFile(device.unitFile, device.deviceName);
+}
+
+// Another program changed the device since the page showed it. Returns
+// whether the page is to be shown from the file; false keeps the edits.
+bool TForm1::resolveSaveConflict(const TGUIControl::ShownDevice &device, const QStringList &values,
+                                 const QString &interval)
+{
+    const QString question =
+        QStringLiteral("Another program has changed \"%1\" in %2 since it was shown here. Overwrite that change "
+                       "with the values on this page, or show the device as the file now holds it (the edits on "
+                       "this page are then lost)?")
+            .arg(device.deviceName, device.unitFile);
+    const std::optional<int> choice =
+        QuestionBox::ask(this, question, {QStringLiteral("Overwrite"), QStringLiteral("Show")});
+    if (!choice)
+        return false; // nothing written, the edits stay on the page
+    if (*choice == 0)
+        GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Overwrite);
+    return true;
 }
 
 void TForm1::Button3Click(QObject *)
 {
-    if (deviceShown)
-        showDeviceFromFile(ui->LabelDeviceSettingsUnitName->text(), ui->LabelDeviceSettingsDeviceName->text());
+    if (shownDevice)
+        showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
 }
 
 // ---- Alarm unit configuration page
@@ -361,10 +425,22 @@ void TForm1::ComboBoxSurveillanceUnitsSelect(QObject *)
 
 void TForm1::PutDevicesToComboBox()
 {
-    const QStringList deviceNames = GetSubNodeNames(ui->ComboBoxSurveillanceUnits->currentText() + QStringLiteral(".ini"));
+    const QStringList deviceNames = GetSubNodeNames(unitFileOfSelector());
     QComboBox *devices = ui->ComboBoxDevices;
     devices->clear();
     devices->addItems(deviceNames);
     devices->setCurrentIndex(-1);
     devices->setEditText(namePart(deviceNames.value(0)));
+}
+
+// The unit file that the unit selector names: the listing entry of its item
+// where its text is one, else the file of a unit of that name.
+QString TForm1::unitFileOfSelector() const
+{
+    const QComboBox *units = ui->ComboBoxSurveillanceUnits;
+    const QString text = units->currentText();
+    int item = units->currentIndex();
+    if (item < 0 || units->itemText(item) != text)
+        item = units->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return item >= 0 && item < unitFiles.size() ? unitFiles[item] : GUIControl1->UnitFileName(text);
 }
