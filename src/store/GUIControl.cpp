@@ -1,9 +1,11 @@
 #include "store/GUIControl.h"
 
 #include "store/ConfigPath.h"
+#include "store/DirectoryListing.h"
 #include "store/FileReplacer.h"
 #include "store/FoldedName.h"
 #include "store/IntegerText.h"
+#include "store/NativeFileName.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
 #include "store/RegularFileReader.h"
@@ -29,6 +31,7 @@ const QString kGeneral = QStringLiteral("general");
 const QString kNumberOf = QStringLiteral("NumberOf");
 const QString kAlarmModes = QStringLiteral("AlarmModes");
 const QString kDeviceName = QStringLiteral("DeviceName");
+const QString kAlarmTargetFile = QStringLiteral("alarmtarget.ini");
 
 // A count beyond this describes no real installation; its records would not
 // fit in memory, so it is refused rather than followed.
@@ -40,9 +43,10 @@ struct ConfigFile {
     ProfileFile profile;
 };
 
-ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage)
+ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage,
+                          ConfigPath::CaseRule lastRule = ConfigPath::CaseRule::ExactWins)
 {
-    const std::optional<QString> path = ConfigPath::find(components);
+    const std::optional<QString> path = ConfigPath::find(components, lastRule);
     std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
     if (!bytes)
         throw FileNotFoundError(notFoundMessage);
@@ -168,9 +172,18 @@ ConfigFile readPriorityFile()
     return readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
 }
 
+// The alarm target file is read as "alarmtarget.ini", counted as
+// "AlarmTarget.ini" and written as "AlarmTarget.Ini": the three must name one
+// file, so entries that differ only in letter case are ambiguous to all three.
+bool isAlarmTargetFile(const QStringList &components)
+{
+    return components.size() == 2 && components[0].compare(kConfigDirectory, Qt::CaseInsensitive) == 0
+        && components[1].compare(kAlarmTargetFile, Qt::CaseInsensitive) == 0;
+}
+
 ConfigFile readAlarmTargetFile()
 {
-    return readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
+    return readConfigFile({kConfigDirectory, kAlarmTargetFile}, kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
 }
 
 QStringList priorityRecord(const TGUIControl &control, const ProfileFile &profile, qint32 i)
@@ -250,11 +263,46 @@ void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
         replaceFile(file, editor.result());
 }
 
+// The alarm target file as a save finds it, or as the save will create it:
+// a file that a write creates takes the letter case of the written name.
+ConfigFile alarmTargetFileToWrite()
+{
+    const QString fileName = QStringLiteral("AlarmTarget.Ini");
+    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
+    if (!dir || !QFileInfo(*dir).isDir()) {
+        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
+                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
+    }
+    const QString path =
+        ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
+    return ConfigFile{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
+}
+
+// The record's values into [Target j], in record order; the index of the
+// first value that the record lacks, or -1 when it has all four.
+qsizetype setAlarmTarget(ProfileEditor &editor, const QStringList &values, qint32 j)
+{
+    const QString section = numbered(QStringLiteral("Target"), j);
+    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
+                              QStringLiteral("GSM")};
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (k >= values.size())
+            return k;
+        editor.setValue(section, keys[k], values[k]);
+    }
+    return -1;
+}
+
 } // namespace
 
 QString TGUIControl::CutFileExtension(const QString &text) const
 {
     return text.size() >= 4 ? text.chopped(4) : text;
+}
+
+QString TGUIControl::UnitName(const QString &unitFileName) const
+{
+    return CutFileExtension(NativeFileName::forDisplay(unitFileName));
 }
 
 QString TGUIControl::StringToBooleanString(const QString &text) const
@@ -265,10 +313,11 @@ QString TGUIControl::StringToBooleanString(const QString &text) const
 QStringList TGUIControl::GetSurveillanceUnitFiles()
 {
     const std::optional<QString> dir = ConfigPath::find({kUnitDirectory});
-    if (!dir || !QFileInfo(*dir).isDir())
+    // Our own listing: Qt's passes over names that are not valid UTF-8.
+    std::optional<QStringList> listed = dir ? DirectoryListing::names(*dir) : std::nullopt;
+    if (!listed)
         return {};
-    QStringList names = QDir(*dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList names = std::move(*listed);
     // Unit files on another file system than ./kelvora are written through
     // temporary files beside them; one that a crash left there is no unit.
     names.removeIf(&TemporaryFileName::isTemporary);
@@ -287,7 +336,9 @@ qint32 TGUIControl::GetNumberOf(const QString &path) const
     if (components.isEmpty())
         throw FileNotFoundError(kFileNotFound);
     // Its callers read the records one by one up to this count.
-    const ConfigFile file = readConfigFile(components, kFileNotFound);
+    const ConfigFile file = readConfigFile(components, kFileNotFound,
+                                           isAlarmTargetFile(components) ? ConfigPath::CaseRule::AnyCaseAlike
+                                                                         : ConfigPath::CaseRule::ExactWins);
     return recordCount(numberOf(file.profile), file, kNumberOf);
 }
 
@@ -318,27 +369,38 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
         throw ListIndexError(listIndexMessage(0));
     if (values.first().isEmpty())
         return;
-    const QString fileName = QStringLiteral("AlarmTarget.Ini");
-    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
-    if (!dir || !QFileInfo(*dir).isDir()) {
-        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
-                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
-    }
-    // A file that a write creates takes the letter case of this name.
-    const QString path = ConfigPath::findEntry(*dir, fileName).value_or(*dir + u'/' + fileName);
-    const ConfigFile file{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
-    ProfileEditor editor(file.profile, ConfigPath::displayName(path));
+    const ConfigFile file = alarmTargetFileToWrite();
+    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
     editor.setValue(kGeneral, kNumberOf, count);
-    const QString section = numbered(QStringLiteral("Target"), j);
-    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
-                              QStringLiteral("GSM")};
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        if (k >= values.size()) {
-            // The values given so far stay written, as each write is made at once.
-            writeChanges(file, editor);
-            throw ListIndexError(listIndexMessage(k));
-        }
-        editor.setValue(section, keys[k], values[k]);
+    const qsizetype missing = setAlarmTarget(editor, values, j);
+    // The values given so far stay written, as each write is made at once.
+    writeChanges(file, editor);
+    if (missing >= 0)
+        throw ListIndexError(listIndexMessage(missing));
+}
+
+void TGUIControl::SaveAlarmTargets(const QList<QStringList> &rows) const
+{
+    qsizetype lastTarget = 0;
+    for (qsizetype r = 1; r <= rows.size(); ++r) {
+        if (!rows[r - 1].value(0).isEmpty())
+            lastTarget = r;
+    }
+    if (lastTarget == 0)
+        return;
+    const ConfigFile file = alarmTargetFileToWrite();
+    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
+    // Targets that the page does not show (another program may just have
+    // added one) stay counted: the count only grows.
+    if (lastTarget > numberOf(file.profile))
+        editor.setValue(kGeneral, kNumberOf, QString::number(lastTarget));
+    for (qsizetype r = 1; r <= lastTarget; ++r) {
+        const QStringList &values = rows[r - 1];
+        if (values.value(0).isEmpty())
+            continue; // the file keeps that section as it is
+        // One replacement for all rows: a short row writes none of them.
+        if (const qsizetype missing = setAlarmTarget(editor, values, qint32(r)); missing >= 0)
+            throw ListIndexError(listIndexMessage(missing));
     }
     writeChanges(file, editor);
 }

@@ -14,6 +14,9 @@ public:
     qint32 UnitCount = 0;
 
     QString CutFileExtension(const QString &text) const;
+    // The unit name of a listed unit file as the operator reads it: a name
+    // that is not UTF-8 shows its bytes as Windows-1252 characters.
+    QString UnitName(const QString &unitFileName) const;
     QString StringToBooleanString(const QString &text) const;
     QStringList GetSurveillanceUnitFiles();
     qint32 GetNumberOf(const QString &path) const;
@@ -24,6 +27,12 @@ public:
     QList<QStringList> GetPriorities(qint32 count) const;
     QList<QStringList> GetAlarmTargets(qint32 count) const;
     void SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const;
+    // The alarm target page's rows (page row r at index r - 1) in one
+    // replacement of the file: every row with a target number goes to the
+    // section numbered after its row, and NumberOf is raised to the last such
+    // row, never lowered below what the file holds. Nothing is written when
+    // no row has a target number.
+    void SaveAlarmTargets(const QList<QStringList> &rows) const;
     QStringList GetDevices(const QString &unitFileName) const;
     // The DeviceName entries of GetDevices alone, for lists that show only
     // names: the other three values of every device are not read.

@@ -159,7 +159,7 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
     const qsizetype unitCount = qMin<qsizetype>(GUIControl1->UnitCount, unitFileNames.size());
     for (qsizetype i = 0; i < unitCount; ++i) {
         const QString &unitFileName = unitFileNames[i];
-        const QString unitName = GUIControl1->CutFileExtension(unitFileName);
+        const QString unitName = GUIControl1->UnitName(unitFileName);
         // The unit's node comes first: where its file cannot be read, the
         // tree keeps it without devices.
         const int unitRow = nodes->appendNode(unitName);
@@ -319,8 +319,11 @@ void TForm1::ShowAlarmTargets()
     StringGrid *grid = ui->StringGridAlarmTarget;
     writeHeaderRow(grid, alarmTargetHeaders);
     const qint32 count = GUIControl1->GetNumberOf(alarmTargetFile);
-    grid->setGridRowCount(qMax(grid->gridRowCount(), rowsToShow(count, alarmTargetGridRows, true)));
     const QList<QStringList> records = GUIControl1->GetAlarmTargets(count);
+    // The grid shows what the file holds and nothing else: rows beyond its
+    // targets are emptied, typed text included.
+    grid->clearDataRows();
+    grid->setGridRowCount(rowsToShow(count, alarmTargetGridRows, true));
     for (qint32 n = 0; n < records.size(); ++n)
         PutValuesToStringGridTarget(grid, records[n], n);
 }
@@ -334,17 +337,11 @@ void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &va
 void TForm1::ButtonAlarmUnitConfSaveClick(QObject *)
 {
     const StringGrid *grid = ui->StringGridAlarmTarget;
-    // The count is the last row that names a target; rows without a target
-    // number are left as the file has them.
-    int lastTarget = 0;
+    QList<QStringList> rows;
     for (int row = 1; row < grid->gridRowCount(); ++row)
-        if (!grid->cell(0, row).isEmpty())
-            lastTarget = row;
-    if (lastTarget == 0)
-        return;
-    const QString count = QString::number(lastTarget);
-    for (int row = 1; row <= lastTarget; ++row)
-        GUIControl1->SaveAlarmTarget(GetValuesFromStringGrid(grid, row), count, row);
+        rows << GetValuesFromStringGrid(grid, row);
+    // Rows without a target number are left as the file has them.
+    GUIControl1->SaveAlarmTargets(rows);
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick(QObject *)
