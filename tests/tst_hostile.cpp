@@ -525,11 +525,14 @@ void TestHostile::opening_data()
            })
         << QString() << QStringList() << nodes("Basel", {QString::fromUtf8("Größe")}) + fullDemoTree()
         << Clicks{{QString::fromUtf8("Basel/Größe"), "Moisture"}};
-    // Names are text in UTF-8 on this platform: a name in another encoding
-    // could not be named back, and the listing leaves it out.
+    // A name in another encoding than UTF-8 (Latin-1 from a Windows machine)
+    // is a unit all the same, shown as its bytes read in Windows-1252.
     QTest::newRow("unit file name not in UTF-8")
         << demoWith([] { writeUnderRawName(kUnits.toUtf8() + "Z\xfcrich.ini", unitFileText({"Pump"})); })
-        << QString() << QStringList() << fullDemoTree() << Clicks{};
+        << QString() << QStringList()
+        << demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) + nodes(QString::fromUtf8("Z\xc3\xbcrich"), {"Pump"})
+               + QStringList{kAlarmUnit}
+        << Clicks{};
 
     // Counts beyond all reason are refused, not followed.
     const QByteArray hugeCount = "[general]\r\nNumberOf=2147483647\r\n";

@@ -49,9 +49,8 @@ QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QB
 // The values of Room111Temperature as the demo holds them, and the question
 // that a save asks once another program has changed them.
 const QString room111Question = QStringLiteral(
-    "Another program has changed \"Room111Temperature\" in Office.ini since it was shown here. Overwrite that "
-    "change with the values on this page, or show the device as the file now holds it (the edits on this page "
-    "are then lost)?");
+    "Another program has changed \"Room111Temperature\" in Office.ini since this page showed it. Overwrite that "
+    "change with the values on this page, or show what the file now holds (the edits on this page are then lost)?");
 
 // A console in a process of its own, on the working directory's installation.
 class ConsoleProcess {
@@ -109,6 +108,16 @@ private:
     {
         QTest::mouseClick(demo->console->find<QPushButton>(name), Qt::LeftButton);
     }
+    // Rows of a line that another program changes, by each answer to the question.
+    static void changeAndAnswerData(const QList<std::pair<const char *, std::pair<QByteArray, QByteArray>>> &changes)
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("changedTo");
+        QTest::addColumn<QString>("answer");
+        for (const auto &[name, change] : changes)
+            for (const char *answer : {"Cancel", "Show", "Overwrite"})
+                QTest::addRow("%s, %s", name, answer) << change.first << change.second << QString(answer);
+    }
     static void writingData()
     {
         QTest::addColumn<Writing>("writing");
@@ -130,6 +139,8 @@ private slots:
     void deviceSaveAsksWhenTheDeviceChanged_data();
     void deviceSaveAsksWhenTheDeviceChanged();
     void twoConsolesSaveOneDevice();
+    void alarmSaveAsksWhenTheTargetsChanged_data();
+    void alarmSaveAsksWhenTheTargetsChanged();
 };
 
 void TestSharedFiles::init()
@@ -209,34 +220,28 @@ void TestSharedFiles::alarmSaveKeepsTheOtherEdits()
     QFETCH(Writing, writing);
     demo->console->click(demo->console->unitNode(QStringLiteral("Alarm Unit")));
 
+    // Keys and sections that the page does not show: no conflict.
     QByteArray edited = demo->installation.read(targetFile);
-    edited = replacedLine(edited, "Email=security@example.com\r\n", "Email=desk@example.com\r\nPager=77\r\n");
+    edited = replacedLine(edited, "Email=security@example.com\r\n", "Email=security@example.com\r\nPager=77\r\n");
     edited += "\r\n; Added by the building's directory service\r\n[Directory]\r\nSynced=yes\r\n";
     otherProgramWrites(demo->installation, targetFile, edited, writing);
 
     typeIntoCell(demo->console->grid("StringGridAlarmTarget"), 1, 2, "Facility desk");
+    QuestionBoxAnswer answer(QStringLiteral("Cancel"));
     clickButton("ButtonAlarmUnitConfSave");
 
-    // The save writes every row it shows, so the first target's e-mail address
-    // is the console's again; everything else the other program wrote stays.
-    QByteArray expected = replacedLine(edited, "Email=desk@example.com\r\n", "Email=security@example.com\r\n");
-    expected = replacedLine(expected, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
+    QCOMPARE(answer.texts, QStringList());
+    const QByteArray expected = replacedLine(edited, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
     QCOMPARE(demo->installation.read(targetFile), expected);
 }
 
 void TestSharedFiles::deviceSaveAsksWhenTheDeviceChanged_data()
 {
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QByteArray>("changedTo");
-    QTest::addColumn<QString>("answer");
-    const QList<std::pair<const char *, std::pair<QByteArray, QByteArray>>> changes = {
+    changeAndAnswerData({
         {"interval", {"CaptionInterval=60\r\n", "CaptionInterval=90\r\n"}},
         {"limit", {"Minlimit=15\r\nMaxlimit=28\r\n", "Minlimit=15\r\nMaxlimit=30\r\n"}},
         {"record count", {"AlarmModes=3\r\n", "AlarmModes=2\r\n"}},
-    };
-    for (const auto &[name, change] : changes)
-        for (const char *answer : {"Cancel", "Show", "Overwrite"})
-            QTest::addRow("%s, %s", name, answer) << change.first << change.second << QString(answer);
+    });
 }
 
 void TestSharedFiles::deviceSaveAsksWhenTheDeviceChanged()
@@ -319,6 +324,59 @@ void TestSharedFiles::twoConsolesSaveOneDevice()
     QCOMPARE(other.run("cell 2 1 19:00"), QStringList());
     QCOMPARE(other.run("save"), QStringList{"question " + room111Question});
     QCOMPARE(demo->installation.read(officeFile), both);
+}
+
+void TestSharedFiles::alarmSaveAsksWhenTheTargetsChanged_data()
+{
+    changeAndAnswerData({
+        {"a shown value", {"Email=security@example.com\r\n", "Email=desk@example.com\r\n"}},
+        {"a target added",
+         {"GSM=+358400005678\r\n", "GSM=+358400005678\r\n\r\n[Target3]\r\nTarget=3\r\nTargetName=Night guard\r\n"}},
+        {"the count", {"NumberOf=2\r\n", "NumberOf=1\r\n"}},
+    });
+}
+
+void TestSharedFiles::alarmSaveAsksWhenTheTargetsChanged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, changedTo);
+    QFETCH(QString, answer);
+    demo->console->click(demo->console->unitNode(QStringLiteral("Alarm Unit")));
+    StringGrid *grid = demo->console->grid("StringGridAlarmTarget");
+    const QByteArray before = demo->installation.read(targetFile);
+    const QByteArray edited = replacedLine(before, line, changedTo);
+    otherProgramWrites(demo->installation, targetFile, edited, Writing::RenamedOver);
+
+    typeIntoCell(grid, 1, 2, "Facility desk");
+    {
+        QuestionBoxAnswer question(answer);
+        clickButton("ButtonAlarmUnitConfSave");
+        QCOMPARE(question.texts,
+                 QStringList{"Another program has changed the alarm targets since this page showed it. Overwrite "
+                             "that change with the values on this page, or show what the file now holds (the edits "
+                             "on this page are then lost)?"});
+    }
+    if (answer == QLatin1String("Overwrite")) {
+        // The page's rows replace their sections; a count is never lowered.
+        QByteArray expected = replacedLine(before, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
+        if (changedTo.contains("[Target3]"))
+            expected = replacedLine(expected, line, changedTo);
+        QCOMPARE(demo->installation.read(targetFile), expected);
+        // Saved, the page's rows are what the file holds: the next save asks nothing.
+        QuestionBoxAnswer none(QStringLiteral("Cancel"));
+        clickButton("ButtonAlarmUnitConfSave");
+        QCOMPARE(none.texts, QStringList());
+        QCOMPARE(demo->installation.read(targetFile), expected);
+        return;
+    }
+    QCOMPARE(demo->installation.read(targetFile), edited);
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(grid->cell(1, 2), QStringLiteral("Facility desk")); // the edits stay
+        return;
+    }
+    TGUIControl store;
+    const qint32 count = store.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini"));
+    QCOMPARE(filledRows(grid), store.GetAlarmTargets(count));
 }
 
 QTEST_MAIN(TestSharedFiles)

@@ -1,9 +1,11 @@
 #include "store/GUIControl.h"
 
 #include "store/ConfigPath.h"
+#include "store/DirectoryListing.h"
 #include "store/FileReplacer.h"
 #include "store/FoldedName.h"
 #include "store/IntegerText.h"
+#include "store/NativeFileName.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
 #include "store/RegularFileReader.h"
@@ -30,6 +32,7 @@ const QString kGeneral = QStringLiteral("general");
 const QString kNumberOf = QStringLiteral("NumberOf");
 const QString kAlarmModes = QStringLiteral("AlarmModes");
 const QString kDeviceName = QStringLiteral("DeviceName");
+const QString kAlarmTargetFile = QStringLiteral("alarmtarget.ini");
 
 // A count beyond this describes no real installation; its records would not
 // fit in memory, so it is refused rather than followed.
@@ -41,9 +44,10 @@ struct ConfigFile {
     ProfileFile profile;
 };
 
-ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage)
+ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage,
+                          ConfigPath::CaseRule lastRule = ConfigPath::CaseRule::ExactWins)
 {
-    const std::optional<QString> path = ConfigPath::find(components);
+    const std::optional<QString> path = ConfigPath::find(components, lastRule);
     std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
     if (!bytes)
         throw FileNotFoundError(notFoundMessage);
@@ -225,9 +229,18 @@ ConfigFile readPriorityFile()
     return readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
 }
 
+// The alarm target file is read as "alarmtarget.ini", counted as
+// "AlarmTarget.ini" and written as "AlarmTarget.Ini": the three must name one
+// file, so entries that differ only in letter case are ambiguous to all three.
+bool isAlarmTargetFile(const QStringList &components)
+{
+    return components.size() == 2 && components[0].compare(kConfigDirectory, Qt::CaseInsensitive) == 0
+        && components[1].compare(kAlarmTargetFile, Qt::CaseInsensitive) == 0;
+}
+
 ConfigFile readAlarmTargetFile()
 {
-    return readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
+    return readConfigFile({kConfigDirectory, kAlarmTargetFile}, kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
 }
 
 QStringList priorityRecord(const TGUIControl &control, const ProfileFile &profile, qint32 i)
@@ -268,6 +281,22 @@ QList<QStringList> recordsOf(qint32 count, ConfigFile (*readFile)(), RecordOf re
     for (qint32 i = 0; i < count; ++i)
         records << recordOf(file.profile, i);
     return records;
+}
+
+// What the alarm target page shows of the file, as a digest: NumberOf and the
+// target records up to it, and the ones the file holds in a row after them,
+// which a save of more rows would overwrite.
+QByteArray alarmTargetsFingerprint(const ProfileFile &profile)
+{
+    ValueDigest digest;
+    const qint32 count = std::clamp(numberOf(profile), 0, kMaxRecords);
+    digest.add(QString::number(count));
+    for (qint32 i = 0; i < kMaxRecords; ++i) {
+        if (i >= count && !profile.findSection(numbered(QStringLiteral("Target"), qint64(i) + 1)))
+            break;
+        digest.add(alarmTargetRecord(profile, i));
+    }
+    return digest.result();
 }
 
 // The writes of SaveDeviceSettings: AlarmModes into the device's section, when
@@ -370,11 +399,46 @@ void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, con
     replaceFile(unit, bytes);
 }
 
+// The alarm target file as a save finds it, or as the save will create it:
+// a file that a write creates takes the letter case of the written name.
+ConfigFile alarmTargetFileToWrite()
+{
+    const QString fileName = QStringLiteral("AlarmTarget.Ini");
+    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
+    if (!dir || !QFileInfo(*dir).isDir()) {
+        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
+                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
+    }
+    const QString path =
+        ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
+    return ConfigFile{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
+}
+
+// The record's values into [Target j], in record order; the index of the
+// first value that the record lacks, or -1 when it has all four.
+qsizetype setAlarmTarget(ProfileEditor &editor, const QStringList &values, qint32 j)
+{
+    const QString section = numbered(QStringLiteral("Target"), j);
+    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
+                              QStringLiteral("GSM")};
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (k >= values.size())
+            return k;
+        editor.setValue(section, keys[k], values[k]);
+    }
+    return -1;
+}
+
 } // namespace
 
 QString TGUIControl::CutFileExtension(const QString &text) const
 {
     return text.size() >= 4 ? text.chopped(4) : text;
+}
+
+QString TGUIControl::UnitName(const QString &unitFileName) const
+{
+    return CutFileExtension(NativeFileName::forDisplay(unitFileName));
 }
 
 QString TGUIControl::StringToBooleanString(const QString &text) const
@@ -385,10 +449,11 @@ QString TGUIControl::StringToBooleanString(const QString &text) const
 QStringList TGUIControl::GetSurveillanceUnitFiles()
 {
     const std::optional<QString> dir = ConfigPath::find({kUnitDirectory});
-    if (!dir || !QFileInfo(*dir).isDir())
+    // Our own listing: Qt's passes over names that are not valid UTF-8.
+    std::optional<QStringList> listed = dir ? DirectoryListing::names(*dir) : std::nullopt;
+    if (!listed)
         return {};
-    QStringList names = QDir(*dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList names = std::move(*listed);
     // Unit files on another file system than ./kelvora are written through
     // temporary files beside them; one that a crash left there is no unit.
     names.removeIf(&TemporaryFileName::isTemporary);
@@ -412,7 +477,9 @@ qint32 TGUIControl::GetNumberOf(const QString &path) const
     if (components.isEmpty())
         throw FileNotFoundError(kFileNotFound);
     // Its callers read the records one by one up to this count.
-    const ConfigFile file = readConfigFile(components, kFileNotFound);
+    const ConfigFile file = readConfigFile(components, kFileNotFound,
+                                           isAlarmTargetFile(components) ? ConfigPath::CaseRule::AnyCaseAlike
+                                                                         : ConfigPath::CaseRule::ExactWins);
     return recordCount(numberOf(file.profile), file, kNumberOf);
 }
 
@@ -443,29 +510,73 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
         throw ListIndexError(listIndexMessage(0));
     if (values.first().isEmpty())
         return;
-    const QString fileName = QStringLiteral("AlarmTarget.Ini");
-    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
-    if (!dir || !QFileInfo(*dir).isDir()) {
-        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
-                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
-    }
-    // A file that a write creates takes the letter case of this name.
-    const QString path = ConfigPath::findEntry(*dir, fileName).value_or(*dir + u'/' + fileName);
-    const ConfigFile file{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
-    ProfileEditor editor(file.profile, ConfigPath::displayName(path));
+    const ConfigFile file = alarmTargetFileToWrite();
+    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
     editor.setValue(kGeneral, kNumberOf, count);
-    const QString section = numbered(QStringLiteral("Target"), j);
-    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
-                              QStringLiteral("GSM")};
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        if (k >= values.size()) {
-            // The values given so far stay written, as each write is made at once.
-            writeChanges(file, editor);
-            throw ListIndexError(listIndexMessage(k));
-        }
-        editor.setValue(section, keys[k], values[k]);
-    }
+    const qsizetype missing = setAlarmTarget(editor, values, j);
+    // The values given so far stay written, as each write is made at once.
     writeChanges(file, editor);
+    if (missing >= 0)
+        throw ListIndexError(listIndexMessage(missing));
+}
+
+void TGUIControl::SaveAlarmTargets(const QList<QStringList> &rows) const
+{
+    QByteArray unchecked;
+    SaveShownAlarmTargets(rows, unchecked, ConflictCheck::Overwrite);
+}
+
+TGUIControl::AlarmTargetsReading TGUIControl::ReadAlarmTargets(qint32 count) const
+{
+    const ConfigFile file = readAlarmTargetFile();
+    AlarmTargetsReading reading;
+    reading.fingerprint = alarmTargetsFingerprint(file.profile);
+    if (count > 0) {
+        reading.records.reserve(recordCount(count, file, kNumberOf));
+        for (qint32 i = 0; i < count; ++i)
+            reading.records << alarmTargetRecord(file.profile, i);
+    }
+    return reading;
+}
+
+TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringList> &rows, QByteArray &fingerprint,
+                                                           ConflictCheck check) const
+{
+    qsizetype lastTarget = 0;
+    for (qsizetype r = 1; r <= rows.size(); ++r) {
+        if (!rows[r - 1].value(0).isEmpty())
+            lastTarget = r;
+    }
+    if (lastTarget == 0)
+        return SaveResult::Saved;
+    const ConfigFile file = alarmTargetFileToWrite();
+    if (check == ConflictCheck::Check) {
+        // A page that showed nothing of the file showed it without targets.
+        const QByteArray expected = fingerprint.isEmpty() ? alarmTargetsFingerprint(ProfileFile()) : fingerprint;
+        if (alarmTargetsFingerprint(file.profile) != expected)
+            return SaveResult::Conflict;
+    }
+    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
+    // Targets that the page does not show (another program may just have
+    // added one) stay counted: the count only grows.
+    if (lastTarget > numberOf(file.profile))
+        editor.setValue(kGeneral, kNumberOf, QString::number(lastTarget));
+    for (qsizetype r = 1; r <= lastTarget; ++r) {
+        const QStringList &values = rows[r - 1];
+        if (values.value(0).isEmpty())
+            continue; // the file keeps that section as it is
+        // One replacement for all rows: a short row writes none of them.
+        if (const qsizetype missing = setAlarmTarget(editor, values, qint32(r)); missing >= 0)
+            throw ListIndexError(listIndexMessage(missing));
+    }
+    if (!editor.hasChanges()) {
+        fingerprint = alarmTargetsFingerprint(file.profile);
+        return SaveResult::Saved;
+    }
+    const QByteArray bytes = editor.result();
+    replaceFile(file, bytes);
+    fingerprint = alarmTargetsFingerprint(ProfileFile(bytes));
+    return SaveResult::Saved;
 }
 
 QStringList TGUIControl::GetDevices(const QString &unitFileName) const

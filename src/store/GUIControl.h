@@ -14,7 +14,15 @@ class TGUIControl {
 public:
     qint32 UnitCount = 0;
 
+    // Whether a save checks the file for another program's changes to what
+    // its page shows, and what came of it.
+    enum class ConflictCheck { Check, Overwrite };
+    enum class SaveResult { Saved, Conflict };
+
     QString CutFileExtension(const QString &text) const;
+    // The unit name of a listed unit file as the operator reads it: a name
+    // that is not UTF-8 shows its bytes as Windows-1252 characters.
+    QString UnitName(const QString &unitFileName) const;
     QString StringToBooleanString(const QString &text) const;
     QStringList GetSurveillanceUnitFiles();
     // The unit file of a unit named without its file, as the operations that
@@ -28,6 +36,26 @@ public:
     QList<QStringList> GetPriorities(qint32 count) const;
     QList<QStringList> GetAlarmTargets(qint32 count) const;
     void SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const;
+    // The alarm target page's rows (page row r at index r - 1) in one
+    // replacement of the file: every row with a target number goes to the
+    // section numbered after its row, and NumberOf is raised to the last such
+    // row, never lowered below what the file holds. Nothing is written when
+    // no row has a target number.
+    void SaveAlarmTargets(const QList<QStringList> &rows) const;
+    // The alarm target records 0 .. count - 1, as GetAlarmTargets reads them,
+    // with a digest of what the page then shows of the file (NumberOf and the
+    // target sections), all from one reading.
+    struct AlarmTargetsReading {
+        QList<QStringList> records;
+        QByteArray fingerprint;
+    };
+    AlarmTargetsReading ReadAlarmTargets(qint32 count) const;
+    // SaveAlarmTargets for the page that showed the file with the digest
+    // given (empty: it showed nothing of it), which becomes the file's digest
+    // once saved. With Check, where what the file holds of the targets
+    // differs from it, nothing is written and Conflict comes back.
+    SaveResult SaveShownAlarmTargets(const QList<QStringList> &rows, QByteArray &fingerprint,
+                                     ConflictCheck check) const;
     QStringList GetDevices(const QString &unitFileName) const;
     // The DeviceName entries of GetDevices alone, for lists that show only
     // names: the other three values of every device are not read.
@@ -93,8 +121,6 @@ public:
     // where what the file holds for the device differs from the fingerprint
     // (another program changed it since it was shown), nothing is written
     // and Conflict comes back. Other devices and other keys are no conflict.
-    enum class ConflictCheck { Check, Overwrite };
-    enum class SaveResult { Saved, Conflict };
     SaveResult SaveShownDevice(const ShownDevice &device, const QStringList &values, const QString &interval,
                                ConflictCheck check) const;
 };

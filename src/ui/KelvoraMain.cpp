@@ -173,7 +173,7 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
     const qsizetype unitCount = qMin<qsizetype>(GUIControl1->UnitCount, unitFileNames.size());
     for (qsizetype i = 0; i < unitCount; ++i) {
         const QString &unitFileName = unitFileNames[i];
-        const QString unitName = GUIControl1->CutFileExtension(unitFileName);
+        const QString unitName = GUIControl1->UnitName(unitFileName);
         // The unit's node comes first: where its file cannot be read, the
         // tree keeps it without devices.
         const int unitRow = nodes->appendNode(unitName);
@@ -333,28 +333,30 @@ void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
     const TGUIControl::ShownDevice device = *shownDevice;
     if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)
             == TGUIControl::SaveResult::Conflict
-        && !resolveSaveConflict(device, values, interval))
+        && !askToOverwrite(QStringLiteral("\"%1\" in %2").arg(device.deviceName, device.unitFile), [&] {
+               GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Overwrite);
+           }))
         return;
     // The page shows what the file now holds, not what was typed.
     showDeviceFromFile(device.unitFile, device.deviceName);
 }
 
-// Another program changed the device since the page showed it. Returns
-// whether the page is to be shown from the file; false keeps the edits.
-bool TForm1::resolveSaveConflict(const TGUIControl::ShownDevice &device, const QStringList &values,
-                                 const QString &interval)
+// Another program changed what a save was to write since the page showed it.
+// The operator chooses: overwrite it, or show the file. Returns whether the
+// page is to be shown from the file; false (Cancel) writes nothing and keeps
+// the edits.
+bool TForm1::askToOverwrite(const QString &change, const std::function<void()> &overwrite)
 {
-    const QString question =
-        QStringLiteral("Another program has changed \"%1\" in %2 since it was shown here. Overwrite that change "
-                       "with the values on this page, or show the device as the file now holds it (the edits on "
-                       "this page are then lost)?")
-            .arg(device.deviceName, device.unitFile);
+    const QString question = QStringLiteral("Another program has changed %1 since this page showed it. Overwrite "
+                                            "that change with the values on this page, or show what the file now "
+                                            "holds (the edits on this page are then lost)?")
+                                 .arg(change);
     const std::optional<int> choice =
         QuestionBox::ask(this, question, {QStringLiteral("Overwrite"), QStringLiteral("Show")});
     if (!choice)
-        return false; // nothing written, the edits stay on the page
+        return false;
     if (*choice == 0)
-        GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Overwrite);
+        overwrite();
     return true;
 }
 
@@ -382,11 +384,17 @@ void TForm1::ShowAlarmTargets()
 {
     StringGrid *grid = ui->StringGridAlarmTarget;
     writeHeaderRow(grid, alarmTargetHeaders);
+    shownTargets.clear(); // until the targets are read whole
     const qint32 count = GUIControl1->GetNumberOf(alarmTargetFile);
-    grid->setGridRowCount(qMax(grid->gridRowCount(), rowsToShow(count, alarmTargetGridRows, true)));
-    const QList<QStringList> records = GUIControl1->GetAlarmTargets(count);
+    TGUIControl::AlarmTargetsReading targets = GUIControl1->ReadAlarmTargets(count);
+    const QList<QStringList> &records = targets.records;
+    // The grid shows what the file holds and nothing else: rows beyond its
+    // targets are emptied, typed text included.
+    grid->clearDataRows();
+    grid->setGridRowCount(rowsToShow(count, alarmTargetGridRows, true));
     for (qint32 n = 0; n < records.size(); ++n)
         PutValuesToStringGridTarget(grid, records[n], n);
+    shownTargets = std::move(targets.fingerprint);
 }
 
 void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &values, int n)
@@ -398,17 +406,26 @@ void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &va
 void TForm1::ButtonAlarmUnitConfSaveClick(QObject *)
 {
     const StringGrid *grid = ui->StringGridAlarmTarget;
-    // The count is the last row that names a target; rows without a target
-    // number are left as the file has them.
-    int lastTarget = 0;
+    QList<QStringList> rows;
     for (int row = 1; row < grid->gridRowCount(); ++row)
-        if (!grid->cell(0, row).isEmpty())
-            lastTarget = row;
-    if (lastTarget == 0)
-        return;
-    const QString count = QString::number(lastTarget);
-    for (int row = 1; row <= lastTarget; ++row)
-        GUIControl1->SaveAlarmTarget(GetValuesFromStringGrid(grid, row), count, row);
+        rows << GetValuesFromStringGrid(grid, row);
+    // Rows without a target number are left as the file has them.
+    QByteArray fingerprint = shownTargets;
+    if (GUIControl1->SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Check)
+        == TGUIControl::SaveResult::Conflict) {
+        bool overwritten = false;
+        if (!askToOverwrite(QStringLiteral("the alarm targets"), [&] {
+                GUIControl1->SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Overwrite);
+                overwritten = true;
+            }))
+            return;
+        if (!overwritten) {
+            ShowAlarmTargets();
+            return;
+        }
+    }
+    // What the page now shows of the file is what this save left in it.
+    shownTargets = fingerprint;
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick(QObject *)

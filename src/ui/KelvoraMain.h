@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,8 +64,7 @@ private:
     void connectHandlers();
     void showDeviceFromFile(const QString &unitFile, const QString &deviceName);
     QStringList alarmLimitRowsToSave(int &records) const;
-    bool resolveSaveConflict(const TGUIControl::ShownDevice &device, const QStringList &values,
-                             const QString &interval);
+    bool askToOverwrite(const QString &change, const std::function<void()> &overwrite);
     void reportUnreadableUnitFiles();
     QString unitFileOfSelector() const;
     void setTabShown(QWidget *sheet, bool shown);
@@ -80,6 +80,9 @@ private:
     // The device the settings page shows, set only once it was read whole;
     // the only device that "Save new settings" and "Cancel" address.
     std::optional<TGUIControl::ShownDevice> shownDevice;
+    // A digest of what the alarm target page shows of its file; empty while
+    // it shows nothing of it.
+    QByteArray shownTargets;
 };
 
 extern TForm1 *Form1;
