@@ -305,19 +305,15 @@ QStringList TForm1::GetValuesFromStringGrid(const StringGrid *grid, int row) con
     return values;
 }
 
-QStringList TForm1::alarmLimitRowsToSave(int &records) const
+QStringList TForm1::alarmLimitRowsToSave() const
 {
     // Every row whose "Priority" holds text, in row order; a row without one
     // is left out, never the rows below it.
     const StringGrid *grid = ui->StringGridDeviceAlarmLimits;
     QStringList values;
-    records = 0;
-    for (int row = 1; row < grid->gridRowCount(); ++row) {
-        if (grid->cell(0, row).isEmpty())
-            continue;
-        values << GetValuesFromStringGrid(grid, row);
-        ++records;
-    }
+    for (int row = 1; row < grid->gridRowCount(); ++row)
+        if (!grid->cell(0, row).isEmpty())
+            values << GetValuesFromStringGrid(grid, row);
     return values;
 }
 
@@ -325,10 +321,9 @@ void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
 {
     if (!shownDevice)
         throw std::runtime_error("Nothing was saved: no device is shown whole. Click a device in the tree first");
-    int records = 0;
-    QStringList values = alarmLimitRowsToSave(records);
+    QStringList values = alarmLimitRowsToSave();
     // Records 0, 1, ... in row order; AlarmModes is their number.
-    values << QString::number(records);
+    values << QString::number(values.size() / alarmLimitFields);
     const QString interval = ui->EditDeviceCaptureInterval->text();
     const TGUIControl::ShownDevice device = *shownDevice;
     if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)

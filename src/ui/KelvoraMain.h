@@ -63,7 +63,7 @@ public:
 private:
     void connectHandlers();
     void showDeviceFromFile(const QString &unitFile, const QString &deviceName);
-    QStringList alarmLimitRowsToSave(int &records) const;
+    QStringList alarmLimitRowsToSave() const;
     bool askToOverwrite(const QString &change, const std::function<void()> &overwrite);
     void reportUnreadableUnitFiles();
     QString unitFileOfSelector() const;
