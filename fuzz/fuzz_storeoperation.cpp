@@ -2,8 +2,9 @@
 // device settings page make them, on a unit file of arbitrary bytes. Besides
 // the sanitizers' findings it checks what the operator relies on: a failed
 // operation leaves the file byte for byte as it was, a save reads back as
-// written and changes nothing else that is shown, and the single readings
-// and the single save of the window agree with the separate operations.
+// written and changes nothing else that is shown, the single readings agree
+// with the separate operations, and the single save leaves the file as the
+// separate saves do, except where they refuse only for the file between them.
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -114,10 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList readDatas;
     QStringList readLimits;
     QString readLimitsError;
+    std::optional<TGUIControl::ShownDevice> shown;
     const QString readError = errorOf([&] {
         const TGUIControl::DeviceReading reading = store.ReadDevice(kUnitFile, device);
         readDatas = reading.deviceDatas();
         readLimitsError = errorOf([&] { readLimits = reading.alarmLimits(); });
+        if (!readDatas.isEmpty())
+            shown = reading.shownDevice();
     });
     require(readError.isEmpty() ? datasError.isEmpty() && readDatas == datas && readLimitsError == limitsError
                                       && readLimits == limitsBefore
@@ -125,6 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(fileBytes() == before);
     if (!sectionError.isEmpty())
         return 0;
+
+    // The page's save of the device it shows: no conflict where nobody
+    // changed the file; refused, the file as it was, where another device
+    // carries the name; else as the single save below.
+    Outcome page;
+    if (shown) {
+        TGUIControl::SaveResult result = TGUIControl::SaveResult::Saved;
+        page.error = errorOf([&] {
+            result = store.SaveShownDevice(*shown, kLimits, kInterval, TGUIControl::ConflictCheck::Check);
+        });
+        require(result == TGUIControl::SaveResult::Saved);
+        page.bytes = fileBytes();
+        writeUnitFile(before);
+    }
 
     // "Save new settings" as two saves, each all or nothing...
     Outcome separate;
@@ -138,13 +157,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!separate.error.isEmpty())
         require(separate.bytes == afterLimits);
 
-    // ...leaves the file as the one save that the page makes.
+    // ...leaves the file as the one save that makes both writes. The one save
+    // judges the file as both writes leave it: where the settings alone would
+    // change how a legacy file's other characters read and the interval
+    // replaces the bytes that did, the two refuse and the one writes, and the
+    // checks below find its file sound.
     writeUnitFile(before);
     Outcome combined;
     combined.error = errorOf([&] { store.SaveDeviceSettingsAndInterval(kUnit, device, kLimits, kInterval); });
     combined.bytes = fileBytes();
-    require(combined == separate);
-    if (!separate.error.isEmpty())
+    const bool refusedBetween = afterLimits == before && combined.error.isEmpty()
+        && separate.error.contains(QStringLiteral("would alter how the file's other characters read"));
+    if (!refusedBetween)
+        require(combined == separate);
+    if (shown) {
+        if (shown->section != section)
+            require(!page.error.isEmpty() && page.bytes == before);
+        else
+            require(page == combined);
+    }
+    if (!combined.error.isEmpty())
         return 0;
 
     // Nothing but the device's own interval changed in the device list, and

@@ -15,6 +15,7 @@ add_library(kelvora_ui STATIC
     platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
     platform/NavigatorBar.h platform/NavigatorBar.cpp
     platform/OuterGeometry.h platform/OuterGeometry.cpp
+    platform/QuestionBox.h platform/QuestionBox.cpp
     platform/RegionalClock.h platform/RegionalClock.cpp
     platform/StringGrid.h platform/StringGrid.cpp
     platform/VisibleTabs.h platform/VisibleTabs.cpp

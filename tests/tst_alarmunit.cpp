@@ -5,6 +5,7 @@
 #include "support/ErrorBoxSpy.h"
 #include "support/GridTyping.h"
 #include "support/PageLayout.h"
+#include "support/QuestionBoxAnswer.h"
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
@@ -72,6 +73,9 @@ private slots:
     void saveIntoAbsentFile();
     void targetNumberOtherThanRow();
     void cancelRereadsFileRows();
+    void cancelEmptiesRowsBeyondFileTargets();
+    void saveNeverLowersTargetCount_data();
+    void saveNeverLowersTargetCount();
     void fiveTargetsShownAndSavedWithoutLoss();
     void unchangedSaveKeepsEveryByte();
 };
@@ -258,7 +262,60 @@ void TestAlarmUnit::cancelRereadsFileRows()
     typeIntoCell(grid, 1, 3, "New one");
     QTest::mouseClick(console.find<QPushButton>("ButtonAlarmUntiConfCancel"), Qt::LeftButton);
     QCOMPARE(row(grid, 1), (QStringList{"1", "Security desk", "security@example.com", "+358400001234"}));
-    QCOMPARE(row(grid, 3), (QStringList{"3", "New one", "", ""}));
+    // The file holds two targets: the typed third row is not the file's.
+    QCOMPARE(row(grid, 3), emptyTarget);
+    QCOMPARE(grid->gridRowCount(), 4);
+}
+
+void TestAlarmUnit::cancelEmptiesRowsBeyondFileTargets()
+{
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write(targetFile, targets(5));
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    QCOMPARE(grid->gridRowCount(), 7);
+    typeIntoCell(grid, 0, 6, "6");
+    typeIntoCell(grid, 1, 7, "Typed below");
+    installation.write(targetFile, targets(1));
+    QTest::mouseClick(console.find<QPushButton>("ButtonAlarmUntiConfCancel"), Qt::LeftButton);
+    QCOMPARE(row(grid, 1), (QStringList{"1", "Person 1", "p1@example.com", "+358400000001"}));
+    for (int r = 2; r <= 8; ++r)
+        QCOMPARE(row(grid, r), emptyTarget);
+    QCOMPARE(grid->gridRowCount(), 4);
+}
+
+void TestAlarmUnit::saveNeverLowersTargetCount_data()
+{
+    QTest::addColumn<bool>("otherProgramAddsTarget");
+    QTest::newRow("last row's target number cleared") << false;
+    QTest::newRow("another program added a target meanwhile") << true;
+}
+
+void TestAlarmUnit::saveNeverLowersTargetCount()
+{
+    QFETCH(bool, otherProgramAddsTarget);
+    ScratchInstallation installation;
+    installation.copyDemo();
+    installation.write(targetFile, targets(3));
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    typeIntoCell(grid, 1, 1, "Renamed");
+    if (otherProgramAddsTarget)
+        installation.write(targetFile, targets(4));
+    else
+        typeIntoCell(grid, 0, 3, ""); // the last target loses its number on screen only
+    const QByteArray expected = installation.read(targetFile).replace("TargetName=Person 1", "TargetName=Renamed");
+    // The added target is a change since the page showed the file: the save
+    // asks, and the operator overwrites.
+    QuestionBoxAnswer question(QStringLiteral("Overwrite"));
+    clickSave(console);
+    QCOMPARE(question.texts.size(), otherProgramAddsTarget ? 1 : 0);
+    QVERIFY(box.texts.isEmpty());
+    QCOMPARE(installation.read(targetFile), expected);
 }
 
 void TestAlarmUnit::fiveTargetsShownAndSavedWithoutLoss()

@@ -2,6 +2,7 @@
 // cancelling.
 #include "store/GUIControl.h"
 #include "support/DemoConsole.h"
+#include "support/FileTreeSnapshot.h"
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/PageLayout.h"
@@ -13,6 +14,7 @@
 
 namespace {
 const char *const hallFile = "kelvora/surveillanceunits/Hall.ini";
+const char *const officeFile = "kelvora/surveillanceunits/Office.ini";
 
 const QStringList emptyRow = {"", "", "", "", ""};
 
@@ -23,6 +25,17 @@ QStringList headerRow(const StringGrid *grid)
         cells << grid->cell(column, 0);
     return cells;
 }
+
+QByteArray limitSection(const QString &device, int n, const QStringList &values)
+{
+    return QString("[%1Limits%2]\r\npriority=%3\r\nStarttime=%4\r\nEndtime=%5\r\nMinlimit=%6\r\nMaxlimit=%7\r\n")
+        .arg(device).arg(n).arg(values[0], values[1], values[2], values[3], values[4]).toUtf8();
+}
+
+// Room111Temperature of the demo's Office.ini.
+const QList<QStringList> room111Records = {{"3", "7:00", "18:00", "19", "25"},
+                                           {"2", "18:00", "7:00", "15", "28"},
+                                           {"1", "0:00", "23:59", "5", "45"}};
 
 QByteArray limitSections(const QString &device, int records)
 {
@@ -38,6 +51,16 @@ class TestDeviceSettings : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<DemoConsole> demo;
+
+    // Opens the console again, on the installation as it now is.
+    void reopenConsole()
+    {
+        demo->console.reset();
+        demo->console = std::make_unique<ConsoleWindow>();
+        demo->console->show();
+        QVERIFY(QTest::qWaitForWindowActive(demo->console->form.get()));
+        demo->console->pages()->setCurrentIndex(1);
+    }
 
     StringGrid *limits() const { return demo->console->grid("StringGridDeviceAlarmLimits"); }
     QString caption(const char *label) const { return demo->console->find<QLabel>(label)->text(); }
@@ -70,7 +93,14 @@ private slots:
     void nonCameraShowsRecordsFromRowOne();
     void everyRecordIsShownAndFewerLeaveNoStaleRows();
     void saveWritesRowsAndInterval();
-    void saveStopsAtEmptyPriority();
+    void saveLeavesOutRowsWithoutPriority_data();
+    void saveLeavesOutRowsWithoutPriority();
+    void saveShowsTheFileAfterwards();
+    void noSaveAfterAFailedRead_data();
+    void noSaveAfterAFailedRead();
+    void nodeStandsForItsListingEntry_data();
+    void nodeStandsForItsListingEntry();
+    void twinDeviceNamesAreNotSaved();
     void saveWithEmptyIntervalAndNoRows();
     void unchangedSaveKeepsEveryByte();
     void cancelShowsFileAgain();
@@ -214,25 +244,167 @@ void TestDeviceSettings::saveWritesRowsAndInterval()
                                                  emptyRow}));
 }
 
-void TestDeviceSettings::saveStopsAtEmptyPriority()
+void TestDeviceSettings::saveLeavesOutRowsWithoutPriority_data()
 {
+    QTest::addColumn<int>("clearedRow");
+    QTest::newRow("first row") << 1;
+    QTest::newRow("middle row") << 2;
+    QTest::newRow("last row") << 3;
+}
+
+void TestDeviceSettings::saveLeavesOutRowsWithoutPriority()
+{
+    QFETCH(int, clearedRow);
+    const QByteArray before = demo->installation.read(officeFile);
     clickDevice("Office", "Room111Temperature");
     StringGrid *grid = limits();
-    const QString thirdPriority = grid->cell(0, 3);
-    QVERIFY(!thirdPriority.isEmpty());
-    typeIntoCell(grid, 0, 2, "");
+    QCOMPARE(filledRows(grid), room111Records);
+    typeIntoCell(grid, 0, clearedRow, "");
     clickButton("ButtonSaveDeviceSettings");
-    TGUIControl store;
-    QCOMPARE(store.GetDeviceDatas("Office.ini", "Room111Temperature").value(4), QString("1"));
-    QCOMPARE(store.GetAlarmLimits("Office.ini", "Room111Temperature").size(), 5);
-    // The rows after the gap stay on screen; the file keeps them out of reach.
-    QCOMPARE(grid->cell(0, 3), thirdPriority);
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+
+    // The rows with a "Priority" become records 0 and 1, in row order; the
+    // third record's section stays, past the new count.
+    QList<QStringList> kept = room111Records;
+    kept.removeAt(clearedRow - 1);
+    QByteArray expected = before;
+    expected.replace(expected.indexOf("AlarmModes=3"), 12, "AlarmModes=2");
+    for (int n = 0; n < kept.size(); ++n)
+        expected.replace(limitSection("Room111Temperature", n, room111Records[n]),
+                         limitSection("Room111Temperature", n, kept[n]));
+    QCOMPARE(demo->installation.read(officeFile), expected);
+    // The page shows what the file holds now.
+    QCOMPARE(dataRows(grid), (QList<QStringList>{kept[0], kept[1], emptyRow}));
+}
+
+void TestDeviceSettings::saveShowsTheFileAfterwards()
+{
+    clickDevice("Hall", "HallTemperature");
+    // Blanks around a value are written as typed and read without them.
+    typeIntoCell(limits(), 4, 1, " 27 ");
+    interval()->setText(" 90 ");
+    clickButton("ButtonSaveDeviceSettings");
+    QVERIFY(demo->installation.read(hallFile).contains("Maxlimit= 27 \r\n"));
+    QCOMPARE(limits()->cell(4, 1), QString("27"));
+    QCOMPARE(interval()->text(), QString("90"));
+}
+
+void TestDeviceSettings::noSaveAfterAFailedRead_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from"); // empty: the file is removed
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("AlarmModes not a number")
+        << "Hall" << "EntranceMoisture" << hallFile << QByteArray("CaptionInterval=300\r\nAlarmModes=2")
+        << QByteArray("CaptionInterval=300\r\nAlarmModes=two");
+    QTest::newRow("device renamed") << "Hall" << "EntranceMoisture" << hallFile
+                                    << QByteArray("DeviceName=EntranceMoisture") << QByteArray("DeviceName=Gone");
+    QTest::newRow("unit file removed") << "Office" << "Room115Temperature" << officeFile << QByteArray() << QByteArray();
+}
+
+void TestDeviceSettings::noSaveAfterAFailedRead()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, device);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    clickDevice("Hall", "HallTemperature");
+    if (from.isEmpty())
+        demo->installation.remove(file);
+    else
+        demo->installation.write(file, demo->installation.read(file).replace(from, to));
+    const FileTreeSnapshot before(demo->installation.path());
+
+    clickDevice(unit, device);
+    QCOMPARE(demo->box.texts.size(), 1);
+    // The grid still holds the rows of the device before; they go nowhere.
+    typeIntoCell(limits(), 3, 1, "-10");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts.value(1),
+             QString("Nothing was saved: no device is shown whole. Click a device in the tree first."));
+    clickButton("Button3"); // no device to show again
+    QCOMPARE(demo->box.texts.size(), 2);
+    QCOMPARE(limits()->cell(3, 1), QString("-10"));
+    const QStringList changes = before.differencesTo(FileTreeSnapshot(demo->installation.path()));
+    QVERIFY2(changes.isEmpty(), qPrintable(changes.join('\n')));
+
+    // A device shown whole can be saved again.
+    clickDevice("Hall", "HallTemperature");
+    typeIntoCell(limits(), 3, 1, "-10");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts.size(), 2);
+    QVERIFY(demo->installation.read(hallFile).contains("Minlimit=-10\r\n"));
+}
+
+void TestDeviceSettings::nodeStandsForItsListingEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("unit");
+    // Same device name as in Hall.ini, other values: a read of the wrong file shows.
+    QTest::newRow("name differing in letter case") << "hall.INI" << "hall";
+    QTest::newRow("another extension") << "Annex.txt" << "Annex";
+}
+
+void TestDeviceSettings::nodeStandsForItsListingEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, unit);
+    const QString path = "kelvora/surveillanceunits/" + entry;
+    const QByteArray text = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=HallTemperature\r\nType=Temperature\r\n"
+                            "CaptionInterval=45\r\nAlarmModes=1\r\n" + limitSection("HallTemperature", 0, {"7", "1:00", "2:00", "3", "4"});
+    demo->installation.write(path, text);
+    reopenConsole();
+    const QByteArray hallBefore = demo->installation.read(hallFile);
+
+    clickDevice(unit, "HallTemperature");
+    QCOMPARE(interval()->text(), QString("45"));
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"7", "1:00", "2:00", "3", "4"}}));
+    typeIntoCell(limits(), 4, 1, "9");
+    clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(demo->installation.read(path), QByteArray(text).replace("Maxlimit=4", "Maxlimit=9"));
+    QCOMPARE(demo->installation.read(hallFile), hallBefore);
+    clickButton("Button3");
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"7", "1:00", "2:00", "3", "9"}}));
+}
+
+void TestDeviceSettings::twinDeviceNamesAreNotSaved()
+{
+    const QString path = "kelvora/surveillanceunits/Twins.ini";
+    demo->installation.write(path, "[general]\r\nNumberOf=3\r\n"
+                                   "[device0]\r\nDeviceName=Pump\r\nType=Temperature\r\nCaptionInterval=10\r\nAlarmModes=1\r\n"
+                                   "[device1]\r\nDeviceName=Fan\r\nType=Temperature\r\nCaptionInterval=30\r\n"
+                                   "[device2]\r\nDeviceName=Pump\r\nType=Moisture\r\nCaptionInterval=20\r\nAlarmModes=2\r\n"
+                                   + limitSection("Pump", 0, {"1", "8:00", "9:00", "10", "11"})
+                                   + limitSection("Pump", 1, {"2", "9:00", "10:00", "20", "21"}));
+    reopenConsole();
+    const QByteArray before = demo->installation.read(path);
+
+    // The page shows the first device of the name, its limits by its own count.
+    clickDevice("Twins", "Pump");
+    QCOMPARE(caption("LabelDeviceType"), QString("Temperature"));
+    QCOMPARE(interval()->text(), QString("10"));
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", "8:00", "9:00", "10", "11"}}));
+
+    // Saved, the limits named after it would change the other device too.
+    typeIntoCell(limits(), 4, 1, "12");
+    interval()->setText("15");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts,
+             QStringList{"Unable to save \"Pump\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
+                         "[device2] all carry that device name; give each device a name of its own."});
+    QCOMPARE(demo->installation.read(path), before);
+    QCOMPARE(limits()->cell(4, 1), QString("12")); // the edits stay on the page
 }
 
 void TestDeviceSettings::saveWithEmptyIntervalAndNoRows()
 {
     clickDevice("Hall", "HallTemperature");
     typeIntoCell(limits(), 0, 1, "");
+    typeIntoCell(limits(), 0, 2, ""); // a row with a "Priority" would be saved
     interval()->clear();
     clickButton("ButtonSaveDeviceSettings");
     TGUIControl store;
@@ -277,12 +449,13 @@ void TestDeviceSettings::cancelShowsFileAgain()
 
 void TestDeviceSettings::saveBeforeAnyDevice()
 {
-    const QByteArray before = demo->installation.read(hallFile);
+    const FileTreeSnapshot before(demo->installation.path());
     typeIntoCell(limits(), 0, 1, "1");
     clickButton("ButtonSaveDeviceSettings");
-    QCOMPARE(demo->box.texts, QStringList{"File Not Found."});
-    QVERIFY(!QFile::exists(demo->installation.path("kelvora/surveillanceunits/Unit Name.ini")));
-    QCOMPARE(demo->installation.read(hallFile), before);
+    QCOMPARE(demo->box.texts,
+             QStringList{"Nothing was saved: no device is shown whole. Click a device in the tree first."});
+    const QStringList changes = before.differencesTo(FileTreeSnapshot(demo->installation.path()));
+    QVERIFY2(changes.isEmpty(), qPrintable(changes.join('\n')));
 }
 
 void TestDeviceSettings::unitFileGoneSinceStartUp()

@@ -3,9 +3,13 @@
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
+#include <map>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +40,9 @@ private slots:
     void refusesShortAlarmTargetLists_data();
     void refusesShortAlarmTargetLists();
     void refusesAlarmTargetWithoutDirectory();
+    void savesAlarmTargetRows_data();
+    void savesAlarmTargetRows();
+    void refusesShortAlarmTargetRowWritingNothing();
     void readsDevices_data();
     void readsDevices();
     void findsDevices_data();
@@ -53,7 +60,13 @@ private slots:
     void savesCaptionInterval();
     void savesSettingsAndIntervalAsTheTwoSaves_data();
     void savesSettingsAndIntervalAsTheTwoSaves();
+    void judgesTheCombinedSaveByTheFileItLeaves();
+    void savesShownDevice_data();
+    void savesShownDevice();
     void matchesPathsInAnyCase();
+    void refusesNamesThatSeveralFilesMatch_data();
+    void refusesNamesThatSeveralFilesMatch();
+    void readsAndSavesUnitsWhoseNamesAreNotUtf8();
     void keepsNamesInsideUnitDirectory_data();
     void keepsNamesInsideUnitDirectory();
     void seesChangesBetweenOperations();
@@ -406,6 +419,56 @@ void TestGUIControl::refusesAlarmTargetWithoutDirectory()
     QVERIFY(!QFileInfo::exists(QStringLiteral("kelvora/config")));
 }
 
+void TestGUIControl::savesAlarmTargetRows_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QByteArray>("after");
+    const QStringList none = {"", "", "", ""};
+    QTest::newRow("count raised to the last row named, an unnamed row's section left alone")
+        << QByteArray("[general]\r\nNumberOf=1\r\n[Target1]\r\nTarget=1\r\n[Target2]\r\nTarget=2\r\n")
+        << QList<QStringList>{{"1", "A", "a@x", "01"}, {"", "B", "", ""}, {"3", "C", "", "03"}, none}
+        << QByteArray("[general]\r\nNumberOf=3\r\n[Target1]\r\nTarget=1\r\nTargetName=A\r\nEmail=a@x\r\nGSM=01\r\n"
+                      "[Target2]\r\nTarget=2\r\n\r\n[Target3]\r\nTarget=3\r\nTargetName=C\r\nEmail=\r\nGSM=03\r\n");
+    QTest::newRow("count never lowered below the file's")
+        << QByteArray("[general]\r\nNumberOf=04\r\n[Target1]\r\nTarget=1\r\n")
+        << QList<QStringList>{{"1", "A", "", ""}, none, none}
+        << QByteArray("[general]\r\nNumberOf=04\r\n[Target1]\r\nTarget=1\r\nTargetName=A\r\nEmail=\r\nGSM=\r\n");
+    QTest::newRow("no target number writes nothing")
+        << QByteArray("[general]\r\nNumberOf=2\r\n") << QList<QStringList>{{"", "Name", "e", "g"}, none}
+        << QByteArray("[general]\r\nNumberOf=2\r\n");
+    QTest::newRow("no target number creates nothing") << QByteArray("<absent>") << QList<QStringList>{none}
+                                                      << QByteArray("<absent>");
+    QTest::newRow("new file")
+        << QByteArray("<absent>") << QList<QStringList>{{"9", "N", "n@x", "09"}}
+        << QByteArray("[general]\r\nNumberOf=1\r\n\r\n[Target1]\r\nTarget=9\r\nTargetName=N\r\nEmail=n@x\r\nGSM=09\r\n");
+}
+
+void TestGUIControl::savesAlarmTargetRows()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QByteArray, after);
+    StoreSandbox sandbox;
+    const QString path = QStringLiteral("kelvora/config/") + (before == "<absent>" ? "AlarmTarget.Ini" : "alarmtarget.ini");
+    if (before != "<absent>")
+        sandbox.write(path, before);
+    TGUIControl().SaveAlarmTargets(rows);
+    QCOMPARE(sandbox.read(path), after);
+    QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden).size(), after == "<absent>" ? 0 : 1);
+}
+
+void TestGUIControl::refusesShortAlarmTargetRowWritingNothing()
+{
+    StoreSandbox sandbox;
+    const QByteArray before = "[general]\r\nNumberOf=1\r\n[Target1]\r\nTarget=1\r\n";
+    sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), before);
+    // All rows go into one replacement of the file: none is written when one fails.
+    expectError<ListIndexError>([] { TGUIControl().SaveAlarmTargets({{"1", "A", "a", "1"}, {"2", "B"}}); },
+                                QStringLiteral("List index out of bounds (2)"));
+    QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/alarmtarget.ini")), before);
+}
+
 void TestGUIControl::readsDevices_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -741,6 +804,69 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
     QCOMPARE(oneSave.first, twoSaves.first);
 }
 
+void TestGUIControl::judgesTheCombinedSaveByTheFileItLeaves()
+{
+    // Windows-1252 for its last byte alone: the settings replace that byte and
+    // would leave "\xCB\x9C" to read as UTF-8, but the interval replaces it too.
+    const QByteArray legacy = "[general]\nNumberOf=3\n[device0]\rDeviceName=H\rCaptionInterval=\xCB\x9Ct\nAlarmModes=\xF5";
+    const QStringList values = {"1", "8:00", "17:30", "-5", "40", "1"};
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
+    TGUIControl control;
+    expectError<WriteError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("H"), values); },
+                            QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the change would "
+                                           "alter how the file's other characters read"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), legacy);
+    control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), QStringLiteral("H"), values, QStringLiteral("42"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
+             QByteArray("[general]\nNumberOf=3\n[device0]\rDeviceName=H\rCaptionInterval=42\nAlarmModes=1\r\n\r\n"
+                        "[HLimits0]\r\npriority=1\r\nStarttime=8:00\r\nendtime=17:30\r\nminlimit=-5\r\nmaxlimit=40\r\n"));
+}
+
+void TestGUIControl::savesShownDevice_data()
+{
+    QTest::addColumn<QByteArray>("changed"); // the file as another program leaves it after Door was shown
+    QTest::addColumn<bool>("conflict");
+    const auto hall = [] { return QByteArray(kHall); };
+    QTest::newRow("nothing changed") << hall() << false;
+    QTest::newRow("a key the page does not show")
+        << hall().replace("CaptionInterval=5\r\n", "CaptionInterval=5\r\nLocation=hall\r\n") << false;
+    QTest::newRow("another device") << hall().replace("AlarmModes=1", "AlarmModes=0") << false;
+    QTest::newRow("a comment") << hall().replace("; Hall, ground floor", "; Hall") << false;
+    QTest::newRow("its interval") << hall().replace("CaptionInterval=5", "CaptionInterval=6") << true;
+    QTest::newRow("its type") << hall().replace("Type=Camera", "Type=Moisture") << true;
+    QTest::newRow("moved to another section")
+        << hall().replace("[device0]", "[swap]").replace("[device1]", "[device0]").replace("[swap]", "[device1]") << true;
+    QTest::newRow("its limit record past its count")
+        << hall().replace("[device3]", "[DoorLimits0]\r\npriority=4\r\n[device3]") << true;
+}
+
+void TestGUIControl::savesShownDevice()
+{
+    QFETCH(QByteArray, changed);
+    QFETCH(bool, conflict);
+    const QString door = QStringLiteral("Door");
+    StoreSandbox sandbox;
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
+    TGUIControl control;
+    const TGUIControl::ShownDevice shown = control.ReadDevice(QStringLiteral("Hall.ini"), door).shownDevice();
+    QCOMPARE(shown.section, QStringLiteral("device1"));
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
+    const QStringList values = {"1", "2", "3", "4", "5", "1"};
+    const auto result = control.SaveShownDevice(shown, values, QStringLiteral("7"), TGUIControl::ConflictCheck::Check);
+    QCOMPARE(result == TGUIControl::SaveResult::Conflict, conflict);
+    if (conflict) {
+        QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), changed);
+        return;
+    }
+    // Where nothing that the page shows changed, the save is the single save.
+    const QByteArray saved = sandbox.readUnit(QStringLiteral("Hall.ini"));
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
+    control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), door, values, QStringLiteral("7"));
+    QCOMPARE(saved, sandbox.readUnit(QStringLiteral("Hall.ini")));
+    QVERIFY(saved != changed);
+}
+
 void TestGUIControl::matchesPathsInAnyCase()
 {
     StoreSandbox sandbox;
@@ -756,12 +882,101 @@ void TestGUIControl::matchesPathsInAnyCase()
     QCOMPARE(control.GetSurveillanceUnitFiles(), (QStringList{"HALL.INI", "SHED.ini", "Shed.ini", "shed.ini"}));
     QCOMPARE(control.GetDevices(QStringLiteral("hall.ini")).size(), 12);
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\priority.ini")), 3);
-    // An exact match wins; else the first in plain order.
+    // An exact match wins; without one, several matches are refused.
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\shed.ini")), 8);
-    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\sHeD.ini")), 9);
+    expectError<AmbiguousNameError>(
+        [&] { control.GetNumberOf(QStringLiteral("\\surveillanceunits\\sHeD.ini")); },
+        QStringLiteral("Kelvora/SurveillanceUnits/sHeD.ini is ambiguous: Kelvora/SurveillanceUnits/SHED.ini, "
+                       "Kelvora/SurveillanceUnits/Shed.ini, Kelvora/SurveillanceUnits/shed.ini differ only in letter case"));
     control.SaveDeviceSettings(QStringLiteral("hall"), QStringLiteral("Door"), {"4"});
     QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Door")).last(), QStringLiteral("4"));
     QCOMPARE(QDir(QStringLiteral("Kelvora/SurveillanceUnits")).count(), 6u);
+}
+
+void TestGUIControl::refusesNamesThatSeveralFilesMatch_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("message");
+    const QStringList units = {"surveillanceunits/Hall.ini", "surveillanceunits/hall.INI"};
+    const QString unitMessage = "kelvora/surveillanceunits/%1 is ambiguous: kelvora/surveillanceunits/Hall.ini, "
+                                "kelvora/surveillanceunits/hall.INI differ only in letter case";
+    QTest::newRow("unit read") << units << "devices" << unitMessage.arg("HALL.ini");
+    QTest::newRow("unit save") << units << "save settings" << unitMessage.arg("hall.ini");
+    const QStringList targets = {"config/alarmtarget.ini", "config/AlarmTarget.Ini"};
+    const QString targetMessage = "kelvora/config/%1 is ambiguous: kelvora/config/AlarmTarget.Ini, "
+                                  "kelvora/config/alarmtarget.ini differ only in letter case";
+    // Each of the three spellings matches one of the files exactly, yet they
+    // must all name the same file.
+    QTest::newRow("target count") << targets << "count" << targetMessage.arg("AlarmTarget.ini");
+    QTest::newRow("target record") << targets << "record" << targetMessage.arg("alarmtarget.ini");
+    QTest::newRow("target records") << targets << "records" << targetMessage.arg("alarmtarget.ini");
+    QTest::newRow("target save") << targets << "save target" << targetMessage.arg("AlarmTarget.Ini");
+    QTest::newRow("target rows save") << targets << "save targets" << targetMessage.arg("AlarmTarget.Ini");
+}
+
+void TestGUIControl::refusesNamesThatSeveralFilesMatch()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, operation);
+    QFETCH(QString, message);
+    StoreSandbox sandbox;
+    for (int i = 0; i < files.size(); ++i)
+        sandbox.write(QStringLiteral("kelvora/") + files[i], kHall + "[Target1]\r\nTarget=" + QByteArray::number(i) + "\r\n");
+    const std::map<QString, std::function<void()>> operations = {
+        {"devices", [] { TGUIControl().GetDevices(QStringLiteral("HALL.ini")); }},
+        {"save settings", [] { TGUIControl().SaveDeviceSettings(QStringLiteral("hall"), QStringLiteral("Pump"), {"0"}); }},
+        {"count", [] { TGUIControl().GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }},
+        {"record", [] { TGUIControl().GetAlarmTarget(0); }},
+        {"records", [] { TGUIControl().GetAlarmTargets(1); }},
+        {"save target", [] { TGUIControl().SaveAlarmTarget({"7", "a", "b", "c"}, QStringLiteral("1"), 1); }},
+        {"save targets", [] { TGUIControl().SaveAlarmTargets({{"7", "a", "b", "c"}}); }},
+    };
+    expectError<AmbiguousNameError>(operations.at(operation), message);
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(sandbox.read(QStringLiteral("kelvora/") + files[i]), kHall + "[Target1]\r\nTarget=" + QByteArray::number(i) + "\r\n");
+    QCOMPARE(QDir(sandbox.absolute(QStringLiteral("kelvora/") + files[0].section(u'/', 0, 0))).count(), 2u + files.size());
+}
+
+void TestGUIControl::readsAndSavesUnitsWhoseNamesAreNotUtf8()
+{
+    StoreSandbox sandbox;
+    // "Zürich" and "Gäste" as Latin-1 bytes, as a Windows machine names them.
+    const QByteArray zurich = "kelvora/surveillanceunits/Z\xfcrich.ini";
+    const QByteArray guests = "kelvora/surveillanceunits/G\xe4ste.ini";
+    // Qt cannot remove them with the sandbox: they go by their bytes.
+    const auto removeRawNames = qScopeGuard([&] {
+        ::unlink(zurich.constData());
+        ::unlink(guests.constData());
+    });
+    for (const QByteArray &raw : {zurich, guests}) {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, kHall.constData(), size_t(kHall.size())), ssize_t(kHall.size()));
+        ::close(fd);
+    }
+    sandbox.writeUnit(QStringLiteral("Zoo.ini"), "[general]\r\n");
+    TGUIControl control;
+    const QStringList units = control.GetSurveillanceUnitFiles();
+    QCOMPARE(units.size(), 3);
+    QStringList shown;
+    for (const QString &unit : units)
+        shown << control.UnitName(unit);
+    QCOMPARE(shown, (QStringList{QString::fromUtf8("G\xc3\xa4ste"), "Zoo", QString::fromUtf8("Z\xc3\xbcrich")}));
+    QCOMPARE(control.GetDeviceNames(units[2]), (QStringList{"Pump", "Door", "Pump"}));
+    control.SaveDeviceSettings(control.CutFileExtension(units[2]), QStringLiteral("Door"), {"4"});
+    QCOMPARE(control.GetDeviceDatas(units[2], QStringLiteral("Door")).last(), QStringLiteral("4"));
+    // Read by its exact bytes: Qt's file names cannot reach it.
+    const int fd = ::open(zurich.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QByteArray bytes(int(kHall.size()) + 64, '\0');
+    bytes.truncate(qsizetype(::read(fd, bytes.data(), size_t(bytes.size()))));
+    ::close(fd);
+    QByteArray expected = kHall;
+    expected.replace("CaptionInterval=5\r\n", "CaptionInterval=5\r\nAlarmModes=4\r\n");
+    QCOMPARE(bytes, expected);
+    // No file of another spelling was made beside it.
+    QCOMPARE(control.GetSurveillanceUnitFiles().size(), 3);
 }
 
 void TestGUIControl::keepsNamesInsideUnitDirectory_data()

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -379,15 +380,31 @@ void TestHostile::opening_data()
                + demoNodes({"Office", "ServerRoom", "Storage"}) + QStringList{kAlarmUnit}
         << Clicks{{"LongLines/" + longName, "Temperature"}, {"LongLines/" + longUmlauts, "Camera"}};
 
-    // Unreadable entries: an unreadable file is an error, an unreadable
-    // directory lists as empty, and a file in it cannot be found.
+    // Unreadable entries: an unreadable unit file reads as one without
+    // devices, and start-up goes on, to one box that names every such file;
+    // another unreadable file is an error, an unreadable directory lists as
+    // empty, and a file in it cannot be found.
     QTest::newRow("unreadable unit file")
         << demoWith([] {
                writeBytes(kUnits + "Locked.ini", unitFileText({"Pump"}));
                makeUnreadable(kUnits + "Locked.ini");
            })
         << kUnits + "Locked.ini" << QStringList{permissionDenied(kUnits + "Locked.ini")}
-        << demoNodes({"Hall"}) + nodes("Locked", {}) << Clicks{{"Locked", ""}};
+        << demoNodes({"Hall"}) + nodes("Locked", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Locked", ""}, {"Office/OfficeCamera", "Camera"}};
+    QTest::newRow("two unreadable unit files")
+        << demoWith([] {
+               writeBytes(kUnits + "Locked.ini", unitFileText({"Pump"}));
+               writeBytes(kUnits + "Sealed.ini", unitFileText({"Fan"}));
+               makeUnreadable(kUnits + "Locked.ini");
+               makeUnreadable(kUnits + "Sealed.ini");
+           })
+        << kUnits + "Locked.ini"
+        << QStringList{permissionDenied(kUnits + "Locked.ini") + "\n" + permissionDenied(kUnits + "Sealed.ini")}
+        << demoNodes({"Hall"}) + nodes("Locked", {}) + demoNodes({"Office"}) + nodes("Sealed", {})
+               + demoNodes({"ServerRoom", "Storage"}) + QStringList{kAlarmUnit}
+        << Clicks{{"Sealed", ""}, {"Office/OfficeCamera", "Camera"}};
     QTest::newRow("unreadable priority file")
         << demoWith([] { makeUnreadable(kConfig + "priority.ini"); }) << kConfig + "priority.ini"
         << QStringList{permissionDenied(kConfig + "priority.ini")} << fullDemoTree()
@@ -508,11 +525,14 @@ void TestHostile::opening_data()
            })
         << QString() << QStringList() << nodes("Basel", {QString::fromUtf8("Größe")}) + fullDemoTree()
         << Clicks{{QString::fromUtf8("Basel/Größe"), "Moisture"}};
-    // Names are text in UTF-8 on this platform: a name in another encoding
-    // could not be named back, and the listing leaves it out.
+    // A name in another encoding than UTF-8 (Latin-1 from a Windows machine)
+    // is a unit all the same, shown as its bytes read in Windows-1252.
     QTest::newRow("unit file name not in UTF-8")
         << demoWith([] { writeUnderRawName(kUnits.toUtf8() + "Z\xfcrich.ini", unitFileText({"Pump"})); })
-        << QString() << QStringList() << fullDemoTree() << Clicks{};
+        << QString() << QStringList()
+        << demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) + nodes(QString::fromUtf8("Z\xc3\xbcrich"), {"Pump"})
+               + QStringList{kAlarmUnit}
+        << Clicks{};
 
     // Counts beyond all reason are refused, not followed.
     const QByteArray hugeCount = "[general]\r\nNumberOf=2147483647\r\n";
@@ -561,8 +581,12 @@ void TestHostile::opening()
         QCOMPARE(comboItems(units), unitNames);
         const QString first = unitNames.value(0);
         QCOMPARE(units->currentText(), first.contains(u'=') ? first.section(u'=', 0, 0) : QString());
+        // Unreadable unit files stop no step; any other error stops the rest.
+        const bool startUpCompleted = std::all_of(boxTexts.cbegin(), boxTexts.cend(), [](const QString &text) {
+            return text.startsWith(QStringLiteral("Unable to read ") + kUnits);
+        });
         QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0),
-                 boxTexts.isEmpty() ? QStringLiteral("Priority") : QString());
+                 startUpCompleted ? QStringLiteral("Priority") : QString());
         for (const Click &click : clicks) {
             clickAndCheck(console, box, click);
             if (QTest::currentTestFailed())

@@ -94,6 +94,7 @@ private slots:
     void firstDeviceName_data();
     void firstDeviceName();
     void entryWithoutIniFile();
+    void itemsStandForTheirEntries();
     void unitWithoutDevices();
     void navigator();
     void chart();
@@ -386,12 +387,31 @@ void TestLogSearch::entryWithoutIniFile()
     page.type(page.devices, "Kit");
     QCOMPARE(page.devices->currentText(), QString("KitchenMoisture"));
 
+    // The item stands for the entry that the listing gave, whatever its extension.
     page.pick(page.units, "Annex");
-    QCOMPARE(box.texts, QStringList{"File Not Found."});
+    QVERIFY(box.texts.isEmpty());
     QCOMPARE(page.units->currentText(), QString("Annex"));
-    QCOMPARE(comboItems(page.devices), officeDevices);
-    QCOMPARE(page.devices->currentText(), QString("KitchenMoisture"));
+    QCOMPARE(comboItems(page.devices), QStringList{"Pump"});
+    QCOMPARE(page.devices->currentText(), QString());
     QCOMPARE(page.events(), 2);
+}
+
+void TestLogSearch::itemsStandForTheirEntries()
+{
+    // "Annex" + ".ini" would match annex.ini without regard to letter case.
+    ScratchInstallation installation;
+    installation.write("kelvora/surveillanceunits/Annex.txt", unitFileText({"Pump"}));
+    installation.write("kelvora/surveillanceunits/annex.ini", unitFileText({"Fan"}));
+    ErrorBoxSpy box;
+    LogSearchPage page(installation);
+    QCOMPARE(page.units->itemText(0), QString("annex"));
+    QCOMPARE(page.units->itemText(1), QString("Annex"));
+    page.pick(page.units, "annex");
+    QCOMPARE(comboItems(page.devices), QStringList{"Fan"});
+    QTest::keyClick(page.units, Qt::Key_Down);
+    QCOMPARE(page.units->currentText(), QString("Annex"));
+    QCOMPARE(comboItems(page.devices), QStringList{"Pump"});
+    QVERIFY(box.texts.isEmpty());
 }
 
 void TestLogSearch::unitWithoutDevices()

@@ -7,10 +7,12 @@
 #include "support/DemoConsole.h"
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
+#include "support/QuestionBoxAnswer.h"
 #include "support/ScratchInstallation.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 #include <cstdio>
@@ -44,6 +46,49 @@ QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QB
     return result.replace(line, by);
 }
 
+// The values of Room111Temperature as the demo holds them, and the question
+// that a save asks once another program has changed them.
+const QString room111Question = QStringLiteral(
+    "Another program has changed \"Room111Temperature\" in Office.ini since this page showed it. Overwrite that "
+    "change with the values on this page, or show what the file now holds (the edits on this page are then lost)?");
+
+// A console in a process of its own, on the working directory's installation.
+class ConsoleProcess {
+public:
+    ConsoleProcess()
+    {
+        process.setProgram(QStringLiteral(KELVORA_CONSOLE_SESSION));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted())
+            qFatal("console_session does not start");
+    }
+    ~ConsoleProcess()
+    {
+        process.closeWriteChannel();
+        process.waitForFinished();
+    }
+
+    // What the boxes showed while the command ran, a line each.
+    QStringList run(const QByteArray &command)
+    {
+        process.write(command + '\n');
+        QStringList shown;
+        for (;;) {
+            while (!process.canReadLine())
+                if (!process.waitForReadyRead(-1))
+                    return {QStringLiteral("console_session ended")};
+            const QString line = QString::fromUtf8(process.readLine()).chopped(1);
+            if (line == QLatin1String("end"))
+                return shown;
+            shown << line;
+        }
+    }
+
+private:
+    QProcess process;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writing)
@@ -63,6 +108,16 @@ private:
     {
         QTest::mouseClick(demo->console->find<QPushButton>(name), Qt::LeftButton);
     }
+    // Rows of a line that another program changes, by each answer to the question.
+    static void changeAndAnswerData(const QList<std::pair<const char *, std::pair<QByteArray, QByteArray>>> &changes)
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("changedTo");
+        QTest::addColumn<QString>("answer");
+        for (const auto &[name, change] : changes)
+            for (const char *answer : {"Cancel", "Show", "Overwrite"})
+                QTest::addRow("%s, %s", name, answer) << change.first << change.second << QString(answer);
+    }
     static void writingData()
     {
         QTest::addColumn<Writing>("writing");
@@ -81,6 +136,11 @@ private slots:
     void alarmPageReadsTheEdit();
     void alarmSaveKeepsTheOtherEdits_data() { writingData(); }
     void alarmSaveKeepsTheOtherEdits();
+    void deviceSaveAsksWhenTheDeviceChanged_data();
+    void deviceSaveAsksWhenTheDeviceChanged();
+    void twoConsolesSaveOneDevice();
+    void alarmSaveAsksWhenTheTargetsChanged_data();
+    void alarmSaveAsksWhenTheTargetsChanged();
 };
 
 void TestSharedFiles::init()
@@ -129,8 +189,11 @@ void TestSharedFiles::deviceSaveKeepsTheOtherEdits()
     otherProgramWrites(demo->installation, officeFile, edited, writing);
 
     typeIntoCell(demo->console->grid("StringGridDeviceAlarmLimits"), 4, 1, "26");
+    QuestionBoxAnswer answer(QStringLiteral("Cancel"));
     clickButton("ButtonSaveDeviceSettings");
 
+    // None of them is a value that the page shows: no question.
+    QCOMPARE(answer.texts, QStringList());
     const QByteArray expected = replacedLine(edited, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=26\r\n");
     QCOMPARE(demo->installation.read(officeFile), expected);
 }
@@ -157,19 +220,163 @@ void TestSharedFiles::alarmSaveKeepsTheOtherEdits()
     QFETCH(Writing, writing);
     demo->console->click(demo->console->unitNode(QStringLiteral("Alarm Unit")));
 
+    // Keys and sections that the page does not show: no conflict.
     QByteArray edited = demo->installation.read(targetFile);
-    edited = replacedLine(edited, "Email=security@example.com\r\n", "Email=desk@example.com\r\nPager=77\r\n");
+    edited = replacedLine(edited, "Email=security@example.com\r\n", "Email=security@example.com\r\nPager=77\r\n");
     edited += "\r\n; Added by the building's directory service\r\n[Directory]\r\nSynced=yes\r\n";
     otherProgramWrites(demo->installation, targetFile, edited, writing);
 
     typeIntoCell(demo->console->grid("StringGridAlarmTarget"), 1, 2, "Facility desk");
+    QuestionBoxAnswer answer(QStringLiteral("Cancel"));
     clickButton("ButtonAlarmUnitConfSave");
 
-    // The save writes every row it shows, so the first target's e-mail address
-    // is the console's again; everything else the other program wrote stays.
-    QByteArray expected = replacedLine(edited, "Email=desk@example.com\r\n", "Email=security@example.com\r\n");
-    expected = replacedLine(expected, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
+    QCOMPARE(answer.texts, QStringList());
+    const QByteArray expected = replacedLine(edited, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
     QCOMPARE(demo->installation.read(targetFile), expected);
+}
+
+void TestSharedFiles::deviceSaveAsksWhenTheDeviceChanged_data()
+{
+    changeAndAnswerData({
+        {"interval", {"CaptionInterval=60\r\n", "CaptionInterval=90\r\n"}},
+        {"limit", {"Minlimit=15\r\nMaxlimit=28\r\n", "Minlimit=15\r\nMaxlimit=30\r\n"}},
+        {"record count", {"AlarmModes=3\r\n", "AlarmModes=2\r\n"}},
+    });
+}
+
+void TestSharedFiles::deviceSaveAsksWhenTheDeviceChanged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, changedTo);
+    QFETCH(QString, answer);
+    StringGrid *grid = demo->console->grid("StringGridDeviceAlarmLimits");
+    clickDevice(QStringLiteral("Room111Temperature"));
+    const QByteArray before = demo->installation.read(officeFile);
+    const QByteArray edited = replacedLine(before, line, changedTo);
+    otherProgramWrites(demo->installation, officeFile, edited, Writing::RenamedOver);
+
+    typeIntoCell(grid, 4, 1, "26");
+    QuestionBoxAnswer question(answer);
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(question.texts, QStringList{room111Question});
+
+    TGUIControl store;
+    if (answer == QLatin1String("Overwrite")) {
+        // The page's values, the other program's change among them, replace the file's.
+        const QByteArray expected = replacedLine(before, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=26\r\n");
+        QCOMPARE(demo->installation.read(officeFile), expected);
+    } else {
+        QCOMPARE(demo->installation.read(officeFile), edited);
+    }
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(grid->cell(4, 1), QStringLiteral("26")); // the edits stay
+    } else {
+        // The page shows the file.
+        const QStringList limits = store.GetAlarmLimits(QStringLiteral("Office.ini"), QStringLiteral("Room111Temperature"));
+        QList<QStringList> records;
+        for (qsizetype n = 0; n + 5 <= limits.size(); n += 5)
+            records << limits.mid(n, 5);
+        QCOMPARE(filledRows(grid), records);
+        QCOMPARE(demo->console->find<QLineEdit>("EditDeviceCaptureInterval")->text(),
+                 store.GetDeviceDatas(QStringLiteral("Office.ini"), QStringLiteral("Room111Temperature")).value(3));
+    }
+}
+
+void TestSharedFiles::twoConsolesSaveOneDevice()
+{
+    // This console and another, in a process of its own, show the same device.
+    StringGrid *grid = demo->console->grid("StringGridDeviceAlarmLimits");
+    ConsoleProcess other;
+    QCOMPARE(other.run("click Office/Room111Temperature"), QStringList());
+    clickDevice(QStringLiteral("Room111Temperature"));
+    const QByteArray before = demo->installation.read(officeFile);
+
+    // The other console saves first...
+    QCOMPARE(other.run("cell 4 1 30"), QStringList());
+    QCOMPARE(other.run("save"), QStringList());
+    const QByteArray saved = demo->installation.read(officeFile);
+    QCOMPARE(saved, replacedLine(before, "Minlimit=19\r\nMaxlimit=25\r\n", "Minlimit=19\r\nMaxlimit=30\r\n"));
+
+    // ...and this one's save asks instead of overwriting it.
+    typeIntoCell(grid, 3, 1, "17");
+    {
+        QuestionBoxAnswer question(QStringLiteral("Cancel"));
+        clickButton("ButtonSaveDeviceSettings");
+        QCOMPARE(question.texts, QStringList{room111Question});
+    }
+    QCOMPARE(demo->installation.read(officeFile), saved);
+    {
+        QuestionBoxAnswer question(QStringLiteral("Show"));
+        clickButton("ButtonSaveDeviceSettings");
+        QCOMPARE(question.texts.size(), 1);
+    }
+    QCOMPARE(demo->installation.read(officeFile), saved);
+    QCOMPARE(filledRows(grid).first(), (QStringList{"3", "7:00", "18:00", "19", "30"}));
+    demo->console->form->activateWindow(); // again, once the box is gone
+    QVERIFY(QTest::qWaitForWindowActive(demo->console->form.get()));
+
+    // Now that this console shows the other's save, its own goes through, and
+    // the other console, which showed the device before it, is asked in turn.
+    typeIntoCell(grid, 3, 1, "17");
+    clickButton("ButtonSaveDeviceSettings");
+    const QByteArray both = replacedLine(saved, "Minlimit=19\r\nMaxlimit=30\r\n", "Minlimit=17\r\nMaxlimit=30\r\n");
+    QCOMPARE(demo->installation.read(officeFile), both);
+    QCOMPARE(other.run("cell 2 1 19:00"), QStringList());
+    QCOMPARE(other.run("save"), QStringList{"question " + room111Question});
+    QCOMPARE(demo->installation.read(officeFile), both);
+}
+
+void TestSharedFiles::alarmSaveAsksWhenTheTargetsChanged_data()
+{
+    changeAndAnswerData({
+        {"a shown value", {"Email=security@example.com\r\n", "Email=desk@example.com\r\n"}},
+        {"a target added",
+         {"GSM=+358400005678\r\n", "GSM=+358400005678\r\n\r\n[Target3]\r\nTarget=3\r\nTargetName=Night guard\r\n"}},
+        {"the count", {"NumberOf=2\r\n", "NumberOf=1\r\n"}},
+    });
+}
+
+void TestSharedFiles::alarmSaveAsksWhenTheTargetsChanged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, changedTo);
+    QFETCH(QString, answer);
+    demo->console->click(demo->console->unitNode(QStringLiteral("Alarm Unit")));
+    StringGrid *grid = demo->console->grid("StringGridAlarmTarget");
+    const QByteArray before = demo->installation.read(targetFile);
+    const QByteArray edited = replacedLine(before, line, changedTo);
+    otherProgramWrites(demo->installation, targetFile, edited, Writing::RenamedOver);
+
+    typeIntoCell(grid, 1, 2, "Facility desk");
+    {
+        QuestionBoxAnswer question(answer);
+        clickButton("ButtonAlarmUnitConfSave");
+        QCOMPARE(question.texts,
+                 QStringList{"Another program has changed the alarm targets since this page showed it. Overwrite "
+                             "that change with the values on this page, or show what the file now holds (the edits "
+                             "on this page are then lost)?"});
+    }
+    if (answer == QLatin1String("Overwrite")) {
+        // The page's rows replace their sections; a count is never lowered.
+        QByteArray expected = replacedLine(before, "TargetName=Facility manager\r\n", "TargetName=Facility desk\r\n");
+        if (changedTo.contains("[Target3]"))
+            expected = replacedLine(expected, line, changedTo);
+        QCOMPARE(demo->installation.read(targetFile), expected);
+        // Saved, the page's rows are what the file holds: the next save asks nothing.
+        QuestionBoxAnswer none(QStringLiteral("Cancel"));
+        clickButton("ButtonAlarmUnitConfSave");
+        QCOMPARE(none.texts, QStringList());
+        QCOMPARE(demo->installation.read(targetFile), expected);
+        return;
+    }
+    QCOMPARE(demo->installation.read(targetFile), edited);
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(grid->cell(1, 2), QStringLiteral("Facility desk")); // the edits stay
+        return;
+    }
+    TGUIControl store;
+    const qint32 count = store.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini"));
+    QCOMPARE(filledRows(grid), store.GetAlarmTargets(count));
 }
 
 QTEST_MAIN(TestSharedFiles)

@@ -2,6 +2,7 @@
 #include "support/PermissionBitsEnforced.h"
 
 #include "store/GUIControl.h"
+#include "store/NativeFileName.h"
 #include "store/StoreError.h"
 
 #include <QElapsedTimer>
@@ -39,6 +40,8 @@ private slots:
     void readsHugeFile();
     void readsPastTheSizeTheFileSystemReports();
     void reportsUnreadableFile();
+    void carriesFileNamesByTheirBytes_data();
+    void carriesFileNamesByTheirBytes();
 };
 
 namespace {
@@ -409,6 +412,31 @@ void TestStoreFiles::reportsUnreadableFile()
     } catch (const ReadError &error) {
         QVERIFY(error.message().startsWith(QStringLiteral("Unable to read kelvora/surveillanceunits/Hall.ini: ")));
     }
+}
+
+void TestStoreFiles::carriesFileNamesByTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("Hall.ini") << "Hall.ini";
+    QTest::newRow("UTF-8") << QByteArray("Z\xc3\xbcrich.ini") << QString::fromUtf8("Z\xc3\xbcrich.ini");
+    QTest::newRow("Latin-1") << QByteArray("Z\xfcrich.ini") << QString::fromUtf8("Z\xc3\xbcrich.ini");
+    QTest::newRow("Windows-1252 only") << QByteArray("\x80 \x9f") << QString::fromUtf8("\xe2\x82\xac \xc5\xb8");
+    QTest::newRow("UTF-8 beside Latin-1") << QByteArray("\xc3\xa4\xe4") << QString::fromUtf8("\xc3\xa4\xc3\xa4");
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << QString::fromUtf8("a\xe2\x82\xac" "b");
+    QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << QString::fromUtf8("\xc3\x80\xc2\xaf");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString::fromUtf8("\xc3\xad\xc2\xa0\xe2\x82\xac");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8("\xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac");
+    QTest::newRow("cut sequence at the end") << QByteArray("x\xe2\x82") << QString::fromUtf8("x\xc3\xa2\xe2\x80\x9a");
+}
+
+void TestStoreFiles::carriesFileNamesByTheirBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString carried = NativeFileName::decode(bytes);
+    QCOMPARE(NativeFileName::encode(carried), bytes);
+    QCOMPARE(NativeFileName::forDisplay(carried), shown);
 }
 
 QTEST_GUILESS_MAIN(TestStoreFiles)

@@ -1,6 +1,6 @@
 add_library(kelvora_test_support STATIC
     support/ScratchInstallation.h support/ScratchInstallation.cpp
-    support/ErrorBoxSpy.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/HeapInUse.h
+    support/ErrorBoxSpy.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/QuestionBoxAnswer.h support/HeapInUse.h
     support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
@@ -24,3 +24,10 @@ kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOp
 target_compile_definitions(tst_commandline PRIVATE
     KELVORA_PROGRAM="$<TARGET_FILE:kelvora>" KELVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_commandline kelvora)
+
+# Two consoles on one installation: the test drives one in its own process and
+# one in a process of this small program.
+add_executable(console_session tools/console_session.cpp)
+target_link_libraries(console_session PRIVATE kelvora_test_support kelvora_warnings)
+target_compile_definitions(tst_sharedfiles PRIVATE KELVORA_CONSOLE_SESSION="$<TARGET_FILE:console_session>")
+add_dependencies(tst_sharedfiles console_session)

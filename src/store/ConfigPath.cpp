@@ -1,9 +1,53 @@
 #include "store/ConfigPath.h"
 
+#include "store/DirectoryListing.h"
+#include "store/NativeFileName.h"
+#include "store/StoreError.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// Whether the entry is there, a link that leads nowhere included.
+bool entryExists(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    return ::lstat(NativeFileName::encode(path).constData(), &status) == 0;
+#else
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+#endif
+}
+
+// Whether the path leads to something, links followed.
+bool pathLeadsSomewhere(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    return ::stat(NativeFileName::encode(path).constData(), &status) == 0;
+#else
+    return QFileInfo::exists(path);
+#endif
+}
+
+[[noreturn]] void refuseAmbiguous(const QString &dir, const QString &name, QStringList candidates)
+{
+    std::sort(candidates.begin(), candidates.end());
+    for (QString &candidate : candidates)
+        candidate = ConfigPath::displayName(dir + u'/' + candidate);
+    throw AmbiguousNameError(QStringLiteral("%1 is ambiguous: %2 differ only in letter case")
+                                 .arg(ConfigPath::displayName(dir + u'/' + name), candidates.join(QStringLiteral(", "))));
+}
+
+} // namespace
 
 bool ConfigPath::isPlainName(const QString &name)
 {
@@ -11,50 +55,44 @@ bool ConfigPath::isPlainName(const QString &name)
         && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
-std::optional<QString> ConfigPath::findEntry(const QString &dir, const QString &name)
+std::optional<QString> ConfigPath::findEntry(const QString &dir, const QString &name, CaseRule rule)
 {
     if (!isPlainName(name))
         return std::nullopt;
     const QString exact = dir + u'/' + name;
-    const QFileInfo exactInfo(exact);
-    if (exactInfo.exists() || exactInfo.isSymLink())
+    if (rule == CaseRule::ExactWins && entryExists(exact))
         return exact;
-    const QStringList entries = QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    std::optional<QString> match;
-    for (const QString &entry : entries) {
-        // Of several that match, take the least by plain order, so the
-        // choice does not depend on the order of the listing.
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (!match || entry < *match))
-            match = entry;
+    QStringList matches;
+    for (const QString &entry : DirectoryListing::names(dir).value_or(QStringList())) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            matches << entry;
     }
-    if (!match)
+    if (matches.size() > 1)
+        refuseAmbiguous(dir, name, matches);
+    if (matches.isEmpty())
         return std::nullopt;
-    return dir + u'/' + *match;
+    return dir + u'/' + matches.first();
 }
 
-std::optional<QString> ConfigPath::find(const QStringList &components)
+std::optional<QString> ConfigPath::find(const QStringList &components, CaseRule lastRule)
 {
     // Where the path exists as written, each component matches itself
     // exactly, as the search component by component would find it: one look
     // at the file system instead of one per component.
-    if (std::all_of(components.begin(), components.end(), isPlainName)) {
+    if (lastRule == CaseRule::ExactWins && std::all_of(components.begin(), components.end(), isPlainName)) {
         QString exact = QStringLiteral("./") + kRootName;
         for (const QString &component : components)
             exact += u'/' + component;
-        if (QFileInfo::exists(exact))
+        if (pathLeadsSomewhere(exact))
             return exact;
     }
     std::optional<QString> path = findEntry(QStringLiteral("."), kRootName);
-    for (const QString &component : components) {
-        if (!path)
-            break;
-        path = findEntry(*path, component);
-    }
+    for (qsizetype i = 0; i < components.size() && path; ++i)
+        path = findEntry(*path, components[i], i + 1 == components.size() ? lastRule : CaseRule::ExactWins);
     return path;
 }
 
 QString ConfigPath::displayName(const QString &path)
 {
-    return QDir::toNativeSeparators(path.startsWith(u"./") ? path.mid(2) : path);
+    return QDir::toNativeSeparators(NativeFileName::forDisplay(path.startsWith(u"./") ? path.mid(2) : path));
 }

@@ -1,6 +1,7 @@
 #include "store/FileReplacer.h"
 
 #include "store/ConfigPath.h"
+#include "store/NativeFileName.h"
 #include "store/StaleTemporaryFiles.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
@@ -15,6 +16,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -93,25 +95,43 @@ void syncDirectory(const QString &dir)
 
 void FileReplacer::replace(const QString &path, const QByteArray &bytes) const
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.exists())
+#ifdef Q_OS_UNIX
+    // By the name's own bytes: QFileInfo cannot reach a name that is not UTF-8.
+    const QByteArray nativePath = NativeFileName::encode(path);
+    struct stat entry {}, status {};
+    const bool isEntry = ::lstat(nativePath.constData(), &entry) == 0;
+    const bool exists = ::stat(nativePath.constData(), &status) == 0;
+    if (isEntry && S_ISLNK(entry.st_mode) && !exists)
         failToWrite(path, QStringLiteral("the link leads nowhere"));
-    if (info.exists() && !info.isFile())
+    if (exists && !S_ISREG(status.st_mode))
         failToWrite(path, QStringLiteral("it is not a regular file"));
-    const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    QString target = QFileInfo(path).absoluteFilePath(); // a path of the working directory's, as written
+    if (exists) {
+        char *const real = ::realpath(nativePath.constData(), nullptr);
+        if (!real)
+            failToWrite(path, systemError());
+        target = NativeFileName::decode(real);
+        std::free(real);
+    }
+#else
+    const QFileInfo info(path);
+    const bool exists = info.exists();
+    if (info.isSymLink() && !exists)
+        failToWrite(path, QStringLiteral("the link leads nowhere"));
+    if (exists && !info.isFile())
+        failToWrite(path, QStringLiteral("it is not a regular file"));
+    const QString target = exists ? info.canonicalFilePath() : info.absoluteFilePath();
+#endif
     const QString targetDir = QFileInfo(target).absolutePath();
     if (!QFileInfo(targetDir).isDir())
         failToWrite(path, QStringLiteral("the directory does not exist"));
 
 #ifdef Q_OS_UNIX
-    struct stat status {};
     mode_t mode = modeForNewFile();
     bool keepOwner = false;
-    if (info.exists()) {
-        if (::stat(QFile::encodeName(target).constData(), &status) != 0)
-            failToWrite(path, systemError());
+    if (exists) {
         // Root may write anything; the permission bits still say read-only.
-        if ((status.st_mode & 0222) == 0 || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        if ((status.st_mode & 0222) == 0 || ::access(nativePath.constData(), W_OK) != 0)
             failToWrite(path, QStringLiteral("the file is read-only"));
         mode = status.st_mode & 07777;
         keepOwner = true;
@@ -130,13 +150,13 @@ void FileReplacer::replace(const QString &path, const QByteArray &bytes) const
     if (::fsync(fd) != 0)
         failToWrite(path, systemError());
     // Renamed while still open, and so locked.
-    if (::rename(QFile::encodeName(temp->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(QFile::encodeName(temp->fileName()).constData(), NativeFileName::encode(target).constData()) != 0)
         failToWrite(path, systemError());
     temp->setAutoRemove(false);
     temp->close();
     syncDirectory(targetDir);
 #else
-    if (info.exists() && !info.isWritable())
+    if (exists && !info.isWritable())
         failToWrite(path, QStringLiteral("the file is read-only"));
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -1,15 +1,18 @@
 #include "store/GUIControl.h"
 
 #include "store/ConfigPath.h"
+#include "store/DirectoryListing.h"
 #include "store/FileReplacer.h"
 #include "store/FoldedName.h"
 #include "store/IntegerText.h"
+#include "store/NativeFileName.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
 #include "store/TextEncoding.h"
+#include "store/ValueDigest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +32,7 @@ const QString kGeneral = QStringLiteral("general");
 const QString kNumberOf = QStringLiteral("NumberOf");
 const QString kAlarmModes = QStringLiteral("AlarmModes");
 const QString kDeviceName = QStringLiteral("DeviceName");
+const QString kAlarmTargetFile = QStringLiteral("alarmtarget.ini");
 
 // A count beyond this describes no real installation; its records would not
 // fit in memory, so it is refused rather than followed.
@@ -40,9 +44,10 @@ struct ConfigFile {
     ProfileFile profile;
 };
 
-ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage)
+ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage,
+                          ConfigPath::CaseRule lastRule = ConfigPath::CaseRule::ExactWins)
 {
-    const std::optional<QString> path = ConfigPath::find(components);
+    const std::optional<QString> path = ConfigPath::find(components, lastRule);
     std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
     if (!bytes)
         throw FileNotFoundError(notFoundMessage);
@@ -137,6 +142,30 @@ QStringList deviceRecord(const ConfigFile &unit, qint32 k)
     return record;
 }
 
+// The keys of an alarm limit record, in record order, with what each reads as
+// when absent.
+struct LimitKeys {
+    LimitKeys() = default;
+    LimitKeys(const LimitKeys &) = delete; // reads refers to the members
+    LimitKeys &operator=(const LimitKeys &) = delete;
+
+    const FoldedName priority{u"priority"};
+    const FoldedName startTime{u"Starttime"};
+    const FoldedName endTime{u"Endtime"};
+    const FoldedName minLimit{u"Minlimit"};
+    const FoldedName maxLimit{u"Maxlimit"};
+    const QString zero = QStringLiteral("0");
+    const QString midnight = QStringLiteral("0:00");
+    const ProfileFile::KeyRead reads[5] = {
+        {priority, zero}, {startTime, midnight}, {endTime, midnight}, {minLimit, zero}, {maxLimit, zero},
+    };
+};
+
+QString limitSectionPrefix(const QString &deviceName)
+{
+    return deviceName + QStringLiteral("Limits");
+}
+
 // The alarm limit records named after the device, as many as AlarmModes of
 // its section says; none without a section.
 QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QString &deviceName)
@@ -150,17 +179,49 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     const qint32 count = recordCount(*parsed, unit, kAlarmModes);
     QStringList limits;
     limits.reserve(qsizetype(std::max(count, 0)) * 5);
-    const FoldedName priority(u"priority"), startTime(u"Starttime"), endTime(u"Endtime"), minLimit(u"Minlimit"),
-        maxLimit(u"Maxlimit");
-    const QString zero = QStringLiteral("0");
-    const QString midnight = QStringLiteral("0:00");
-    const ProfileFile::KeyRead keys[] = {
-        {priority, zero}, {startTime, midnight}, {endTime, midnight}, {minLimit, zero}, {maxLimit, zero},
-    };
-    const QString name = deviceName + QStringLiteral("Limits");
+    const LimitKeys keys;
+    const QString name = limitSectionPrefix(deviceName);
     for (qint32 n = 0; n < count; ++n)
-        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys, limits);
+        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys.reads, limits);
     return limits;
+}
+
+// The numbers of every device section whose DeviceName equals the name exactly.
+QList<qint32> devicesNamed(const ConfigFile &unit, const QString &deviceName)
+{
+    QList<qint32> found;
+    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const FoldedName key(kDeviceName);
+    ProfileFile::NumberedSections devices(unit.profile, u"device");
+    for (qint32 k = 0; k < count; ++k)
+        if (unit.profile.readStringEquals(devices.find(k), key, {}, deviceName))
+            found << k;
+    return found;
+}
+
+// What the page shows of device section k, as a digest: the section, its
+// record, and its alarm limit records: as many as its AlarmModes says, and
+// the ones the file holds in a row after them, which a save of more rows
+// would overwrite. Never throws for a count that the page would refuse: the
+// record holds its text.
+QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &deviceName)
+{
+    ValueDigest digest;
+    digest.add(numbered(QStringLiteral("device"), k));
+    const QStringList record = deviceRecord(unit, k);
+    digest.add(record);
+    const qint32 modes = std::clamp(IntegerText::parse(record.value(4)).value_or(0), 0, kMaxRecords);
+    const LimitKeys keys;
+    const QString name = limitSectionPrefix(deviceName);
+    for (qint32 n = 0; n < kMaxRecords; ++n) {
+        const ProfileFile::Section *section = unit.profile.findSection(FoldedName::numbered(name, n));
+        if (n >= modes && !section)
+            break;
+        QStringList limit;
+        unit.profile.readStrings(section, keys.reads, limit);
+        digest.add(limit);
+    }
+    return digest.result();
 }
 
 ConfigFile readPriorityFile()
@@ -168,9 +229,18 @@ ConfigFile readPriorityFile()
     return readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
 }
 
+// The alarm target file is read as "alarmtarget.ini", counted as
+// "AlarmTarget.ini" and written as "AlarmTarget.Ini": the three must name one
+// file, so entries that differ only in letter case are ambiguous to all three.
+bool isAlarmTargetFile(const QStringList &components)
+{
+    return components.size() == 2 && components[0].compare(kConfigDirectory, Qt::CaseInsensitive) == 0
+        && components[1].compare(kAlarmTargetFile, Qt::CaseInsensitive) == 0;
+}
+
 ConfigFile readAlarmTargetFile()
 {
-    return readConfigFile({kConfigDirectory, QStringLiteral("alarmtarget.ini")}, kTargetFileNotFound);
+    return readConfigFile({kConfigDirectory, kAlarmTargetFile}, kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
 }
 
 QStringList priorityRecord(const TGUIControl &control, const ProfileFile &profile, qint32 i)
@@ -213,6 +283,22 @@ QList<QStringList> recordsOf(qint32 count, ConfigFile (*readFile)(), RecordOf re
     return records;
 }
 
+// What the alarm target page shows of the file, as a digest: NumberOf and the
+// target records up to it, and the ones the file holds in a row after them,
+// which a save of more rows would overwrite.
+QByteArray alarmTargetsFingerprint(const ProfileFile &profile)
+{
+    ValueDigest digest;
+    const qint32 count = std::clamp(numberOf(profile), 0, kMaxRecords);
+    digest.add(QString::number(count));
+    for (qint32 i = 0; i < kMaxRecords; ++i) {
+        if (i >= count && !profile.findSection(numbered(QStringLiteral("Target"), qint64(i) + 1)))
+            break;
+        digest.add(alarmTargetRecord(profile, i));
+    }
+    return digest.result();
+}
+
 // The writes of SaveDeviceSettings: AlarmModes into the device's section, when
 // it has one, and the alarm limit records named after the device.
 void setDeviceSettings(ProfileEditor &editor, const QString &device, const QString &deviceName,
@@ -249,11 +335,109 @@ void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
         replaceFile(file, editor.result());
 }
 
+// The file as it is now, read again after a write of this operation.
+ConfigFile reread(const ConfigFile &file)
+{
+    return ConfigFile{file.path, ProfileFile(RegularFileReader::read(file.path).value_or(QByteArray()))};
+}
+
+void setCaptionInterval(ProfileEditor &editor, const QString &device, const QString &interval)
+{
+    editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
+}
+
+// The editor's result, or nothing where it would be refused.
+std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
+{
+    try {
+        return editor.result();
+    } catch (const WriteError &) {
+        return std::nullopt;
+    }
+}
+
+// The writes of "Save new settings" into one reading of the unit file: the
+// settings as SaveDeviceSettings writes them into the device's section (none
+// where it is empty) and the interval as SaveCaptionInterval writes it there.
+// The file is judged once, as both writes leave it.
+void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, const QString &deviceName,
+                              const QStringList &values, const QString &interval)
+{
+    ProfileEditor settings(unit.profile, ConfigPath::displayName(unit.path));
+    setDeviceSettings(settings, device, deviceName, values);
+    if (device.isEmpty()) {
+        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
+        return;
+    }
+    // A legacy file whose last non-ASCII byte the settings replace reads as
+    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
+    // interval so: the two writes are made one after the other there.
+    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252
+        && settings.hasChanges()) {
+        const std::optional<QByteArray> alone = resultUnlessRefused(settings);
+        if (alone
+            && TextEncoding::detect(QByteArrayView(*alone).sliced(unit.profile.contentBegin())).kind()
+                != TextEncoding::Kind::Windows1252) {
+            replaceFile(unit, *alone);
+            const ConfigFile written = reread(unit);
+            ProfileEditor intervalEditor(written.profile, ConfigPath::displayName(written.path));
+            setCaptionInterval(intervalEditor, device, interval);
+            writeChanges(written, intervalEditor);
+            return;
+        }
+    }
+    ProfileEditor both = settings;
+    QByteArray bytes;
+    try {
+        setCaptionInterval(both, device, interval);
+        bytes = both.result();
+    } catch (const WriteError &) {
+        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
+        throw;
+    }
+    replaceFile(unit, bytes);
+}
+
+// The alarm target file as a save finds it, or as the save will create it:
+// a file that a write creates takes the letter case of the written name.
+ConfigFile alarmTargetFileToWrite()
+{
+    const QString fileName = QStringLiteral("AlarmTarget.Ini");
+    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
+    if (!dir || !QFileInfo(*dir).isDir()) {
+        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
+                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
+    }
+    const QString path =
+        ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
+    return ConfigFile{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
+}
+
+// The record's values into [Target j], in record order; the index of the
+// first value that the record lacks, or -1 when it has all four.
+qsizetype setAlarmTarget(ProfileEditor &editor, const QStringList &values, qint32 j)
+{
+    const QString section = numbered(QStringLiteral("Target"), j);
+    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
+                              QStringLiteral("GSM")};
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (k >= values.size())
+            return k;
+        editor.setValue(section, keys[k], values[k]);
+    }
+    return -1;
+}
+
 } // namespace
 
 QString TGUIControl::CutFileExtension(const QString &text) const
 {
     return text.size() >= 4 ? text.chopped(4) : text;
+}
+
+QString TGUIControl::UnitName(const QString &unitFileName) const
+{
+    return CutFileExtension(NativeFileName::forDisplay(unitFileName));
 }
 
 QString TGUIControl::StringToBooleanString(const QString &text) const
@@ -264,10 +448,11 @@ QString TGUIControl::StringToBooleanString(const QString &text) const
 QStringList TGUIControl::GetSurveillanceUnitFiles()
 {
     const std::optional<QString> dir = ConfigPath::find({kUnitDirectory});
-    if (!dir || !QFileInfo(*dir).isDir())
+    // Our own listing: Qt's passes over names that are not valid UTF-8.
+    std::optional<QStringList> listed = dir ? DirectoryListing::names(*dir) : std::nullopt;
+    if (!listed)
         return {};
-    QStringList names = QDir(*dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList names = std::move(*listed);
     // Unit files are written through temporary files beside them; one that a
     // crash left there is no unit.
     names.removeIf(&TemporaryFileName::isTemporary);
@@ -280,13 +465,20 @@ QStringList TGUIControl::GetSurveillanceUnitFiles()
     return names;
 }
 
+QString TGUIControl::UnitFileName(const QString &unitName) const
+{
+    return unitName + QStringLiteral(".ini");
+}
+
 qint32 TGUIControl::GetNumberOf(const QString &path) const
 {
     QStringList components = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     if (components.isEmpty())
         throw FileNotFoundError(kFileNotFound);
     // Its callers read the records one by one up to this count.
-    const ConfigFile file = readConfigFile(components, kFileNotFound);
+    const ConfigFile file = readConfigFile(components, kFileNotFound,
+                                           isAlarmTargetFile(components) ? ConfigPath::CaseRule::AnyCaseAlike
+                                                                         : ConfigPath::CaseRule::ExactWins);
     return recordCount(numberOf(file.profile), file, kNumberOf);
 }
 
@@ -317,29 +509,73 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
         throw ListIndexError(listIndexMessage(0));
     if (values.first().isEmpty())
         return;
-    const QString fileName = QStringLiteral("AlarmTarget.Ini");
-    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
-    if (!dir || !QFileInfo(*dir).isDir()) {
-        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
-                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
-    }
-    // A file that a write creates takes the letter case of this name.
-    const QString path = ConfigPath::findEntry(*dir, fileName).value_or(*dir + u'/' + fileName);
-    const ConfigFile file{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
-    ProfileEditor editor(file.profile, ConfigPath::displayName(path));
+    const ConfigFile file = alarmTargetFileToWrite();
+    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
     editor.setValue(kGeneral, kNumberOf, count);
-    const QString section = numbered(QStringLiteral("Target"), j);
-    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
-                              QStringLiteral("GSM")};
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        if (k >= values.size()) {
-            // The values given so far stay written, as each write is made at once.
-            writeChanges(file, editor);
-            throw ListIndexError(listIndexMessage(k));
-        }
-        editor.setValue(section, keys[k], values[k]);
-    }
+    const qsizetype missing = setAlarmTarget(editor, values, j);
+    // The values given so far stay written, as each write is made at once.
     writeChanges(file, editor);
+    if (missing >= 0)
+        throw ListIndexError(listIndexMessage(missing));
+}
+
+void TGUIControl::SaveAlarmTargets(const QList<QStringList> &rows) const
+{
+    QByteArray unchecked;
+    SaveShownAlarmTargets(rows, unchecked, ConflictCheck::Overwrite);
+}
+
+TGUIControl::AlarmTargetsReading TGUIControl::ReadAlarmTargets(qint32 count) const
+{
+    const ConfigFile file = readAlarmTargetFile();
+    AlarmTargetsReading reading;
+    reading.fingerprint = alarmTargetsFingerprint(file.profile);
+    if (count > 0) {
+        reading.records.reserve(recordCount(count, file, kNumberOf));
+        for (qint32 i = 0; i < count; ++i)
+            reading.records << alarmTargetRecord(file.profile, i);
+    }
+    return reading;
+}
+
+TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringList> &rows, QByteArray &fingerprint,
+                                                           ConflictCheck check) const
+{
+    qsizetype lastTarget = 0;
+    for (qsizetype r = 1; r <= rows.size(); ++r) {
+        if (!rows[r - 1].value(0).isEmpty())
+            lastTarget = r;
+    }
+    if (lastTarget == 0)
+        return SaveResult::Saved;
+    const ConfigFile file = alarmTargetFileToWrite();
+    if (check == ConflictCheck::Check) {
+        // A page that showed nothing of the file showed it without targets.
+        const QByteArray expected = fingerprint.isEmpty() ? alarmTargetsFingerprint(ProfileFile()) : fingerprint;
+        if (alarmTargetsFingerprint(file.profile) != expected)
+            return SaveResult::Conflict;
+    }
+    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
+    // Targets that the page does not show (another program may just have
+    // added one) stay counted: the count only grows.
+    if (lastTarget > numberOf(file.profile))
+        editor.setValue(kGeneral, kNumberOf, QString::number(lastTarget));
+    for (qsizetype r = 1; r <= lastTarget; ++r) {
+        const QStringList &values = rows[r - 1];
+        if (values.value(0).isEmpty())
+            continue; // the file keeps that section as it is
+        // One replacement for all rows: a short row writes none of them.
+        if (const qsizetype missing = setAlarmTarget(editor, values, qint32(r)); missing >= 0)
+            throw ListIndexError(listIndexMessage(missing));
+    }
+    if (!editor.hasChanges()) {
+        fingerprint = alarmTargetsFingerprint(file.profile);
+        return SaveResult::Saved;
+    }
+    const QByteArray bytes = editor.result();
+    replaceFile(file, bytes);
+    fingerprint = alarmTargetsFingerprint(ProfileFile(bytes));
+    return SaveResult::Saved;
 }
 
 QStringList TGUIControl::GetDevices(const QString &unitFileName) const
@@ -404,6 +640,8 @@ TGUIControl::DeviceReading TGUIControl::ReadDevice(const QString &unitFileName, 
     const MatchingDevices found = matchingDevices(file->unit, deviceName, false);
     if (found.first >= 0)
         reading.record = deviceRecord(file->unit, found.first);
+    reading.unitFileName = unitFileName;
+    reading.firstDevice = found.first;
     reading.lastDevice = found.last;
     reading.deviceName = deviceName;
     reading.file = std::move(file);
@@ -416,12 +654,26 @@ QStringList TGUIControl::DeviceReading::alarmLimits() const
     return ::alarmLimits(file->unit, device, deviceName);
 }
 
+QStringList TGUIControl::DeviceReading::shownAlarmLimits() const
+{
+    const QString device = firstDevice < 0 ? QString() : numbered(QStringLiteral("device"), firstDevice);
+    return ::alarmLimits(file->unit, device, deviceName);
+}
+
+TGUIControl::ShownDevice TGUIControl::DeviceReading::shownDevice() const
+{
+    if (firstDevice < 0)
+        throw ListIndexError(listIndexMessage(2)); // no record, as the page reads its Type
+    return ShownDevice{unitFileName, deviceName, numbered(QStringLiteral("device"), firstDevice),
+                       deviceFingerprint(file->unit, firstDevice, deviceName)};
+}
+
 void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,
                                      const QStringList &values) const
 {
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
-    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const ConfigFile unit = readUnitFile(UnitFileName(unitName));
     ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
     setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
     writeChanges(unit, editor);
@@ -432,45 +684,50 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
 {
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
-    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
-    const QString device = lastDeviceSection(unit, deviceName);
-    ProfileEditor settings(unit.profile, ConfigPath::displayName(unit.path));
-    setDeviceSettings(settings, device, deviceName, values);
-    if (device.isEmpty()) {
-        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
-        return;
+    const ConfigFile unit = readUnitFile(UnitFileName(unitName));
+    writeSettingsAndInterval(unit, lastDeviceSection(unit, deviceName), deviceName, values, interval);
+}
+
+TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, const QStringList &values,
+                                                     const QString &interval, ConflictCheck check) const
+{
+    if (values.isEmpty())
+        throw ListIndexError(listIndexMessage(-1));
+    const ConfigFile unit = readUnitFile(shown.unitFile);
+    const QList<qint32> named = devicesNamed(unit, shown.deviceName);
+    const auto refuse = [&](const QString &reason) {
+        throw WriteError(QStringLiteral("Unable to save \"%1\" to %2: %3")
+                             .arg(shown.deviceName, ConfigPath::displayName(unit.path), reason));
+    };
+    // Saved to one of them, the alarm limit records named after the device
+    // would change the other one's too.
+    if (named.size() > 1) {
+        QStringList sections;
+        for (const qint32 k : named)
+            sections << u'[' + numbered(QStringLiteral("device"), k) + u']';
+        refuse(QStringLiteral("the sections %1 all carry that device name; give each device a name of its own")
+                   .arg(sections.join(QStringLiteral(", "))));
     }
-    // A legacy file whose last non-ASCII byte the settings replace reads as
-    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
-    // interval so: the two writes are made one after the other there.
-    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252
-        && settings.hasChanges()
-        && TextEncoding::detect(QByteArrayView(settings.result()).sliced(unit.profile.contentBegin())).kind()
-            != TextEncoding::Kind::Windows1252) {
-        writeChanges(unit, settings);
-        SaveCaptionInterval(unitName, deviceName, interval);
-        return;
+    if (check == ConflictCheck::Check) {
+        if (named.isEmpty() || numbered(QStringLiteral("device"), named.first()) != shown.section
+            || deviceFingerprint(unit, named.first(), shown.deviceName) != shown.fingerprint)
+            return SaveResult::Conflict;
+    } else if (named.isEmpty()) {
+        refuse(QStringLiteral("no device section carries that device name any more"));
     }
-    ProfileEditor both = settings;
-    QByteArray bytes;
-    try {
-        both.setValue(device, QStringLiteral("CaptionInterval"), interval);
-        bytes = both.result();
-    } catch (const WriteError &) {
-        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
-        throw;
-    }
-    replaceFile(unit, bytes);
+    writeSettingsAndInterval(unit, numbered(QStringLiteral("device"), named.first()), shown.deviceName, values,
+                             interval);
+    return SaveResult::Saved;
 }
 
 void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &deviceName,
                                       const QString &interval) const
 {
-    const ConfigFile unit = readUnitFile(unitName + QStringLiteral(".ini"));
+    const ConfigFile unit = readUnitFile(UnitFileName(unitName));
     const QString device = lastDeviceSection(unit, deviceName);
     if (device.isEmpty())
         return;
     ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
-    editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
+    setCaptionInterval(editor, device, interval);
     writeChanges(unit, editor);
 }

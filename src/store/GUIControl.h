@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +14,20 @@ class TGUIControl {
 public:
     qint32 UnitCount = 0;
 
+    // Whether a save checks the file for another program's changes to what
+    // its page shows, and what came of it.
+    enum class ConflictCheck { Check, Overwrite };
+    enum class SaveResult { Saved, Conflict };
+
     QString CutFileExtension(const QString &text) const;
+    // The unit name of a listed unit file as the operator reads it: a name
+    // that is not UTF-8 shows its bytes as Windows-1252 characters.
+    QString UnitName(const QString &unitFileName) const;
     QString StringToBooleanString(const QString &text) const;
     QStringList GetSurveillanceUnitFiles();
+    // The unit file of a unit named without its file, as the operations that
+    // take a unit name find it: the name followed by ".ini".
+    QString UnitFileName(const QString &unitName) const;
     qint32 GetNumberOf(const QString &path) const;
     QStringList GetPriority(qint32 i) const;
     QStringList GetAlarmTarget(qint32 i) const;
@@ -24,6 +36,26 @@ public:
     QList<QStringList> GetPriorities(qint32 count) const;
     QList<QStringList> GetAlarmTargets(qint32 count) const;
     void SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const;
+    // The alarm target page's rows (page row r at index r - 1) in one
+    // replacement of the file: every row with a target number goes to the
+    // section numbered after its row, and NumberOf is raised to the last such
+    // row, never lowered below what the file holds. Nothing is written when
+    // no row has a target number.
+    void SaveAlarmTargets(const QList<QStringList> &rows) const;
+    // The alarm target records 0 .. count - 1, as GetAlarmTargets reads them,
+    // with a digest of what the page then shows of the file (NumberOf and the
+    // target sections), all from one reading.
+    struct AlarmTargetsReading {
+        QList<QStringList> records;
+        QByteArray fingerprint;
+    };
+    AlarmTargetsReading ReadAlarmTargets(qint32 count) const;
+    // SaveAlarmTargets for the page that showed the file with the digest
+    // given (empty: it showed nothing of it), which becomes the file's digest
+    // once saved. With Check, where what the file holds of the targets
+    // differs from it, nothing is written and Conflict comes back.
+    SaveResult SaveShownAlarmTargets(const QList<QStringList> &rows, QByteArray &fingerprint,
+                                     ConflictCheck check) const;
     QStringList GetDevices(const QString &unitFileName) const;
     // The DeviceName entries of GetDevices alone, for lists that show only
     // names: the other three values of every device are not read.
@@ -31,6 +63,18 @@ public:
     QStringList GetDeviceDatas(const QString &unitFileName, const QString &deviceName) const;
     QString GetDeviceSectionName(const QString &unitFileName, const QString &deviceName) const;
     QStringList GetAlarmLimits(const QString &unitFileName, const QString &deviceName) const;
+
+    // A device as the device settings page shows it, read whole: its unit file
+    // (the listing's entry), its name, its section, and a digest of what the
+    // page shows of it (that section's record and the alarm limit records
+    // named after it), by which its save tells whether another program has
+    // changed them since.
+    struct ShownDevice {
+        QString unitFile;
+        QString deviceName;
+        QString section;
+        QByteArray fingerprint;
+    };
 
     // GetDeviceDatas and GetAlarmLimits of one device from one reading of its
     // unit file, for the page that shows both: a click on a device reads the
@@ -40,6 +84,12 @@ public:
     public:
         const QStringList &deviceDatas() const { return record; }
         QStringList alarmLimits() const;
+        // The record's device (the first of the name) alone, as the page shows
+        // it: its alarm limits by its own AlarmModes, which alarmLimits takes
+        // from the last device of the name, and the device the page then
+        // shows. Both throw where alarmLimits would; shownDevice needs a record.
+        QStringList shownAlarmLimits() const;
+        ShownDevice shownDevice() const;
 
     private:
         friend class TGUIControl;
@@ -47,14 +97,30 @@ public:
         std::shared_ptr<const File> file;
         QString deviceName;
         QStringList record;
-        qint32 lastDevice = -1; // the last device section of that name, as GetAlarmLimits takes it
+        QString unitFileName;
+        qint32 firstDevice = -1; // the first device section of that name, whose record is read
+        qint32 lastDevice = -1;  // the last one, as GetAlarmLimits takes it
     };
     DeviceReading ReadDevice(const QString &unitFileName, const QString &deviceName) const;
     void SaveDeviceSettings(const QString &unitName, const QString &deviceName, const QStringList &values) const;
     void SaveCaptionInterval(const QString &unitName, const QString &deviceName, const QString &interval) const;
-    // SaveDeviceSettings and then SaveCaptionInterval, as "Save new settings"
-    // makes them, leaving the file as the two leave it; where both succeed the
-    // file is read, replaced and flushed to disk once instead of twice.
+    // The writes of SaveDeviceSettings and then of SaveCaptionInterval, made
+    // as one operation: the file is read, replaced and flushed to disk once.
+    // Values are encoded as the two saves would encode them. The file is judged
+    // as it ends up: where the settings alone would leave a legacy file whose
+    // characters read otherwise, and the interval replaces the bytes that
+    // caused it, the two saves refuse but this one writes a sound file.
     void SaveDeviceSettingsAndInterval(const QString &unitName, const QString &deviceName,
                                        const QStringList &values, const QString &interval) const;
+
+    // "Save new settings" for the device the page shows: the values (as
+    // SaveDeviceSettings takes them) and the interval go to its section and
+    // its alarm limit records in one operation, as SaveDeviceSettingsAndInterval
+    // makes it. Refused (StoreError), nothing written, where another section
+    // carries the device's name too, or, on Overwrite, none does. With Check,
+    // where what the file holds for the device differs from the fingerprint
+    // (another program changed it since it was shown), nothing is written
+    // and Conflict comes back. Other devices and other keys are no conflict.
+    SaveResult SaveShownDevice(const ShownDevice &device, const QStringList &values, const QString &interval,
+                               ConflictCheck check) const;
 };

@@ -1,6 +1,7 @@
 #include "store/RegularFileReader.h"
 
 #include "store/ConfigPath.h"
+#include "store/NativeFileName.h"
 #include "store/StoreError.h"
 
 #include <QFile>
@@ -26,18 +27,19 @@ namespace {
 
 std::optional<QByteArray> RegularFileReader::read(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
 #ifdef Q_OS_UNIX
+    const QByteArray nativePath = NativeFileName::encode(path);
+    struct stat status {};
+    if (::stat(nativePath.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
     // Opened without blocking and checked again on the open file: the entry may
     // have been replaced by a pipe since the test above.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return std::nullopt;
         failToRead(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
-    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return std::nullopt;
@@ -65,6 +67,8 @@ std::optional<QByteArray> RegularFileReader::read(const QString &path)
     bytes.truncate(length);
     return bytes;
 #else
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         failToRead(path, file.errorString());

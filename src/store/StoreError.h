@@ -52,3 +52,10 @@ class CountTooLargeError : public StoreError {
 public:
     using StoreError::StoreError;
 };
+
+// A name that several files match, none exactly, where they differ only in
+// letter case: the message names every one of them.
+class AmbiguousNameError : public StoreError {
+public:
+    using StoreError::StoreError;
+};

@@ -6,16 +6,21 @@
 #include "platform/FocusOrder.h"
 #include "platform/MenuAccessKeys.h"
 #include "platform/OuterGeometry.h"
+#include "platform/QuestionBox.h"
 #include "platform/RegionalClock.h"
 #include "platform/StringGrid.h"
 #include "platform/VisibleTabs.h"
 #include "store/GUIControl.h"
+#include "store/StoreError.h"
 #include "ui/About.h"
 #include "ui_KelvoraMain.h"
 
 #include <QChart>
 #include <QDateTime>
 #include <QTimer>
+
+#include <stdexcept>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
@@ -138,6 +143,16 @@ void TForm1::FormCreate(QObject *)
         ShowAlarmTargets();
         DeviceAlarmLimits();
     });
+    // Once the window is filled, one box for all the unit files that could
+    // not be read: their nodes stand without devices.
+    ErrorGuard::run([this] { reportUnreadableUnitFiles(); });
+}
+
+void TForm1::reportUnreadableUnitFiles()
+{
+    const QStringList reasons = std::exchange(unreadableUnitFiles, {});
+    if (!reasons.isEmpty())
+        throw ReadError(reasons.join(QStringLiteral(".\n")));
 }
 
 void TForm1::Timer1Timer(QObject *)
@@ -172,11 +187,18 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
     const qsizetype unitCount = qMin<qsizetype>(GUIControl1->UnitCount, unitFileNames.size());
     for (qsizetype i = 0; i < unitCount; ++i) {
         const QString &unitFileName = unitFileNames[i];
-        const QString unitName = GUIControl1->CutFileExtension(unitFileName);
+        const QString unitName = GUIControl1->UnitName(unitFileName);
         // The unit's node comes first: where its file cannot be read, the
         // tree keeps it without devices.
         const int unitRow = nodes->appendNode(unitName);
-        nodes->appendChildren(unitRow, GetSubNodeNames(unitFileName));
+        unitFiles << unitFileName;
+        try {
+            nodes->appendChildren(unitRow, GetSubNodeNames(unitFileName));
+        } catch (const ReadError &error) {
+            // A file that is there but cannot be read yields the defaults, no
+            // devices; the operator is told once the window is filled.
+            unreadableUnitFiles << error.message();
+        }
         unitNames << unitName;
     }
     nodes->appendNode(alarmUnitNodeText);
@@ -228,14 +250,16 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
     const QString unitName = node.parent().data().toString();
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
-    deviceShown = true;
-    showDeviceFromFile(unitName, deviceName);
+    showDeviceFromFile(unitFiles.value(node.parent().row()), deviceName);
 }
 
-void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceName)
+void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName)
 {
+    // Until this device is read whole, the page shows no device that a save
+    // could go to: the grid may still hold another device's rows.
+    shownDevice.reset();
     // The record and the alarm limits come from one reading of the unit file.
-    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitName + QStringLiteral(".ini"), deviceName);
+    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitFile, deviceName);
     const QStringList &record = device.deviceDatas();
     if (record.isEmpty())
         throw std::out_of_range("List index out of bounds (2)");
@@ -245,10 +269,13 @@ void TForm1::showDeviceFromFile(const QString &unitName, const QString &deviceNa
     ui->EditDeviceCaptureInterval->setText(record.value(3));
     if (type == cameraType) {
         HideAlarmLimitsStringGrid();
-        return;
+    } else {
+        ShowAlarmLimitsStringGrid();
+        // The limits of the record's own device: a twin of its name must not
+        // lend it its count.
+        PutAlarmLimitToStringGrid(device.shownAlarmLimits());
     }
-    ShowAlarmLimitsStringGrid();
-    PutAlarmLimitToStringGrid(device.alarmLimits());
+    shownDevice = device.shownDevice();
 }
 
 void TForm1::ShowAlarmLimitsStringGrid()
@@ -292,25 +319,60 @@ QStringList TForm1::GetValuesFromStringGrid(const StringGrid *grid, int row) con
     return values;
 }
 
-void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
+QStringList TForm1::alarmLimitRowsToSave() const
 {
+    // Every row whose "Priority" holds text, in row order; a row without one
+    // is left out, never the rows below it.
     const StringGrid *grid = ui->StringGridDeviceAlarmLimits;
     QStringList values;
-    int records = 0;
-    for (int row = 1; row < grid->gridRowCount() && !grid->cell(0, row).isEmpty(); ++row, ++records)
-        values << GetValuesFromStringGrid(grid, row);
+    for (int row = 1; row < grid->gridRowCount(); ++row)
+        if (!grid->cell(0, row).isEmpty())
+            values << GetValuesFromStringGrid(grid, row);
+    return values;
+}
+
+void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
+{
+    if (!shownDevice)
+        throw std::runtime_error("Nothing was saved: no device is shown whole. Click a device in the tree first");
+    QStringList values = alarmLimitRowsToSave();
     // Records 0, 1, ... in row order; AlarmModes is their number.
-    values << QString::number(records);
-    const QString unitName = ui->LabelDeviceSettingsUnitName->text();
-    const QString deviceName = ui->LabelDeviceSettingsDeviceName->text();
-    // The settings, then the interval; one replacement of the file where both can be written.
-    GUIControl1->SaveDeviceSettingsAndInterval(unitName, deviceName, values, ui->EditDeviceCaptureInterval->text());
+    values << QString::number(values.size() / alarmLimitFields);
+    const QString interval = ui->EditDeviceCaptureInterval->text();
+    const TGUIControl::ShownDevice device = *shownDevice;
+    if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)
+            == TGUIControl::SaveResult::Conflict
+        && !askToOverwrite(QStringLiteral("\"%1\" in %2").arg(device.deviceName, device.unitFile), [&] {
+               GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Overwrite);
+           }))
+        return;
+    // The page shows what the file now holds, not what was typed.
+    showDeviceFromFile(device.unitFile, device.deviceName);
+}
+
+// Another program changed what a save was to write since the page showed it.
+// The operator chooses: overwrite it, or show the file. Returns whether the
+// page is to be shown from the file; false (Cancel) writes nothing and keeps
+// the edits.
+bool TForm1::askToOverwrite(const QString &change, const std::function<void()> &overwrite)
+{
+    const QString question = QStringLiteral("Another program has changed %1 since this page showed it. Overwrite "
+                                            "that change with the values on this page, or show what the file now "
+                                            "holds (the edits on this page are then lost)?")
+                                 .arg(change);
+    const std::optional<int> choice =
+        QuestionBox::ask(this, question, {QStringLiteral("Overwrite"), QStringLiteral("Show")});
+    if (!choice)
+        return false;
+    if (*choice == 0)
+        overwrite();
+    return true;
 }
 
 void TForm1::Button3Click(QObject *)
 {
-    if (deviceShown)
-        showDeviceFromFile(ui->LabelDeviceSettingsUnitName->text(), ui->LabelDeviceSettingsDeviceName->text());
+    if (shownDevice)
+        showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
 }
 
 // ---- Alarm unit configuration page
@@ -331,11 +393,17 @@ void TForm1::ShowAlarmTargets()
 {
     StringGrid *grid = ui->StringGridAlarmTarget;
     writeHeaderRow(grid, alarmTargetHeaders);
+    shownTargets.clear(); // until the targets are read whole
     const qint32 count = GUIControl1->GetNumberOf(alarmTargetFile);
-    grid->setGridRowCount(qMax(grid->gridRowCount(), rowsToShow(count, alarmTargetGridRows, true)));
-    const QList<QStringList> records = GUIControl1->GetAlarmTargets(count);
+    TGUIControl::AlarmTargetsReading targets = GUIControl1->ReadAlarmTargets(count);
+    const QList<QStringList> &records = targets.records;
+    // The grid shows what the file holds and nothing else: rows beyond its
+    // targets are emptied, typed text included.
+    grid->clearDataRows();
+    grid->setGridRowCount(rowsToShow(count, alarmTargetGridRows, true));
     for (qint32 n = 0; n < records.size(); ++n)
         PutValuesToStringGridTarget(grid, records[n], n);
+    shownTargets = std::move(targets.fingerprint);
 }
 
 void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &values, int n)
@@ -347,17 +415,26 @@ void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &va
 void TForm1::ButtonAlarmUnitConfSaveClick(QObject *)
 {
     const StringGrid *grid = ui->StringGridAlarmTarget;
-    // The count is the last row that names a target; rows without a target
-    // number are left as the file has them.
-    int lastTarget = 0;
+    QList<QStringList> rows;
     for (int row = 1; row < grid->gridRowCount(); ++row)
-        if (!grid->cell(0, row).isEmpty())
-            lastTarget = row;
-    if (lastTarget == 0)
-        return;
-    const QString count = QString::number(lastTarget);
-    for (int row = 1; row <= lastTarget; ++row)
-        GUIControl1->SaveAlarmTarget(GetValuesFromStringGrid(grid, row), count, row);
+        rows << GetValuesFromStringGrid(grid, row);
+    // Rows without a target number are left as the file has them.
+    QByteArray fingerprint = shownTargets;
+    if (GUIControl1->SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Check)
+        == TGUIControl::SaveResult::Conflict) {
+        bool overwritten = false;
+        if (!askToOverwrite(QStringLiteral("the alarm targets"), [&] {
+                GUIControl1->SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Overwrite);
+                overwritten = true;
+            }))
+            return;
+        if (!overwritten) {
+            ShowAlarmTargets();
+            return;
+        }
+    }
+    // What the page now shows of the file is what this save left in it.
+    shownTargets = fingerprint;
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick(QObject *)
@@ -374,10 +451,22 @@ void TForm1::ComboBoxSurveillanceUnitsSelect(QObject *)
 
 void TForm1::PutDevicesToComboBox()
 {
-    const QStringList deviceNames = GetSubNodeNames(ui->ComboBoxSurveillanceUnits->currentText() + QStringLiteral(".ini"));
+    const QStringList deviceNames = GetSubNodeNames(unitFileOfSelector());
     QComboBox *devices = ui->ComboBoxDevices;
     devices->clear();
     devices->addItems(deviceNames);
     devices->setCurrentIndex(-1);
     devices->setEditText(namePart(deviceNames.value(0)));
+}
+
+// The unit file that the unit selector names: the listing entry of its item
+// where its text is one, else the file of a unit of that name.
+QString TForm1::unitFileOfSelector() const
+{
+    const QComboBox *units = ui->ComboBoxSurveillanceUnits;
+    const QString text = units->currentText();
+    int item = units->currentIndex();
+    if (item < 0 || units->itemText(item) != text)
+        item = units->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return item >= 0 && item < unitFiles.size() ? unitFiles[item] : GUIControl1->UnitFileName(text);
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "store/GUIControl.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class QModelIndex;
 class StringGrid;
-class TGUIControl;
 
 namespace Ui {
 class KelvoraMain;
@@ -59,13 +62,27 @@ public:
 
 private:
     void connectHandlers();
-    void showDeviceFromFile(const QString &unitName, const QString &deviceName);
+    void showDeviceFromFile(const QString &unitFile, const QString &deviceName);
+    QStringList alarmLimitRowsToSave() const;
+    bool askToOverwrite(const QString &change, const std::function<void()> &overwrite);
+    void reportUnreadableUnitFiles();
+    QString unitFileOfSelector() const;
     void setTabShown(QWidget *sheet, bool shown);
 
     std::unique_ptr<Ui::KelvoraMain> ui;
     std::unique_ptr<TGUIControl> GUIControl1;
     QTimer *Timer1 = nullptr;
-    bool deviceShown = false;
+    // The listing entry of each unit node, by its row: a node stands for that
+    // file, whatever its text.
+    QStringList unitFiles;
+    // Unit files that could not be read while the tree was built, with why.
+    QStringList unreadableUnitFiles;
+    // The device the settings page shows, set only once it was read whole;
+    // the only device that "Save new settings" and "Cancel" address.
+    std::optional<TGUIControl::ShownDevice> shownDevice;
+    // A digest of what the alarm target page shows of its file; empty while
+    // it shows nothing of it.
+    QByteArray shownTargets;
 };
 
 extern TForm1 *Form1;

@@ -1,0 +1,31 @@
+#include "store/DirectoryListing.h"
+
+#include "store/NativeFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cstring>
+#include <dirent.h>
+#endif
+
+std::optional<QStringList> DirectoryListing::names(const QString &dir)
+{
+#ifdef Q_OS_UNIX
+    DIR *stream = ::opendir(NativeFileName::encode(dir).constData());
+    if (!stream)
+        return std::nullopt;
+    QStringList names;
+    while (const dirent *entry = ::readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << NativeFileName::decode(entry->d_name);
+    }
+    ::closedir(stream);
+    return names;
+#else
+    if (!QFileInfo(dir).isDir())
+        return std::nullopt;
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+#endif
+}

@@ -1,0 +1,16 @@
+#include "store/ValueDigest.h"
+
+void ValueDigest::add(QStringView text)
+{
+    // Each text with its length first, so that "ab" + "c" and "a" + "bc" differ.
+    const qint64 length = text.size();
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&length), sizeof length));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * qsizetype(sizeof(QChar))));
+}
+
+void ValueDigest::add(const QStringList &texts)
+{
+    add(QString::number(texts.size()));
+    for (const QString &text : texts)
+        add(text);
+}
