@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const char *const hallFile = "kelvora/surveillanceunits/Hall.ini";
@@ -100,6 +104,7 @@ private slots:
     void noSaveAfterAFailedRead();
     void nodeStandsForItsListingEntry_data();
     void nodeStandsForItsListingEntry();
+    void unitFileNameNotInUtf8();
     void twinDeviceNamesAreNotSaved();
     void saveWithEmptyIntervalAndNoRows();
     void unchangedSaveKeepsEveryByte();
@@ -369,6 +374,43 @@ void TestDeviceSettings::nodeStandsForItsListingEntry()
     QCOMPARE(demo->installation.read(hallFile), hallBefore);
     clickButton("Button3");
     QCOMPARE(filledRows(limits()), (QList<QStringList>{{"7", "1:00", "2:00", "3", "9"}}));
+}
+
+void TestDeviceSettings::unitFileNameNotInUtf8()
+{
+    // "Zürich.ini" in Latin-1, as a Windows machine names it: Qt's own file
+    // names cannot reach it, so the test writes and reads it by its bytes.
+    const QByteArray raw = QFile::encodeName(demo->installation.path("kelvora/surveillanceunits/")) + "Z\xfcrich.ini";
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+    const QByteArray text = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Gate\r\nType=Temperature\r\n"
+                            "CaptionInterval=45\r\nAlarmModes=1\r\n" + limitSection("Gate", 0, {"7", "1:00", "2:00", "3", "4"});
+    const auto rawBytes = [&] {
+        QByteArray bytes(4096, '\0');
+        const int fd = ::open(raw.constData(), O_RDONLY);
+        bytes.truncate(fd < 0 ? 0 : qsizetype(::read(fd, bytes.data(), size_t(bytes.size()))));
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    };
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+    ::close(fd);
+    reopenConsole();
+    const QString zurich = QString::fromUtf8("Z\xc3\xbcrich");
+    QCOMPARE(demo->console->childTexts(demo->console->unitNode(zurich)), QStringList{"Gate"});
+
+    clickDevice(zurich, "Gate");
+    QCOMPARE(caption("LabelDeviceSettingsUnitName"), zurich);
+    QCOMPARE(interval()->text(), QString("45"));
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"7", "1:00", "2:00", "3", "4"}}));
+    typeIntoCell(limits(), 4, 1, "9");
+    interval()->setText("50");
+    clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(rawBytes(), QByteArray(text).replace("Maxlimit=4", "Maxlimit=9").replace("CaptionInterval=45", "CaptionInterval=50"));
+    // Saved through its own name, not one spelled another way beside it.
+    QCOMPARE(QDir(demo->installation.path("kelvora/surveillanceunits")).entryList(QDir::Files).size(), 4);
 }
 
 void TestDeviceSettings::twinDeviceNamesAreNotSaved()

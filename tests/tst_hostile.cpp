@@ -532,7 +532,7 @@ void TestHostile::opening_data()
         << QString() << QStringList()
         << demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) + nodes(QString::fromUtf8("Z\xc3\xbcrich"), {"Pump"})
                + QStringList{kAlarmUnit}
-        << Clicks{};
+        << Clicks{{QString::fromUtf8("Z\xc3\xbcrich"), "Pump"}};
 
     // Counts beyond all reason are refused, not followed.
     const QByteArray hugeCount = "[general]\r\nNumberOf=2147483647\r\n";

@@ -437,7 +437,12 @@ QString TGUIControl::CutFileExtension(const QString &text) const
 
 QString TGUIControl::UnitName(const QString &unitFileName) const
 {
-    return CutFileExtension(NativeFileName::forDisplay(unitFileName));
+    return CutFileExtension(UnitFileShownName(unitFileName));
+}
+
+QString TGUIControl::UnitFileShownName(const QString &unitFileName) const
+{
+    return NativeFileName::forDisplay(unitFileName);
 }
 
 QString TGUIControl::StringToBooleanString(const QString &text) const

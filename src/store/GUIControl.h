@@ -23,6 +23,8 @@ public:
     // The unit name of a listed unit file as the operator reads it: a name
     // that is not UTF-8 shows its bytes as Windows-1252 characters.
     QString UnitName(const QString &unitFileName) const;
+    // A listed unit file's name as the operator reads it, extension included.
+    QString UnitFileShownName(const QString &unitFileName) const;
     QString StringToBooleanString(const QString &text) const;
     QStringList GetSurveillanceUnitFiles();
     // The unit file of a unit named without its file, as the operations that

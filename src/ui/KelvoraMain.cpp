@@ -342,7 +342,7 @@ void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
     const TGUIControl::ShownDevice device = *shownDevice;
     if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)
             == TGUIControl::SaveResult::Conflict
-        && !askToOverwrite(QStringLiteral("\"%1\" in %2").arg(device.deviceName, device.unitFile), [&] {
+        && !askToOverwrite(QStringLiteral("\"%1\" in %2").arg(device.deviceName, GUIControl1->UnitFileShownName(device.unitFile)), [&] {
                GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Overwrite);
            }))
         return;
