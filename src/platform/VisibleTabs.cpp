@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
-VisibleTabs::VisibleTabs(QTabWidget *pages) : QObject(pages), pages(pages)
+VisibleTabs::VisibleTabs(QTabWidget *pages) : QObject(pages), pages(pages), tabRow(pages->tabBar())
 {
 }
 
@@ -13,15 +13,17 @@ void VisibleTabs::apply(QTabWidget *pages)
 {
     auto *filter = new VisibleTabs(pages);
     pages->installEventFilter(filter);
-    pages->tabBar()->installEventFilter(filter);
+    filter->tabRow->installEventFilter(filter);
 }
 
 bool VisibleTabs::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onTabRow = watched == pages->tabBar();
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
+        return QObject::eventFilter(watched, event);
+    const bool onTabRow = watched == tabRow;
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const int forwardKey = pages->tabBar()->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+        const int forwardKey = tabRow->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
         if (onTabRow && key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
             return moveBy(key->key() == forwardKey ? 1 : -1, false);
         // Ctrl+Tab reaches the tab widget from any control of its pages.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QTabBar;
 class QTabWidget;
 
 // Keeps the keyboard and the mouse wheel on the tabs that are shown: the
@@ -22,4 +23,7 @@ private:
     bool moveBy(int step, bool wrap);
 
     QTabWidget *pages;
+    // Kept from the start: the filter also sees the events of the tab
+    // widget's own destruction, when its members may no longer be called.
+    QTabBar *tabRow;
 };
