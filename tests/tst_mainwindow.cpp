@@ -172,7 +172,7 @@ void TestMainWindow::aboutWindowIsOneInstance()
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
-    QWidget *about = console.about.get();
+    QWidget *about = console.about();
     QVERIFY(!about->isVisible());
     QCOMPARE(about->windowTitle(), QString("About"));
     QVERIFY(about->isWindow());
@@ -253,8 +253,6 @@ void TestMainWindow::errorBoxIsRealAndClockKeepsTicking()
             QTimer::singleShot(50, inspect);
             return;
         }
-        if (!clock)
-            clock = Form1 ? Form1->findChild<QLabel *>("LabelDateAndTime") : nullptr;
         if (!clock) { // the main window is still being created: find it among the widgets
             for (QWidget *w : QApplication::allWidgets())
                 if (w->objectName() == "LabelDateAndTime")

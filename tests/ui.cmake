@@ -1,6 +1,6 @@
 add_library(kelvora_test_support STATIC
     support/ScratchInstallation.h support/ScratchInstallation.cpp
-    support/ErrorBoxSpy.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/QuestionBoxAnswer.h support/HeapInUse.h
+    support/ErrorBoxSpy.h support/ConsoleHarness.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/QuestionBoxAnswer.h support/HeapInUse.h
     support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
