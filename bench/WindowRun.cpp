@@ -4,19 +4,16 @@
 #include "ReadingFloor.h"
 #include "SaveFloor.h"
 
-#include "platform/ClickTreeView.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StringGrid.h"
 #include "store/GUIControl.h"
-#include "ui/About.h"
-#include "ui/KelvoraMain.h"
+#include "support/ConsoleHarness.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
 #include <QWindow>
 
 #include <memory>
@@ -34,25 +31,10 @@ void require(bool condition, const QString &what)
         throw std::runtime_error(what.toStdString());
 }
 
-// The console's two windows as the program creates them, in the current
-// working directory. An error box would wait for a click that never comes:
-// every error fails the run instead.
-class Console {
+// The console harness of the tests, as the benchmark drives it: an error box
+// would wait for a click that never comes, so every error fails the run.
+class Console : public ConsoleHarness {
 public:
-    Console() : form(std::make_unique<TForm1>())
-    {
-        Form1 = form.get();
-        about = std::make_unique<TFormAbout>();
-        FormAbout = about.get();
-    }
-    ~Console()
-    {
-        FormAbout = nullptr;
-        Form1 = nullptr;
-    }
-    Console(const Console &) = delete;
-    Console &operator=(const Console &) = delete;
-
     // Shown and painted once, as the event loop would show it.
     void show() const
     {
@@ -62,56 +44,33 @@ public:
         form->repaint();
     }
 
-    template <typename T>
-    T *find(const char *name) const
-    {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        require(found, QStringLiteral("no control %1").arg(QLatin1StringView(name)));
-        return found;
-    }
-
-    ClickTreeView *tree() const { return find<ClickTreeView>("TreeView1"); }
-
     QModelIndex node(const QString &unit, const QString &device = QString()) const
     {
-        const QAbstractItemModel *nodes = tree()->model();
-        const QModelIndexList units =
-            nodes->match(nodes->index(0, 0), Qt::DisplayRole, unit, 1, Qt::MatchExactly);
-        require(!units.isEmpty(), QStringLiteral("no unit node %1").arg(unit));
-        if (device.isEmpty())
-            return units.first();
-        for (int i = nodes->rowCount(units.first()) - 1; i >= 0; --i) {
-            const QModelIndex child = nodes->index(i, 0, units.first());
-            if (child.data().toString() == device)
-                return child;
-        }
-        throw std::runtime_error(QStringLiteral("no device node %1").arg(device).toStdString());
+        const QModelIndex found = device.isEmpty() ? unitNode(unit) : deviceNode(unit, device);
+        require(found.isValid(), QStringLiteral("no node %1/%2").arg(unit, device));
+        return found;
     }
 
     // Brings the node into sight, as the operator does before clicking it.
     QPoint reveal(const QModelIndex &node) const
     {
-        if (node.parent().isValid())
-            tree()->expand(node.parent());
-        tree()->scrollTo(node);
+        const std::optional<QPoint> place = ConsoleHarness::reveal(node);
+        require(place.has_value(), QStringLiteral("the node %1 is out of sight").arg(node.data().toString()));
         QCoreApplication::processEvents();
-        return tree()->visualRect(node).center();
+        return *place;
     }
 
     void click(const QPoint &where) const
     {
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, where);
+        clickTreeAt(where);
         QCoreApplication::processEvents();
     }
 
     void clickButton(const char *name) const
     {
-        QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton);
+        ConsoleHarness::clickButton(name);
         QCoreApplication::processEvents();
     }
-
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TFormAbout> about;
 };
 
 // Errors that reach the error box, which must stay empty.

@@ -3,6 +3,8 @@
 add_executable(bench_window bench_window.cpp WindowRun.h WindowRun.cpp)
 target_link_libraries(bench_window PRIVATE
     kelvora_bench_generator kelvora_bench_measure kelvora_ui Qt6::Test kelvora_warnings)
+# It drives the window through the console harness of the window's tests.
+target_include_directories(bench_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
 if(BUILD_TESTING)
     add_test(NAME bench_window_smoke

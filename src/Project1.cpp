@@ -1,6 +1,5 @@
 #include "CommandLine.h"
 #include "platform/MemoryReuse.h"
-#include "ui/About.h"
 #include "ui/KelvoraMain.h"
 
 #include <QApplication>
@@ -18,10 +17,9 @@ int main(int argc, char *argv[])
         return *exitCode;
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Console"));
+    // The main window runs the start-up as it is made, then makes the About
+    // window, hidden.
     TForm1 mainWindow;
-    Form1 = &mainWindow;
-    TFormAbout aboutWindow;
-    FormAbout = &aboutWindow;
     mainWindow.show();
     application.exec();
     return 0;

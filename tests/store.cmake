@@ -1,13 +1,21 @@
 # The configuration store: the INI rules in memory, the operations of
 # TGUIControl, and what they do to files on disk.
+# The scratch working directory that the tests of files start from, the
+# store's and the window's alike.
+add_library(kelvora_scratch_installation STATIC support/ScratchInstallation.h support/ScratchInstallation.cpp)
+target_include_directories(kelvora_scratch_installation PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(kelvora_scratch_installation PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
+target_link_libraries(kelvora_scratch_installation PUBLIC Qt6::Core PRIVATE kelvora_warnings)
+
 kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp LIBS kelvora_store)
-kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp StoreSandbox.h LIBS kelvora_store)
+kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp LIBS kelvora_store kelvora_scratch_installation)
 # Holds a test run as root to the permission bits, for the store's and the
 # window's tests alike.
 add_library(kelvora_permission_bits STATIC support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
 target_include_directories(kelvora_permission_bits PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_permission_bits PRIVATE kelvora_warnings)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp StoreSandbox.h LIBS kelvora_store kelvora_permission_bits)
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp
+    LIBS kelvora_store kelvora_permission_bits kelvora_scratch_installation)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process
 # that the test kills, or whose file size it limits.
@@ -17,11 +25,11 @@ target_link_libraries(kelvora_save_states PUBLIC kelvora_store PRIVATE kelvora_w
 add_executable(store_writer tools/store_writer.cpp)
 target_link_libraries(store_writer PRIVATE kelvora_store kelvora_save_states kelvora_warnings)
 kelvora_add_test(tst_interruptedwrites
-    SOURCES tst_interruptedwrites.cpp StoreSandbox.h support/LeftoverFiles.h
+    SOURCES tst_interruptedwrites.cpp support/LeftoverFiles.h
             support/KillableWriters.h support/KillableWriters.cpp
             support/FileSizeLimitedSave.h support/FileSizeLimitedSave.cpp
             support/SyscallTrace.h support/SyscallTrace.cpp support/SaveSteps.h support/SaveSteps.cpp
             support/PowerCutStates.h support/PowerCutStates.cpp
-    LIBS kelvora_store kelvora_save_states)
+    LIBS kelvora_store kelvora_save_states kelvora_scratch_installation)
 target_compile_definitions(tst_interruptedwrites PRIVATE KELVORA_STORE_WRITER="$<TARGET_FILE:store_writer>")
 add_dependencies(tst_interruptedwrites store_writer)

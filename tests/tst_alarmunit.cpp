@@ -95,7 +95,7 @@ void TestAlarmUnit::layout_data()
 
 void TestAlarmUnit::layout()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     openPage(console);
@@ -104,7 +104,7 @@ void TestAlarmUnit::layout()
 
 void TestAlarmUnit::prioritiesInHeaderOrder()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(priorityFile, priorities(1, "yes", "0"));
     ConsoleWindow console;
@@ -131,7 +131,7 @@ void TestAlarmUnit::priorityCounts()
 {
     QFETCH(int, count);
     QFETCH(int, gridRows);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(priorityFile, priorities(count));
     ErrorBoxSpy box;
@@ -151,7 +151,7 @@ void TestAlarmUnit::priorityCounts()
 
 void TestAlarmUnit::missingPriorityFile()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.remove(priorityFile);
     ErrorBoxSpy box;
@@ -166,7 +166,7 @@ void TestAlarmUnit::missingPriorityFile()
 
 void TestAlarmUnit::missingAlarmTargetFile()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.remove(targetFile);
     ErrorBoxSpy box;
@@ -182,7 +182,7 @@ void TestAlarmUnit::missingAlarmTargetFile()
 
 void TestAlarmUnit::saveRowsOneAndThree()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ErrorBoxSpy box;
     ConsoleWindow console;
@@ -204,7 +204,7 @@ void TestAlarmUnit::saveRowsOneAndThree()
 
 void TestAlarmUnit::saveWithEveryTargetNumberEmpty()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const QByteArray before = installation.read(targetFile);
     ConsoleWindow console;
@@ -219,7 +219,7 @@ void TestAlarmUnit::saveWithEveryTargetNumberEmpty()
 
 void TestAlarmUnit::saveIntoAbsentFile()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.remove(targetFile);
     ErrorBoxSpy box;
@@ -239,7 +239,7 @@ void TestAlarmUnit::saveIntoAbsentFile()
 
 void TestAlarmUnit::targetNumberOtherThanRow()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     openPage(console);
@@ -252,7 +252,7 @@ void TestAlarmUnit::targetNumberOtherThanRow()
 
 void TestAlarmUnit::cancelRereadsFileRows()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     openPage(console);
@@ -269,7 +269,7 @@ void TestAlarmUnit::cancelRereadsFileRows()
 
 void TestAlarmUnit::cancelEmptiesRowsBeyondFileTargets()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(targetFile, targets(5));
     ConsoleWindow console;
@@ -296,7 +296,7 @@ void TestAlarmUnit::saveNeverLowersTargetCount_data()
 void TestAlarmUnit::saveNeverLowersTargetCount()
 {
     QFETCH(bool, otherProgramAddsTarget);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(targetFile, targets(3));
     ErrorBoxSpy box;
@@ -320,7 +320,7 @@ void TestAlarmUnit::saveNeverLowersTargetCount()
 
 void TestAlarmUnit::fiveTargetsShownAndSavedWithoutLoss()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(targetFile, targets(5));
     ConsoleWindow console;
@@ -339,7 +339,7 @@ void TestAlarmUnit::fiveTargetsShownAndSavedWithoutLoss()
 
 void TestAlarmUnit::unchangedSaveKeepsEveryByte()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const QByteArray before = installation.read(targetFile);
     ConsoleWindow console;

@@ -128,7 +128,7 @@ void TestCommandLine::refusesWrongCommandLine()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QFETCH(bool, withPlatform);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(QStringLiteral("plain"), "not a directory\n");
     QVERIFY(QDir(installation.path()).mkpath(QStringLiteral("a/kelvora")));
@@ -169,9 +169,11 @@ void TestCommandLine::readsInstallationBelowDirectory()
     QFETCH(QStringList, arguments);
     QFETCH(QString, startIn);
     QFETCH(QString, readsFrom);
-    ScratchInstallation root;
-    ScratchInstallation site(root.path());
-    ScratchInstallation elsewhere(root.path());
+    using LineEnds = ScratchInstallation::LineEnds;
+    using Start = ScratchInstallation::Start;
+    ScratchInstallation root(LineEnds::CrLf);
+    ScratchInstallation site(LineEnds::CrLf, Start::Nothing, root.path());
+    ScratchInstallation elsewhere(LineEnds::CrLf, Start::Nothing, root.path());
     const QMap<QString, ScratchInstallation *> places{
         {QStringLiteral("root"), &root}, {QStringLiteral("site"), &site}, {QStringLiteral("elsewhere"), &elsewhere}};
     std::vector<std::unique_ptr<DirectoryOpenWatch>> others;

@@ -1,4 +1,4 @@
-#include "StoreSandbox.h"
+#include "support/ScratchInstallation.h"
 
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
@@ -13,6 +13,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Each test starts from an empty configuration and writes its files byte for byte.
+using LineEnds = ScratchInstallation::LineEnds;
+using Start = ScratchInstallation::Start;
 
 // The operations of TGUIControl on small installations: records, defaults,
 // letter case, messages and what the saves leave in the files.
@@ -164,7 +168,7 @@ void TestGUIControl::turnsFlagsIntoText()
 
 void TestGUIControl::listsUnitFiles()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     for (const char *name : {"office.ini", "Hall.ini", "basement.txt", ".hidden", "B"})
         sandbox.writeUnit(QString::fromLatin1(name), "[general]\r\n");
     QDir().mkdir(QStringLiteral("kelvora/surveillanceunits/Archive"));
@@ -194,7 +198,7 @@ void TestGUIControl::listsNothingWithoutUnitDirectory_data()
 void TestGUIControl::listsNothingWithoutUnitDirectory()
 {
     QFETCH(QString, setup);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     if (setup != u"empty")
         QDir(QStringLiteral("kelvora/surveillanceunits")).removeRecursively();
     if (setup == u"file")
@@ -227,7 +231,7 @@ void TestGUIControl::readsNumberOf()
 {
     QFETCH(QByteArray, content);
     QFETCH(qint32, expected);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.write(QStringLiteral("kelvora/config/priority.ini"), content);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     TGUIControl control;
@@ -249,7 +253,7 @@ void TestGUIControl::failsWhereNoFileIs_data()
 void TestGUIControl::failsWhereNoFileIs()
 {
     QFETCH(QString, kind);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     const QStringList paths = {"kelvora/config/priority.ini", "kelvora/config/alarmtarget.ini",
                                "kelvora/surveillanceunits/Hall.ini"};
     for (const QString &path : paths) {
@@ -304,7 +308,7 @@ void TestGUIControl::readsPriority()
     QFETCH(QByteArray, content);
     QFETCH(qint32, index);
     QFETCH(QStringList, expected);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.write(QStringLiteral("kelvora/config/Priority.INI"), content);
     QCOMPARE(TGUIControl().GetPriority(index), expected);
     // The records read together are those read one by one.
@@ -314,7 +318,7 @@ void TestGUIControl::readsPriority()
 
 void TestGUIControl::readsAlarmTarget()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.Ini"),
                   "[general]\r\nNumberOf=2\r\n[Target1]\r\nTarget=1\r\nTargetName=Guard\r\nEmail=g@x.ch\r\nGSM=+41 79\r\n"
                   "[Target2]\r\nTarget=2\r\n");
@@ -354,7 +358,7 @@ void TestGUIControl::savesAlarmTarget()
     QFETCH(QByteArray, before);
     QFETCH(QStringList, values);
     QFETCH(QByteArray, after);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     if (before != "<absent>")
         sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), before);
     TGUIControl control;
@@ -378,7 +382,7 @@ void TestGUIControl::savesAlarmTargetThroughEveryName()
     // Saved as "AlarmTarget.Ini", counted as "AlarmTarget.ini", read as
     // "alarmtarget.ini": one file whatever its own letter case.
     for (const char *stored : {"ALARMTARGET.INI", "alarmtarget.ini", "AlarmTarget.Ini"}) {
-        StoreSandbox sandbox;
+        ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
         const QString path = QStringLiteral("kelvora/config/") + QString::fromLatin1(stored);
         sandbox.write(path, "[general]\r\nNumberOf=0\r\n");
         TGUIControl control;
@@ -405,14 +409,14 @@ void TestGUIControl::refusesShortAlarmTargetLists()
     QFETCH(QStringList, values);
     QFETCH(QString, message);
     QFETCH(QByteArray, after);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     expectError<ListIndexError>([&] { TGUIControl().SaveAlarmTarget(values, QStringLiteral("9"), 3); }, message);
     QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/AlarmTarget.Ini")), after);
 }
 
 void TestGUIControl::refusesAlarmTargetWithoutDirectory()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     QVERIFY(QDir().rmdir(QStringLiteral("kelvora/config")));
     expectError<WriteError>([] { TGUIControl().SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1); },
                             QStringLiteral("Unable to write to kelvora/config/AlarmTarget.Ini: the directory does not exist"));
@@ -449,7 +453,7 @@ void TestGUIControl::savesAlarmTargetRows()
     QFETCH(QByteArray, before);
     QFETCH(QList<QStringList>, rows);
     QFETCH(QByteArray, after);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     const QString path = QStringLiteral("kelvora/config/") + (before == "<absent>" ? "AlarmTarget.Ini" : "alarmtarget.ini");
     if (before != "<absent>")
         sandbox.write(path, before);
@@ -460,7 +464,7 @@ void TestGUIControl::savesAlarmTargetRows()
 
 void TestGUIControl::refusesShortAlarmTargetRowWritingNothing()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     const QByteArray before = "[general]\r\nNumberOf=1\r\n[Target1]\r\nTarget=1\r\n";
     sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), before);
     // All rows go into one replacement of the file: none is written when one fails.
@@ -501,7 +505,7 @@ void TestGUIControl::readsDevices()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetDevices(QStringLiteral("Hall.ini")), expected);
     QStringList names; // every device's second entry
@@ -527,7 +531,7 @@ void TestGUIControl::findsDevices()
     QFETCH(QString, device);
     QFETCH(QStringList, record);
     QFETCH(QString, section);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl control;
     QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), device), record);
@@ -563,7 +567,7 @@ void TestGUIControl::readsAlarmLimits()
     QFETCH(QByteArray, content);
     QFETCH(QString, device);
     QFETCH(QStringList, expected);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), device), expected);
     const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), device);
@@ -585,7 +589,7 @@ void TestGUIControl::failsOnAlarmModesThatAreNoNumber()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, message);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\n" + line + "\r\n");
     expectError<ConversionError>([] { TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); }, message);
     // Read together, the record comes and the error waits for the alarm limits.
@@ -597,7 +601,7 @@ void TestGUIControl::failsOnAlarmModesThatAreNoNumber()
 void TestGUIControl::refusesHugeCounts()
 {
     // Followed blindly, these counts would ask for billions of list entries.
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=2000000000\r\n");
     sandbox.writeUnit(QStringLiteral("Shed.ini"),
                       "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=2147483647\r\n");
@@ -666,7 +670,7 @@ void TestGUIControl::savesDeviceSettings()
     QFETCH(QString, device);
     QFETCH(QStringList, values);
     QFETCH(QByteArray, expected);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("hall.INI"),
                       "[general]\r\nNumberOf=2\r\n\r\n"
                       "[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
@@ -699,7 +703,7 @@ void TestGUIControl::refusesDeviceSettings()
     QFETCH(QString, unit);
     QFETCH(QStringList, values);
     QFETCH(QString, message);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     sandbox.write(QStringLiteral("kelvora/config/x.ini"), "[general]\r\n");
     try {
@@ -728,7 +732,7 @@ void TestGUIControl::savesCaptionInterval()
 {
     QFETCH(QString, device);
     QFETCH(QByteArray, expected);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl().SaveCaptionInterval(QStringLiteral("Hall"), device, QStringLiteral("120"));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), expected);
@@ -779,7 +783,7 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
     // What the file holds and which error comes, from the two saves one after
     // the other (an error ends the handler that makes them) and from the one.
     const auto save = [&](const std::function<void(const TGUIControl &)> &operation) {
-        StoreSandbox sandbox;
+        ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
         sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
         const QString path = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
         const QFileDevice::Permissions writable = QFile::permissions(path);
@@ -810,7 +814,7 @@ void TestGUIControl::judgesTheCombinedSaveByTheFileItLeaves()
     // would leave "\xCB\x9C" to read as UTF-8, but the interval replaces it too.
     const QByteArray legacy = "[general]\nNumberOf=3\n[device0]\rDeviceName=H\rCaptionInterval=\xCB\x9Ct\nAlarmModes=\xF5";
     const QStringList values = {"1", "8:00", "17:30", "-5", "40", "1"};
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
     TGUIControl control;
     expectError<WriteError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("H"), values); },
@@ -846,7 +850,7 @@ void TestGUIControl::savesShownDevice()
     QFETCH(QByteArray, changed);
     QFETCH(bool, conflict);
     const QString door = QStringLiteral("Door");
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl control;
     const TGUIControl::ShownDevice shown = control.ReadDevice(QStringLiteral("Hall.ini"), door).shownDevice();
@@ -869,7 +873,7 @@ void TestGUIControl::savesShownDevice()
 
 void TestGUIControl::matchesPathsInAnyCase()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     QVERIFY(QDir(QStringLiteral("kelvora")).removeRecursively());
     QVERIFY(QDir().mkpath(QStringLiteral("Kelvora/SurveillanceUnits")));
     QVERIFY(QDir().mkpath(QStringLiteral("Kelvora/CONFIG")));
@@ -920,7 +924,7 @@ void TestGUIControl::refusesNamesThatSeveralFilesMatch()
     QFETCH(QStringList, files);
     QFETCH(QString, operation);
     QFETCH(QString, message);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     for (int i = 0; i < files.size(); ++i)
         sandbox.write(QStringLiteral("kelvora/") + files[i], kHall + "[Target1]\r\nTarget=" + QByteArray::number(i) + "\r\n");
     const std::map<QString, std::function<void()>> operations = {
@@ -935,12 +939,12 @@ void TestGUIControl::refusesNamesThatSeveralFilesMatch()
     expectError<AmbiguousNameError>(operations.at(operation), message);
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(sandbox.read(QStringLiteral("kelvora/") + files[i]), kHall + "[Target1]\r\nTarget=" + QByteArray::number(i) + "\r\n");
-    QCOMPARE(QDir(sandbox.absolute(QStringLiteral("kelvora/") + files[0].section(u'/', 0, 0))).count(), 2u + files.size());
+    QCOMPARE(QDir(sandbox.path(QStringLiteral("kelvora/") + files[0].section(u'/', 0, 0))).count(), 2u + files.size());
 }
 
 void TestGUIControl::readsAndSavesUnitsWhoseNamesAreNotUtf8()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     // "Zürich" and "Gäste" as Latin-1 bytes, as a Windows machine names them.
     const QByteArray zurich = "kelvora/surveillanceunits/Z\xfcrich.ini";
     const QByteArray guests = "kelvora/surveillanceunits/G\xe4ste.ini";
@@ -993,7 +997,7 @@ void TestGUIControl::keepsNamesInsideUnitDirectory_data()
 void TestGUIControl::keepsNamesInsideUnitDirectory()
 {
     QFETCH(QString, name);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=1\r\n");
     sandbox.write(QStringLiteral("kelvora/surveillanceunits/..\\config\\priority.ini"), "[general]\r\nNumberOf=1\r\n");
     TGUIControl control;
@@ -1008,7 +1012,7 @@ void TestGUIControl::keepsNamesInsideUnitDirectory()
 
 void TestGUIControl::seesChangesBetweenOperations()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=A\r\n");
     TGUIControl control;
     QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "A", "", "0"}));

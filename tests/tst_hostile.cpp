@@ -73,7 +73,7 @@ const QMap<QString, QStringList> kDemoDevices = {
 // ---- Building installations (paths are relative: the scratch installation is
 // the working directory)
 
-// Bytes as they are: ScratchInstallation::write turns line ends into CR LF.
+// Bytes as they are: the installation of these tests writes with CR LF line ends.
 void writeBytes(const QString &relativePath, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(relativePath).path());
@@ -558,7 +558,7 @@ void TestHostile::opening()
     QFETCH(QStringList, tree);
     QFETCH(Clicks, clicks);
 
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     AccessRestorer restorer(installation.path());
     build(installation);
     const FileTreeSnapshot before(installation.path());
@@ -629,7 +629,7 @@ void TestHostile::clickAfterUnitFileTurnsHostile()
     QFETCH(bool, unreadable);
     QFETCH(QString, boxText);
 
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     AccessRestorer restorer(installation.path());
     installation.copyDemo();
     HangWatchdog watchdog(QStringLiteral("clicking after \"%1\"").arg(QTest::currentDataTag()), kHangLimit);

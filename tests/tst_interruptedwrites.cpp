@@ -1,4 +1,4 @@
-#include "StoreSandbox.h"
+#include "support/ScratchInstallation.h"
 #include "support/FileSizeLimitedSave.h"
 #include "support/KillableWriters.h"
 #include "support/KnownSaveStates.h"
@@ -24,6 +24,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Each test starts from an empty configuration and writes its files byte for byte.
+using LineEnds = ScratchInstallation::LineEnds;
+using Start = ScratchInstallation::Start;
 
 // Writes that are cut off, by a kill at any moment, a full disk or a power
 // cut: every file keeps its old or gets its new content, whole, nothing else
@@ -68,13 +72,13 @@ constexpr quint32 kSavesBeforeKill = 3;
 constexpr qsizetype kTimedSaves = 6;
 
 // The installation in state 0: one unit that the saves write, one they leave.
-void writeInstallation(bool withAlarmTarget = true)
+void writeInstallation(ScratchInstallation &sandbox, bool withAlarmTarget = true)
 {
-    StoreSandbox::write(kHall, Files{0, 0, 0}.unitFile());
-    StoreSandbox::write(kOffice, KnownSaveStates::untouchedUnitFile());
-    StoreSandbox::write(kPriority, KnownSaveStates::priorityFile());
+    sandbox.write(kHall, Files{0, 0, 0}.unitFile());
+    sandbox.write(kOffice, KnownSaveStates::untouchedUnitFile());
+    sandbox.write(kPriority, KnownSaveStates::priorityFile());
     if (withAlarmTarget)
-        StoreSandbox::write(kAlarmTarget, Files{0, 0, 0}.alarmTargetFile());
+        sandbox.write(kAlarmTarget, Files{0, 0, 0}.alarmTargetFile());
 }
 
 // Moves the unit directory to /dev/shm and leaves a link in its place, so the
@@ -95,12 +99,12 @@ std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
 // save touches are as they were, the listing shows the units and nothing else,
 // and no temporary file lies anywhere but beside a file that a save writes
 // (and there only when a kill may have left one).
-QString strayFiles(bool leftoversAllowed)
+QString strayFiles(const ScratchInstallation &sandbox, bool leftoversAllowed)
 {
     QStringList problems;
-    if (StoreSandbox::read(kOffice) != KnownSaveStates::untouchedUnitFile())
+    if (sandbox.read(kOffice) != KnownSaveStates::untouchedUnitFile())
         problems << QStringLiteral("Office.ini changed");
-    if (StoreSandbox::read(kPriority) != KnownSaveStates::priorityFile())
+    if (sandbox.read(kPriority) != KnownSaveStates::priorityFile())
         problems << QStringLiteral("priority.ini changed");
     const QStringList listed = TGUIControl().GetSurveillanceUnitFiles();
     if (listed != kUnits)
@@ -199,7 +203,7 @@ struct TracedSave {
     std::optional<SaveSteps> steps;
 };
 
-TracedSave traceSave()
+TracedSave traceSave(ScratchInstallation &sandbox)
 {
     QFETCH(QString, what);
     QFETCH(int, state);
@@ -207,7 +211,7 @@ TracedSave traceSave()
     QFETCH(qint64, sizeLimit);
     QFETCH(QString, file);
     QFETCH(bool, saved);
-    writeInstallation(targetFileThere);
+    writeInstallation(sandbox, targetFileThere);
     const QString cwd = QDir::current().canonicalPath();
     const QString traceFile = cwd + QStringLiteral("/save.trace");
     TracedSave traced;
@@ -235,8 +239,8 @@ void TestInterruptedWrites::knownStatesAreWhatTheStoreWrites()
 {
     // The kill test takes these bytes as the only complete states; here each
     // save of a cycle is checked against them.
-    StoreSandbox sandbox;
-    writeInstallation();
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    writeInstallation(sandbox);
     const TGUIControl control;
     Files files;
     for (qint64 n = 0; n < 3 * KnownSaveStates::kCount; ++n) {
@@ -247,7 +251,7 @@ void TestInterruptedWrites::knownStatesAreWhatTheStoreWrites()
         QCOMPARE(sandbox.read(kAlarmTarget), files.alarmTargetFile());
     }
     QCOMPARE(describe(files), describe(Files{}));
-    QCOMPARE(strayFiles(false), QString());
+    QCOMPARE(strayFiles(sandbox, false), QString());
     // Each state's files differ from every other's.
     QSet<QByteArray> unitFiles, targetFiles;
     for (int a = 0; a < KnownSaveStates::kCount; ++a) {
@@ -280,14 +284,14 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
     QFETCH(bool, unitsElsewhere);
     QFETCH(int, kills);
     QFETCH(quint32, seed);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     std::optional<QTemporaryDir> otherFileSystem;
     if (unitsElsewhere) {
         otherFileSystem = moveUnitsToOtherFileSystem();
         if (!otherFileSystem)
             QSKIP("no second file system at /dev/shm");
     }
-    writeInstallation();
+    writeInstallation(sandbox);
     KillableWriters writers(kWriter, QDir::currentPath());
 
     QRandomGenerator random(seed);
@@ -331,7 +335,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
         killsAfterRename += *found == files ? 0 : 1;
         files = *found;
 
-        const QString problems = strayFiles(true);
+        const QString problems = strayFiles(sandbox, true);
         QVERIFY2(problems.isEmpty(), qPrintable(when + problems));
         // A writer sweeps what those before it left, so a new leftover is
         // the file it was writing when it was killed.
@@ -359,7 +363,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
     for (const KnownSaveStates::Kind kind : {KnownSaveStates::Kind::DeviceSettings, KnownSaveStates::Kind::AlarmTarget})
         KnownSaveStates::make(control, {kind, next});
     QCOMPARE(leftoverPaths(), QStringList());
-    QCOMPARE(strayFiles(false), QString());
+    QCOMPARE(strayFiles(sandbox, false), QString());
 }
 
 void TestInterruptedWrites::keepsFileOnFullDisk_data()
@@ -409,8 +413,8 @@ void TestInterruptedWrites::keepsFileOnFullDisk()
     QFETCH(QString, message);
     // A writer whose files may not grow beyond the limit stands for one on a
     // full disk: the write fails part way, or before its first byte.
-    StoreSandbox sandbox;
-    writeInstallation(targetFileThere);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    writeInstallation(sandbox, targetFileThere);
     const QByteArray unitBefore = sandbox.read(kHall);
     const QByteArray targetBefore = sandbox.read(kAlarmTarget);
 
@@ -463,8 +467,8 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     QFETCH(QString, kind);
     QFETCH(bool, removed);
     QFETCH(bool, besideTarget);
-    StoreSandbox sandbox;
-    writeInstallation();
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    writeInstallation(sandbox);
     const QString dir = besideTarget ? kConfigDir : kUnitDir;
     const QString path = dir + u'/' + name;
     const QByteArray elsewhere = "[general]\r\nNumberOf=";
@@ -528,7 +532,7 @@ void TestInterruptedWrites::listsNoTemporaryFileAsUnit()
     // crash left there is no unit.
     QFETCH(QString, name);
     QFETCH(QStringList, listed);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), Files{0, 0, 0}.unitFile());
     sandbox.writeUnit(name, "[general]\r\nNumberOf=1\r\n[dev");
     TGUIControl control;
@@ -550,8 +554,8 @@ void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
     QFETCH(bool, saved);
     if (!straceInstalled())
         QSKIP("strace is not installed (scripts/install-deps installs it)");
-    StoreSandbox sandbox;
-    const TracedSave traced = traceSave();
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const TracedSave traced = traceSave(sandbox);
     QVERIFY2(traced.problem.isEmpty(), qPrintable(traced.problem));
     const QStringList violations = traced.steps->violations(saved ? traced.after : std::nullopt);
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QStringLiteral("; "))));

@@ -129,14 +129,14 @@ void TestLogSearch::layout_data()
 
 void TestLogSearch::layout()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     checkCurrentLayoutRow(*page.console, "TabSheet4");
 }
 
 void TestLogSearch::selectorSettings()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     for (QComboBox *combo : {static_cast<QComboBox *>(page.units), static_cast<QComboBox *>(page.devices)}) {
         QVERIFY(combo->isEditable());
@@ -148,7 +148,7 @@ void TestLogSearch::selectorSettings()
 
 void TestLogSearch::tabOrder()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     auto *search = page.console->find<QPushButton>("Button4");
     search->setFocus();
@@ -161,7 +161,7 @@ void TestLogSearch::tabOrder()
 
 void TestLogSearch::devicesEmptyBeforeAnyChoice()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     QCOMPARE(page.devices->count(), 0);
     QCOMPARE(page.devices->currentText(), QString());
@@ -183,7 +183,7 @@ void TestLogSearch::pickFromList()
     QFETCH(QStringList, picks);
     QFETCH(QString, unitText);
     QFETCH(QStringList, deviceItems);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     ErrorBoxSpy box;
     LogSearchPage page(installation);
     for (const QString &unit : picks) {
@@ -202,7 +202,7 @@ void TestLogSearch::pickFromList()
 
 void TestLogSearch::arrowKeysAwayAndBack()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     ErrorBoxSpy box;
     LogSearchPage page(installation);
     page.pick(page.units, "Office");
@@ -257,7 +257,7 @@ void TestLogSearch::typedCompletion()
     QFETCH(QString, selected);
     QFETCH(int, events);
     QFETCH(QStringList, deviceItems);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     ErrorBoxSpy box;
     LogSearchPage page(installation);
     if (!pickedBefore.isEmpty())
@@ -275,7 +275,7 @@ void TestLogSearch::typedCompletion()
 
 void TestLogSearch::typingAfterCompletion()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     page.type(page.units, "se");
     QCOMPARE(page.units->currentText(), QString("serverRoom"));
@@ -309,7 +309,7 @@ void TestLogSearch::returnKeepsText()
     QFETCH(QString, keys);
     QFETCH(QString, text);
     QFETCH(int, events);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     page.type(page.units, keys);
     QTest::keyClick(page.units, Qt::Key_Return);
@@ -320,7 +320,7 @@ void TestLogSearch::returnKeepsText()
 
 void TestLogSearch::leavingKeepsText()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     page.type(page.units, "oFf");
     QTest::mouseClick(page.console->find<QPushButton>("Button4"), Qt::LeftButton);
@@ -332,7 +332,7 @@ void TestLogSearch::leavingKeepsText()
 
 void TestLogSearch::devicesCompleteToo()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     page.pick(page.units, "Office");
     QSignalSpy deviceChosen(page.devices, &CompletingComboBox::itemChosen);
@@ -364,7 +364,7 @@ void TestLogSearch::firstDeviceName()
     QFETCH(QByteArray, unitText);
     QFETCH(QStringList, deviceItems);
     QFETCH(QString, deviceText);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.write("kelvora/surveillanceunits/Annex.ini", unitText);
     ErrorBoxSpy box;
     LogSearchPage page(installation);
@@ -377,7 +377,7 @@ void TestLogSearch::firstDeviceName()
 
 void TestLogSearch::entryWithoutIniFile()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.write("kelvora/surveillanceunits/Annex.txt", unitFileText({"Pump"}));
     ErrorBoxSpy box;
     LogSearchPage page(installation);
@@ -399,7 +399,7 @@ void TestLogSearch::entryWithoutIniFile()
 void TestLogSearch::itemsStandForTheirEntries()
 {
     // "Annex" + ".ini" would match annex.ini without regard to letter case.
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.write("kelvora/surveillanceunits/Annex.txt", unitFileText({"Pump"}));
     installation.write("kelvora/surveillanceunits/annex.ini", unitFileText({"Fan"}));
     ErrorBoxSpy box;
@@ -416,7 +416,7 @@ void TestLogSearch::itemsStandForTheirEntries()
 
 void TestLogSearch::unitWithoutDevices()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.write("kelvora/surveillanceunits/Annex.ini", "[general]\nNumberOf=0\n[device0]\nDeviceName=Pump\n");
     ErrorBoxSpy box;
     LogSearchPage page(installation);
@@ -432,7 +432,7 @@ void TestLogSearch::unitWithoutDevices()
 
 void TestLogSearch::navigator()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     auto *bar = page.console->find<NavigatorBar>("DBNavigator1");
     const QStringList tips = {"First record", "Prior record", "Next record", "Last record", "Cancel edit"};
@@ -457,7 +457,7 @@ void TestLogSearch::navigator()
 
 void TestLogSearch::chart()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     auto *view = page.console->find<QChartView>("Chart1");
     QChart *chart = view->chart();
@@ -479,7 +479,7 @@ void TestLogSearch::samplePictures_data()
 void TestLogSearch::samplePictures()
 {
     QFETCH(QString, name);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     LogSearchPage page(installation);
     QWidget *sheet = page.console->find("TabSheet4");
     auto *image = page.console->find<QLabel>(qPrintable(name));
@@ -501,7 +501,7 @@ void TestLogSearch::samplePictures()
 
 void TestLogSearch::searchDoesNothing()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     ErrorBoxSpy box;
     LogSearchPage page(installation);
     const QByteArray office = installation.read("kelvora/surveillanceunits/Office.ini");

@@ -46,7 +46,8 @@ private slots:
 void TestLongSession::clicksAndSavesKeepMemoryAndFiles()
 {
     // In memory where the machine has it: every save syncs its file to disk.
-    ScratchInstallation installation(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QString());
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf, ScratchInstallation::Start::Nothing,
+                                     QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QString());
     installation.copyDemo();
     const auto before = filesBelow(installation.path(QStringLiteral("kelvora")));
     ErrorBoxSpy box;

@@ -32,7 +32,7 @@ private slots:
 
 void TestMainWindow::frame()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -72,7 +72,7 @@ void TestMainWindow::controlsOutsidePages()
     QFETCH(QString, name);
     QFETCH(QRect, rect);
     QFETCH(int, tolerance);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -82,7 +82,7 @@ void TestMainWindow::controlsOutsidePages()
 
 void TestMainWindow::resizingMovesNothing()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -99,7 +99,7 @@ void TestMainWindow::resizingMovesNothing()
 
 void TestMainWindow::startsOnSearchFromLog()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -117,7 +117,7 @@ void TestMainWindow::startsOnSearchFromLog()
 
 void TestMainWindow::clockTicksEverySecond()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     auto *clock = console.find<QLabel>("LabelDateAndTime");
@@ -135,7 +135,7 @@ void TestMainWindow::clockTicksEverySecond()
 
 void TestMainWindow::menuCaptionsAndAccessKeys()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     QStringList bar;
@@ -154,7 +154,7 @@ void TestMainWindow::menuCaptionsAndAccessKeys()
 
 void TestMainWindow::altFThenEClosesTheWindow()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -168,11 +168,11 @@ void TestMainWindow::altFThenEClosesTheWindow()
 
 void TestMainWindow::aboutWindowIsOneInstance()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
-    QWidget *about = console.about.get();
+    QWidget *about = console.about();
     QVERIFY(!about->isVisible());
     QCOMPARE(about->windowTitle(), QString("About"));
     QVERIFY(about->isWindow());
@@ -199,7 +199,7 @@ void TestMainWindow::aboutWindowIsOneInstance()
 
 void TestMainWindow::inertCommandsDoNothing()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const QByteArray before = installation.read("kelvora/config/alarmtarget.ini");
     ErrorBoxSpy box;
@@ -223,7 +223,7 @@ void TestMainWindow::inertCommandsDoNothing()
 
 void TestMainWindow::noConfigurationRoot()
 {
-    ScratchInstallation installation; // nothing in it
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf); // nothing in it
     ErrorBoxSpy box;
     ConsoleWindow console;
     QCOMPARE(box.texts, QStringList{"File Not Found."});
@@ -241,7 +241,7 @@ void TestMainWindow::noConfigurationRoot()
 
 void TestMainWindow::errorBoxIsRealAndClockKeepsTicking()
 {
-    ScratchInstallation installation; // no configuration: the start-up shows the box
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf); // no configuration: the start-up shows the box
     QString clockWhileOpen;
     QString boxTitle, boxText;
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
@@ -253,8 +253,6 @@ void TestMainWindow::errorBoxIsRealAndClockKeepsTicking()
             QTimer::singleShot(50, inspect);
             return;
         }
-        if (!clock)
-            clock = Form1 ? Form1->findChild<QLabel *>("LabelDateAndTime") : nullptr;
         if (!clock) { // the main window is still being created: find it among the widgets
             for (QWidget *w : QApplication::allWidgets())
                 if (w->objectName() == "LabelDateAndTime")

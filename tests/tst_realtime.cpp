@@ -78,7 +78,7 @@ void TestRealTime::layout_data()
 
 void TestRealTime::layout()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const auto console = showRealTimePage();
     checkCurrentLayoutRow(*console, "TabSheet1");
@@ -87,7 +87,7 @@ void TestRealTime::layout()
 
 void TestRealTime::onlyRefreshTakesFocus()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const auto console = showRealTimePage();
     const auto controls = console->find("TabSheet1")->findChildren<QWidget *>();
@@ -111,7 +111,7 @@ void TestRealTime::cameraStills()
 {
     QFETCH(QString, name);
     QFETCH(QString, file);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const auto console = showRealTimePage();
     auto *image = console->find<QLabel>(qPrintable(name));
@@ -134,7 +134,7 @@ void TestRealTime::cameraStills()
 
 void TestRealTime::cameraStillsDiffer()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const auto console = showRealTimePage();
     QList<QImage> stills;
@@ -147,7 +147,7 @@ void TestRealTime::cameraStillsDiffer()
 
 void TestRealTime::moistureIndicator()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     const auto console = showRealTimePage();
     auto *indicator = console->find<QLabel>("Image9");
@@ -175,7 +175,7 @@ void TestRealTime::readings_data()
 void TestRealTime::readings()
 {
     QFETCH(bool, demo);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     if (demo)
         installation.copyDemo();
     ErrorBoxSpy box;
@@ -192,7 +192,7 @@ void TestRealTime::readings()
 
 void TestRealTime::refreshDoesNothing()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ErrorBoxSpy box;
     const auto console = showRealTimePage();

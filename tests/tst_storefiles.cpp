@@ -1,4 +1,4 @@
-#include "StoreSandbox.h"
+#include "support/ScratchInstallation.h"
 #include "support/PermissionBitsEnforced.h"
 
 #include "store/GUIControl.h"
@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Each test starts from an empty configuration and writes its files byte for byte.
+using LineEnds = ScratchInstallation::LineEnds;
+using Start = ScratchInstallation::Start;
 
 // What the saves do to files on disk, and how the store meets bad files.
 class TestStoreFiles : public QObject {
@@ -75,7 +79,7 @@ void TestStoreFiles::keepsEveryUntouchedByte()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), before);
     TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"5", "6:00", "7:00", "-1", "30", "1"});
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), after);
@@ -83,7 +87,7 @@ void TestStoreFiles::keepsEveryUntouchedByte()
 
 void TestStoreFiles::keepsPermissions()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     const QByteArray path("kelvora/surveillanceunits/Hall.ini");
     QCOMPARE(::chmod(path.constData(), 0640), 0);
@@ -110,7 +114,7 @@ void TestStoreFiles::refusesReadOnlyFiles_data()
 void TestStoreFiles::refusesReadOnlyFiles()
 {
     QFETCH(int, mode);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.ini"), "[general]\r\n");
     QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", mode_t(mode)), 0);
@@ -138,7 +142,7 @@ void TestStoreFiles::refusesReadOnlyFiles()
 
 void TestStoreFiles::writesThroughLinks()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.write(QStringLiteral("kelvora/Hall-real.ini"), kUnit);
     QVERIFY(QFile::link(QStringLiteral("../Hall-real.ini"), QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
     TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"3"});
@@ -148,7 +152,7 @@ void TestStoreFiles::writesThroughLinks()
 
 void TestStoreFiles::leavesNoTemporaryFileInUnitDirectory()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     TGUIControl control;
     for (int round = 0; round < 5; ++round) {
@@ -166,7 +170,7 @@ void TestStoreFiles::survivesKillDuringSave()
 {
     // A save killed at any moment leaves the old or the new file, whole, and
     // nothing else in the unit directory.
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     QByteArray big = kUnit;
     for (int n = 0; n < 20000; ++n)
         big += "[Other" + QByteArray::number(n) + "]\r\nk=" + QByteArray(40, 'v') + "\r\n";
@@ -191,7 +195,7 @@ void TestStoreFiles::survivesKillDuringSave()
 
 void TestStoreFiles::writesBesideFileOnOtherFileSystem()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     struct stat shm {}, here {};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(".", &here) != 0 || shm.st_dev == here.st_dev)
         QSKIP("no second file system at /dev/shm");
@@ -243,7 +247,7 @@ void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable()
     QFETCH(QString, file);
     QFETCH(QByteArray, after);
     QFETCH(QString, message);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.ini"), "[general]\r\nNumberOf=0\r\n");
     const QByteArray directory = QFile::encodeName(readOnlyDirectory);
@@ -275,7 +279,7 @@ void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable()
 
 void TestStoreFiles::keepsLegacyCharacters()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=K\xFChlraum\r\nAlarmModes=1\r\n"
                               "[K\xFChlraumLimits0]\r\npriority=1\r\nStarttime=\x81\x8D\x90\r\n";
     sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
@@ -295,7 +299,7 @@ void TestStoreFiles::keepsLegacyCharacters()
 
 void TestStoreFiles::refusesCharactersTheFileCannotHold()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=K\xFChlraum\r\n";
     sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
     try {
@@ -330,7 +334,7 @@ void TestStoreFiles::readsBadFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(qint32, numberOf);
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     TGUIControl control;
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), numberOf);
@@ -345,7 +349,7 @@ void TestStoreFiles::readsBadFiles()
 void TestStoreFiles::readsHugeFile()
 {
     // 100 MB of one section's keys: read and saved in one pass each.
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     QByteArray content = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\n";
     const QByteArray filler = "[filler]\r\n" + QByteArray("key=").append(QByteArray(90, 'v')).append("\r\n").repeated(1 << 10);
     content.reserve(100 << 20);
@@ -367,7 +371,7 @@ void TestStoreFiles::readsPastTheSizeTheFileSystemReports()
 {
     // Files under /proc say they are empty and are not: a unit file linked
     // to one is read to its real end, as a file that grows while it is read.
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     QProcess holder;
     QProcessEnvironment environment;
@@ -397,7 +401,7 @@ void TestStoreFiles::readsPastTheSizeTheFileSystemReports()
 
 void TestStoreFiles::reportsUnreadableFile()
 {
-    StoreSandbox sandbox;
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", 0), 0);
     // As root too, the store is held to the permission bits, as an operator is.

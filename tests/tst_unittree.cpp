@@ -66,7 +66,7 @@ private slots:
 
 void TestUnitTree::demoTree()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ErrorBoxSpy box;
     ConsoleWindow console;
@@ -114,7 +114,7 @@ void TestUnitTree::clickOutcomes()
     QFETCH(QStringList, tabsAfter);
     QFETCH(QString, displayedAfter);
 
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ErrorBoxSpy box;
     ConsoleWindow console;
@@ -139,7 +139,7 @@ void TestUnitTree::clickOutcomes()
 
 void TestUnitTree::clickOnEmptySpaceWithoutSelection()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -158,7 +158,7 @@ void TestUnitTree::clickOnEmptySpaceWithoutSelection()
 
 void TestUnitTree::expandButtonActsOnSelectedNode()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ErrorBoxSpy box;
     ConsoleWindow console;
@@ -186,7 +186,7 @@ void TestUnitTree::expandButtonActsOnSelectedNode()
 
 void TestUnitTree::unitNamedAlarmUnit()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.write("kelvora/surveillanceunits/Alarm Unit.ini", unitFileText({"Alarm Unit", "Pump"}));
     installation.write("kelvora/surveillanceunits/Zone.ini", unitFileText({"Fan"}));
     installation.copyDemo();
@@ -206,7 +206,7 @@ void TestUnitTree::unitNamedAlarmUnit()
 
 void TestUnitTree::oddEntries()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write("kelvora/surveillanceunits/Hall.bak", unitFileText({"OldSensor"}));
     installation.write("kelvora/surveillanceunits/Lobby", unitFileText({"Door"}));
@@ -242,7 +242,7 @@ void TestUnitTree::firstUnitNameWithEquals()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, selectorText);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write("kelvora/surveillanceunits/" + fileName, unitFileText({"Sensor"}));
     ConsoleWindow console;
@@ -254,7 +254,7 @@ void TestUnitTree::firstUnitNameWithEquals()
 
 void TestUnitTree::failurePartWay()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     QDir().mkpath(installation.path("kelvora/surveillanceunits/Machines.ini"));
     ErrorBoxSpy box;
@@ -272,7 +272,7 @@ void TestUnitTree::failurePartWay()
 
 void TestUnitTree::noUnitDirectory()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     QDir(installation.path("kelvora/surveillanceunits")).removeRecursively();
     ErrorBoxSpy box;
@@ -303,7 +303,7 @@ void TestUnitTree::cutNodeTextGetsTooltip()
     QFETCH(QString, unit);
     QFETCH(QString, device);
     QFETCH(bool, tooltip);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write("kelvora/surveillanceunits/" + unit + ".ini",
                        unitFileText({"Fan", "CorridorTemperatureSensorNearTheFireDoor", "TemperatureOfTheDoor"}));
@@ -340,7 +340,7 @@ void TestUnitTree::clickBesideNodeTextKeepsSelection_data()
 void TestUnitTree::clickBesideNodeTextKeepsSelection()
 {
     QFETCH(QString, where);
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ErrorBoxSpy box;
     ConsoleWindow console;
@@ -383,7 +383,7 @@ void TestUnitTree::clickBesideNodeTextKeepsSelection()
 
 void TestUnitTree::linesJoinTheNodes()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();
@@ -409,7 +409,7 @@ void TestUnitTree::linesJoinTheNodes()
 
 void TestUnitTree::selectionShowsOnlyWithFocus()
 {
-    ScratchInstallation installation;
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     ConsoleWindow console;
     console.show();

@@ -69,7 +69,7 @@ void TestUnderWindowManager::outerGeometry()
             shown->show();
     };
     if (window == "FormAbout") {
-        shown = console.about.get();
+        shown = console.about();
         showAgain();
     }
 

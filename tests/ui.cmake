@@ -1,10 +1,9 @@
 add_library(kelvora_test_support STATIC
-    support/ScratchInstallation.h support/ScratchInstallation.cpp
-    support/ErrorBoxSpy.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/QuestionBoxAnswer.h support/HeapInUse.h
+    support/ErrorBoxSpy.h support/ConsoleHarness.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/QuestionBoxAnswer.h support/HeapInUse.h
     support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/HangWatchdog.h)
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(kelvora_test_support PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
-target_link_libraries(kelvora_test_support PUBLIC kelvora_ui kelvora_permission_bits Qt6::Test PRIVATE kelvora_warnings)
+target_link_libraries(kelvora_test_support
+    PUBLIC kelvora_ui kelvora_permission_bits kelvora_scratch_installation Qt6::Test PRIVATE kelvora_warnings)
 
 kelvora_add_test(tst_platform SOURCES tst_platform.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS kelvora_test_support)

@@ -4,8 +4,6 @@
 #include "platform/OuterGeometry.h"
 #include "ui_About.h"
 
-TFormAbout *FormAbout = nullptr;
-
 TFormAbout::TFormAbout(QWidget *parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::About>())
 {
     ui->setupUi(this);

@@ -8,8 +8,8 @@ namespace Ui {
 class About;
 }
 
-// The About window: one instance, shown by the main window's "About" and
-// hidden, not destroyed, when closed.
+// The About window: one instance, owned by the main window, shown by its
+// "About" and hidden, not destroyed, when closed.
 class TFormAbout : public QWidget {
     Q_OBJECT
 public:
@@ -19,5 +19,3 @@ public:
 private:
     std::unique_ptr<Ui::About> ui;
 };
-
-extern TFormAbout *FormAbout;

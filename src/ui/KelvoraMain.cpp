@@ -22,8 +22,6 @@
 #include <stdexcept>
 #include <utility>
 
-TForm1 *Form1 = nullptr;
-
 namespace {
 const QString alarmUnitNodeText = QStringLiteral("Alarm Unit");
 const QString cameraType = QStringLiteral("Camera");
@@ -105,33 +103,39 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     connectHandlers();
     Timer1->start();
 
-    FormCreate(this);
+    FormCreate();
+    // Made after the start-up, as the program has always made its windows.
+    FormAbout = std::make_unique<TFormAbout>();
 }
 
 TForm1::~TForm1() = default;
 
+TFormAbout *TForm1::aboutWindow() const
+{
+    return FormAbout.get();
+}
+
 void TForm1::connectHandlers()
 {
-    ErrorGuard::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-    ErrorGuard::connect(ui->Exit1, &QAction::triggered, this, [this] { Exit1Click(ui->Exit1); });
-    ErrorGuard::connect(ui->About2, &QAction::triggered, this, [this] { About2Click(ui->About2); });
-    ErrorGuard::connect(ui->CommunicationSettings1, &QAction::triggered, this,
-                        [this] { CommunicationSettings1Click(ui->CommunicationSettings1); });
-    ErrorGuard::connect(ui->TreeView1, &ClickTreeView::treeClicked, this, [this] { TreeView1Click(ui->TreeView1); });
+    ErrorGuard::connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    ErrorGuard::connect(ui->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    ErrorGuard::connect(ui->About2, &QAction::triggered, this, &TForm1::About2Click);
+    ErrorGuard::connect(ui->CommunicationSettings1, &QAction::triggered, this, &TForm1::CommunicationSettings1Click);
+    ErrorGuard::connect(ui->TreeView1, &ClickTreeView::treeClicked, this, &TForm1::TreeView1Click);
     ErrorGuard::connect(ui->ButtonSaveDeviceSettings, &QPushButton::clicked, this,
-                        [this] { ButtonSaveDeviceSettingsClick(ui->ButtonSaveDeviceSettings); });
-    ErrorGuard::connect(ui->Button3, &QPushButton::clicked, this, [this] { Button3Click(ui->Button3); });
+                        &TForm1::ButtonSaveDeviceSettingsClick);
+    ErrorGuard::connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     ErrorGuard::connect(ui->ButtonAlarmUnitConfSave, &QPushButton::clicked, this,
-                        [this] { ButtonAlarmUnitConfSaveClick(ui->ButtonAlarmUnitConfSave); });
+                        &TForm1::ButtonAlarmUnitConfSaveClick);
     ErrorGuard::connect(ui->ButtonAlarmUntiConfCancel, &QPushButton::clicked, this,
-                        [this] { ButtonAlarmUntiConfCancelClick(ui->ButtonAlarmUntiConfCancel); });
+                        &TForm1::ButtonAlarmUntiConfCancelClick);
     ErrorGuard::connect(ui->ComboBoxSurveillanceUnits, &CompletingComboBox::itemChosen, this,
-                        [this] { ComboBoxSurveillanceUnitsSelect(ui->ComboBoxSurveillanceUnits); });
+                        &TForm1::ComboBoxSurveillanceUnitsSelect);
 }
 
 // ---- Frame, clock and menu
 
-void TForm1::FormCreate(QObject *)
+void TForm1::FormCreate()
 {
     // One guard for the whole sequence: a failing step skips the rest, and
     // the window opens with what the steps before it filled in.
@@ -155,26 +159,24 @@ void TForm1::reportUnreadableUnitFiles()
         throw ReadError(reasons.join(QStringLiteral(".\n")));
 }
 
-void TForm1::Timer1Timer(QObject *)
+void TForm1::Timer1Timer()
 {
     CaptionLabel::setCaption(ui->LabelDateAndTime, RegionalClock::text(QDateTime::currentDateTime(), QLocale::system()));
 }
 
-void TForm1::Exit1Click(QObject *)
+void TForm1::Exit1Click()
 {
     close();
 }
 
-void TForm1::About2Click(QObject *)
+void TForm1::About2Click()
 {
-    if (!FormAbout)
-        return;
     FormAbout->show();
     FormAbout->raise();
     FormAbout->activateWindow();
 }
 
-void TForm1::CommunicationSettings1Click(QObject *)
+void TForm1::CommunicationSettings1Click()
 {
 }
 
@@ -216,7 +218,7 @@ QStringList TForm1::GetSubNodeNames(const QString &unitFileName) const
     return GUIControl1->GetDeviceNames(unitFileName);
 }
 
-void TForm1::TreeView1Click(QObject *)
+void TForm1::TreeView1Click()
 {
     const QModelIndex node = ui->TreeView1->selectedNode();
     if (!node.isValid())
@@ -331,7 +333,7 @@ QStringList TForm1::alarmLimitRowsToSave() const
     return values;
 }
 
-void TForm1::ButtonSaveDeviceSettingsClick(QObject *)
+void TForm1::ButtonSaveDeviceSettingsClick()
 {
     if (!shownDevice)
         throw std::runtime_error("Nothing was saved: no device is shown whole. Click a device in the tree first");
@@ -369,7 +371,7 @@ bool TForm1::askToOverwrite(const QString &change, const std::function<void()> &
     return true;
 }
 
-void TForm1::Button3Click(QObject *)
+void TForm1::Button3Click()
 {
     if (shownDevice)
         showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
@@ -412,7 +414,7 @@ void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &va
         grid->setCell(column, n + 1, values[column]);
 }
 
-void TForm1::ButtonAlarmUnitConfSaveClick(QObject *)
+void TForm1::ButtonAlarmUnitConfSaveClick()
 {
     const StringGrid *grid = ui->StringGridAlarmTarget;
     QList<QStringList> rows;
@@ -437,14 +439,14 @@ void TForm1::ButtonAlarmUnitConfSaveClick(QObject *)
     shownTargets = fingerprint;
 }
 
-void TForm1::ButtonAlarmUntiConfCancelClick(QObject *)
+void TForm1::ButtonAlarmUntiConfCancelClick()
 {
     ShowAlarmTargets();
 }
 
 // ---- Log search page
 
-void TForm1::ComboBoxSurveillanceUnitsSelect(QObject *)
+void TForm1::ComboBoxSurveillanceUnitsSelect()
 {
     PutDevicesToComboBox();
 }

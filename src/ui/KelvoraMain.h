@@ -12,6 +12,7 @@
 class QTimer;
 class QModelIndex;
 class StringGrid;
+class TFormAbout;
 
 namespace Ui {
 class KelvoraMain;
@@ -20,23 +21,19 @@ class KelvoraMain;
 // The main window: the unit tree, the four pages and the "Latest Alarms"
 // strip. Its methods hold the window's logic; every file goes through the
 // configuration store GUIControl1, and every handler runs under ErrorGuard.
+// It owns the About window, made once the start-up has run.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Frame, clock and menu.
-    void FormCreate(QObject *Sender);
-    void Timer1Timer(QObject *Sender);
-    void Exit1Click(QObject *Sender);
-    void About2Click(QObject *Sender);
-    void CommunicationSettings1Click(QObject *Sender);
+    // The one About window, hidden until "About" shows it.
+    TFormAbout *aboutWindow() const;
 
     // Unit tree and page switching.
     void CreateTree(const QStringList &unitFileNames);
     QStringList GetSubNodeNames(const QString &unitFileName) const;
-    void TreeView1Click(QObject *Sender);
 
     // Device settings page.
     void DeviceAlarmLimits();
@@ -46,21 +43,31 @@ public:
     void PutAlarmLimitToStringGrid(const QStringList &limits);
     void ClearStringGrid(StringGrid *grid);
     QStringList GetValuesFromStringGrid(const StringGrid *grid, int row) const;
-    void ButtonSaveDeviceSettingsClick(QObject *Sender);
-    void Button3Click(QObject *Sender);
 
     // Alarm unit configuration page.
     void ShowPriorities();
     void ShowAlarmTargets();
     void PutValuesToStringGridTarget(StringGrid *grid, const QStringList &values, int n);
-    void ButtonAlarmUnitConfSaveClick(QObject *Sender);
-    void ButtonAlarmUntiConfCancelClick(QObject *Sender);
 
     // Log search page.
-    void ComboBoxSurveillanceUnitsSelect(QObject *Sender);
     void PutDevicesToComboBox();
 
+private slots:
+    // The handlers of the window's signals, each run under ErrorGuard.
+    void Timer1Timer();
+    void Exit1Click();
+    void About2Click();
+    void CommunicationSettings1Click();
+    void TreeView1Click();
+    void ButtonSaveDeviceSettingsClick();
+    void Button3Click();
+    void ButtonAlarmUnitConfSaveClick();
+    void ButtonAlarmUntiConfCancelClick();
+    void ComboBoxSurveillanceUnitsSelect();
+
 private:
+    // The start-up sequence, run once as the window is made.
+    void FormCreate();
     void connectHandlers();
     void showDeviceFromFile(const QString &unitFile, const QString &deviceName);
     QStringList alarmLimitRowsToSave() const;
@@ -83,6 +90,5 @@ private:
     // A digest of what the alarm target page shows of its file; empty while
     // it shows nothing of it.
     QByteArray shownTargets;
+    std::unique_ptr<TFormAbout> FormAbout;
 };
-
-extern TForm1 *Form1;

@@ -17,7 +17,7 @@ public:
         console->show();
     }
 
-    ScratchInstallation installation;
+    ScratchInstallation installation{ScratchInstallation::LineEnds::CrLf};
     ErrorBoxSpy box;
     std::unique_ptr<ConsoleWindow> console;
 };

@@ -5,11 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 
-ScratchInstallation::ScratchInstallation(const QString &base)
+namespace {
+const QString unitDirectoryPath = QStringLiteral("kelvora/surveillanceunits");
+}
+
+ScratchInstallation::ScratchInstallation(LineEnds lineEnds, Start start, const QString &base)
     : dir(base.isEmpty() ? QTemporaryDir() : QTemporaryDir(base + QStringLiteral("/kelvora-test-XXXXXX"))),
-      previous(QDir::currentPath())
+      previous(QDir::currentPath()), lineEnds(lineEnds)
 {
     QDir::setCurrent(dir.path());
+    if (start == Start::EmptyConfiguration) {
+        QDir().mkpath(path(unitDirectoryPath));
+        QDir().mkpath(path(QStringLiteral("kelvora/config")));
+    }
 }
 
 ScratchInstallation::~ScratchInstallation()
@@ -34,20 +42,18 @@ void ScratchInstallation::write(const QString &relativePath, const QByteArray &t
 {
     const QString target = path(relativePath);
     QDir().mkpath(QFileInfo(target).path());
+    QByteArray bytes = text;
+    if (lineEnds == LineEnds::CrLf)
+        bytes.replace("\r\n", "\n").replace("\n", "\r\n");
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(target));
-    QByteArray crlf = text;
-    crlf.replace("\r\n", "\n").replace("\n", "\r\n");
-    file.write(crlf);
 }
 
 QByteArray ScratchInstallation::read(const QString &relativePath) const
 {
     QFile file(path(relativePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
 }
 
 void ScratchInstallation::remove(const QString &relativePath)
@@ -58,4 +64,20 @@ void ScratchInstallation::remove(const QString &relativePath)
 QString ScratchInstallation::path(const QString &relativePath) const
 {
     return relativePath.isEmpty() ? dir.path() : dir.filePath(relativePath);
+}
+
+void ScratchInstallation::writeUnit(const QString &name, const QByteArray &text)
+{
+    write(unitDirectoryPath + u'/' + name, text);
+}
+
+QByteArray ScratchInstallation::readUnit(const QString &name) const
+{
+    return read(unitDirectoryPath + u'/' + name);
+}
+
+QStringList ScratchInstallation::unitDirectory() const
+{
+    return QDir(path(unitDirectoryPath))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
