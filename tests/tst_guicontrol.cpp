@@ -1,6 +1,7 @@
 #include "support/ScratchInstallation.h"
 
 #include "store/GUIControl.h"
+#include "store/RecordDefinition.h"
 #include "store/StoreError.h"
 
 #include <QScopeGuard>
@@ -28,6 +29,8 @@ private slots:
     void cutsFileExtension();
     void turnsFlagsIntoText_data();
     void turnsFlagsIntoText();
+    void definesEachColumnOfARecordOnce_data();
+    void definesEachColumnOfARecordOnce();
     void listsUnitFiles();
     void listsNothingWithoutUnitDirectory_data();
     void listsNothingWithoutUnitDirectory();
@@ -166,6 +169,31 @@ void TestGUIControl::turnsFlagsIntoText()
     QCOMPARE(TGUIControl().StringToBooleanString(text), expected);
 }
 
+void TestGUIControl::definesEachColumnOfARecordOnce_data()
+{
+    QTest::addColumn<const RecordDefinition *>("definition");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("alarm limit") << &RecordDefinition::alarmLimit()
+                                 << QStringList{"Priority", "Start Time", "End Time", "Min. Limit", "Max. Limit"};
+    QTest::newRow("priority") << &RecordDefinition::priority()
+                              << QStringList{"Priority", "Email", "GSM", "Local device", "Repeat Interval", "Target"};
+    QTest::newRow("alarm target") << &RecordDefinition::alarmTarget()
+                                  << QStringList{"Target Number", "Name", "Email Address", "GSM Number"};
+}
+
+void TestGUIControl::definesEachColumnOfARecordOnce()
+{
+    QFETCH(const RecordDefinition *, definition);
+    QFETCH(QStringList, headers);
+    QCOMPARE(definition->headers(), headers);
+    // Every field in a column of its own: a record shown in the grid shows
+    // each of its fields, in the column headed by that field's name.
+    QStringList record;
+    for (const RecordField &field : definition->fields())
+        record << QString(field.header);
+    QCOMPARE(definition->inColumnOrder(record), headers);
+}
+
 void TestGUIControl::listsUnitFiles()
 {
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
@@ -238,6 +266,7 @@ void TestGUIControl::readsNumberOf()
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\priority.ini")), expected);
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), expected);
     QCOMPARE(control.GetNumberOf(QStringLiteral("/surveillanceunits/Hall.ini")), expected);
+    QCOMPARE(control.GetNumberOfPriorities(), expected);
 }
 
 void TestGUIControl::failsWhereNoFileIs_data()
@@ -271,6 +300,8 @@ void TestGUIControl::failsWhereNoFileIs()
     const QString notFound = QStringLiteral("File Not Found");
     expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\priority.ini")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetNumberOfPriorities(); }, notFound);
+    expectError<FileNotFoundError>([&] { control.GetNumberOfAlarmTargets(); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetPriority(0); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmTarget(0); }, QStringLiteral("File Not found"));
     expectError<FileNotFoundError>([&] { control.GetPriorities(1); }, notFound);
@@ -389,6 +420,7 @@ void TestGUIControl::savesAlarmTargetThroughEveryName()
         control.SaveAlarmTarget({"5", "Night", "n@x.ch", "07"}, QStringLiteral("1"), 1);
         QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files), QStringList{QString::fromLatin1(stored)});
         QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")), 1);
+        QCOMPARE(control.GetNumberOfAlarmTargets(), 1);
         QCOMPARE(control.GetAlarmTarget(0), (QStringList{"5", "Night", "n@x.ch", "07"}));
     }
 }

@@ -1,5 +1,6 @@
 #include "store/GUIControl.h"
 
+#include "store/ConfigFileNames.h"
 #include "store/ConfigPath.h"
 #include "store/DirectoryListing.h"
 #include "store/FileReplacer.h"
@@ -8,6 +9,9 @@
 #include "store/NativeFileName.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
+#include "store/RecordDefinition.h"
+#include "store/RecordReader.h"
+#include "store/RecordWriter.h"
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
@@ -26,13 +30,10 @@ namespace {
 
 const QString kFileNotFound = QStringLiteral("File Not Found");
 const QString kTargetFileNotFound = QStringLiteral("File Not found");
-const QString kUnitDirectory = QStringLiteral("surveillanceunits");
-const QString kConfigDirectory = QStringLiteral("config");
 const QString kGeneral = QStringLiteral("general");
 const QString kNumberOf = QStringLiteral("NumberOf");
 const QString kAlarmModes = QStringLiteral("AlarmModes");
 const QString kDeviceName = QStringLiteral("DeviceName");
-const QString kAlarmTargetFile = QStringLiteral("alarmtarget.ini");
 
 // A count beyond this describes no real installation; its records would not
 // fit in memory, so it is refused rather than followed.
@@ -59,7 +60,7 @@ ConfigFile readUnitFile(const QString &unitFileName)
     // A name with a separator, "." or ".." would lead out of the unit directory.
     if (!ConfigPath::isPlainName(unitFileName))
         throw FileNotFoundError(kFileNotFound);
-    return readConfigFile({kUnitDirectory, unitFileName}, kFileNotFound);
+    return readConfigFile({ConfigFileNames::kUnitDirectory, unitFileName}, kFileNotFound);
 }
 
 qint32 numberOf(const ProfileFile &profile)
@@ -142,30 +143,6 @@ QStringList deviceRecord(const ConfigFile &unit, qint32 k)
     return record;
 }
 
-// The keys of an alarm limit record, in record order, with what each reads as
-// when absent.
-struct LimitKeys {
-    LimitKeys() = default;
-    LimitKeys(const LimitKeys &) = delete; // reads refers to the members
-    LimitKeys &operator=(const LimitKeys &) = delete;
-
-    const FoldedName priority{u"priority"};
-    const FoldedName startTime{u"Starttime"};
-    const FoldedName endTime{u"Endtime"};
-    const FoldedName minLimit{u"Minlimit"};
-    const FoldedName maxLimit{u"Maxlimit"};
-    const QString zero = QStringLiteral("0");
-    const QString midnight = QStringLiteral("0:00");
-    const ProfileFile::KeyRead reads[5] = {
-        {priority, zero}, {startTime, midnight}, {endTime, midnight}, {minLimit, zero}, {maxLimit, zero},
-    };
-};
-
-QString limitSectionPrefix(const QString &deviceName)
-{
-    return deviceName + QStringLiteral("Limits");
-}
-
 // The alarm limit records named after the device, as many as AlarmModes of
 // its section says; none without a section.
 QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QString &deviceName)
@@ -177,12 +154,11 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     if (!parsed)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
     const qint32 count = recordCount(*parsed, unit, kAlarmModes);
+    const RecordReader limit(RecordDefinition::alarmLimit());
     QStringList limits;
-    limits.reserve(qsizetype(std::max(count, 0)) * 5);
-    const LimitKeys keys;
-    const QString name = limitSectionPrefix(deviceName);
+    limits.reserve(qsizetype(std::max(count, 0)) * RecordDefinition::alarmLimit().fieldCount());
     for (qint32 n = 0; n < count; ++n)
-        unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(name, n)), keys.reads, limits);
+        limit.read(unit.profile, limit.find(unit.profile, deviceName, n), limits);
     return limits;
 }
 
@@ -211,75 +187,71 @@ QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &de
     const QStringList record = deviceRecord(unit, k);
     digest.add(record);
     const qint32 modes = std::clamp(IntegerText::parse(record.value(4)).value_or(0), 0, kMaxRecords);
-    const LimitKeys keys;
-    const QString name = limitSectionPrefix(deviceName);
+    const RecordReader limit(RecordDefinition::alarmLimit());
     for (qint32 n = 0; n < kMaxRecords; ++n) {
-        const ProfileFile::Section *section = unit.profile.findSection(FoldedName::numbered(name, n));
+        const ProfileFile::Section *section = limit.find(unit.profile, deviceName, n);
         if (n >= modes && !section)
             break;
-        QStringList limit;
-        unit.profile.readStrings(section, keys.reads, limit);
-        digest.add(limit);
+        QStringList record;
+        limit.read(unit.profile, section, record);
+        digest.add(record);
     }
     return digest.result();
 }
 
 ConfigFile readPriorityFile()
 {
-    return readConfigFile({kConfigDirectory, QStringLiteral("priority.ini")}, kFileNotFound);
-}
-
-// The alarm target file is read as "alarmtarget.ini", counted as
-// "AlarmTarget.ini" and written as "AlarmTarget.Ini": the three must name one
-// file, so entries that differ only in letter case are ambiguous to all three.
-bool isAlarmTargetFile(const QStringList &components)
-{
-    return components.size() == 2 && components[0].compare(kConfigDirectory, Qt::CaseInsensitive) == 0
-        && components[1].compare(kAlarmTargetFile, Qt::CaseInsensitive) == 0;
+    return readConfigFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile}, kFileNotFound);
 }
 
 ConfigFile readAlarmTargetFile()
 {
-    return readConfigFile({kConfigDirectory, kAlarmTargetFile}, kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
+    return readConfigFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                          kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
 }
 
-QStringList priorityRecord(const TGUIControl &control, const ProfileFile &profile, qint32 i)
+// The NumberOf of the file at those components below ./kelvora, which its
+// callers read the records up to one by one.
+qint32 numberOfRecords(const QStringList &components)
 {
-    const QString section = numbered(QStringLiteral("Priority"), i);
-    const auto read = [&](const QString &key) { return profile.readString(section, key, QStringLiteral("0")); };
-    return {
-        read(QStringLiteral("PriorityValue")),
-        control.StringToBooleanString(read(QStringLiteral("UseSMS"))),
-        control.StringToBooleanString(read(QStringLiteral("UseEmail"))),
-        control.StringToBooleanString(read(QStringLiteral("UseLocalDevice"))),
-        read(QStringLiteral("RepeatInterval")),
-        read(QStringLiteral("Target")),
-    };
+    const ConfigFile file = readConfigFile(components, kFileNotFound,
+                                           ConfigFileNames::isAlarmTargetFile(components)
+                                               ? ConfigPath::CaseRule::AnyCaseAlike
+                                               : ConfigPath::CaseRule::ExactWins);
+    return recordCount(numberOf(file.profile), file, kNumberOf);
 }
 
-QStringList alarmTargetRecord(const ProfileFile &profile, qint32 i)
+QStringList priorityRecord(const TGUIControl &control, const RecordReader &priority, const ProfileFile &profile,
+                           qint32 i)
 {
-    // 64 bits: the record after the largest number is still a section name.
-    const QString section = numbered(QStringLiteral("Target"), qint64(i) + 1);
-    return {
-        profile.readString(section, QStringLiteral("Target"), QStringLiteral("0")),
-        profile.readString(section, QStringLiteral("targetname"), QString()),
-        profile.readString(section, QStringLiteral("Email"), QString()),
-        profile.readString(section, QStringLiteral("GSM"), QString()),
-    };
+    QStringList record = priority.read(profile, QString(), i);
+    const std::span<const RecordField> fields = RecordDefinition::priority().fields();
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (fields[k].isFlag)
+            record[qsizetype(k)] = control.StringToBooleanString(record[qsizetype(k)]);
+    return record;
+}
+
+// Record i is [Target i+1]: read in 64 bits, the record after the largest
+// number is still a section name.
+QStringList alarmTargetRecord(const RecordReader &target, const ProfileFile &profile, qint32 i)
+{
+    return target.read(profile, QString(), i);
 }
 
 // Records 0 .. count-1 of a file, all taken from one reading of it.
 template <typename RecordOf>
-QList<QStringList> recordsOf(qint32 count, ConfigFile (*readFile)(), RecordOf recordOf)
+QList<QStringList> recordsOf(qint32 count, const RecordDefinition &definition, ConfigFile (*readFile)(),
+                             RecordOf recordOf)
 {
     QList<QStringList> records;
     if (count <= 0)
         return records; // as no record is asked for, the file is not read
     const ConfigFile file = readFile();
     records.reserve(recordCount(count, file, kNumberOf));
+    const RecordReader reader(definition);
     for (qint32 i = 0; i < count; ++i)
-        records << recordOf(file.profile, i);
+        records << recordOf(reader, file.profile, i);
     return records;
 }
 
@@ -291,31 +263,31 @@ QByteArray alarmTargetsFingerprint(const ProfileFile &profile)
     ValueDigest digest;
     const qint32 count = std::clamp(numberOf(profile), 0, kMaxRecords);
     digest.add(QString::number(count));
+    const RecordReader target(RecordDefinition::alarmTarget());
     for (qint32 i = 0; i < kMaxRecords; ++i) {
-        if (i >= count && !profile.findSection(numbered(QStringLiteral("Target"), qint64(i) + 1)))
+        const ProfileFile::Section *section = target.find(profile, QString(), i);
+        if (i >= count && !section)
             break;
-        digest.add(alarmTargetRecord(profile, i));
+        QStringList record;
+        target.read(profile, section, record);
+        digest.add(record);
     }
     return digest.result();
 }
 
-// The writes of SaveDeviceSettings: AlarmModes into the device's section, when
-// it has one, and the alarm limit records named after the device.
+// The writes of SaveDeviceSettings: AlarmModes (the values' last) into the
+// device's section, when it has one, and the alarm limit records before it
+// named after the device; a part of a record left over is not written.
 void setDeviceSettings(ProfileEditor &editor, const QString &device, const QString &deviceName,
                        const QStringList &values)
 {
     if (!device.isEmpty())
         editor.setValue(device, kAlarmModes, values.last());
-    const qsizetype records = (values.size() - 1) / 5;
-    for (qsizetype n = 0; n < records; ++n) {
-        const QString section = numbered(deviceName + QStringLiteral("Limits"), n);
-        const QString sameSection = numbered(deviceName + QStringLiteral("limits"), n);
-        editor.setValue(section, QStringLiteral("priority"), values[5 * n]);
-        editor.setValue(sameSection, QStringLiteral("Starttime"), values[5 * n + 1]);
-        editor.setValue(sameSection, QStringLiteral("endtime"), values[5 * n + 2]);
-        editor.setValue(sameSection, QStringLiteral("minlimit"), values[5 * n + 3]);
-        editor.setValue(sameSection, QStringLiteral("maxlimit"), values[5 * n + 4]);
-    }
+    const RecordWriter limit(editor, RecordDefinition::alarmLimit());
+    const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
+    const std::span<const QString> records(values.constData(), size_t(values.size() - 1));
+    for (qsizetype n = 0; n < records.size() / fields; ++n)
+        limit.write(deviceName, n, records.subspan(size_t(n * fields), size_t(fields)));
 }
 
 QString listIndexMessage(qsizetype index)
@@ -402,11 +374,12 @@ void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, con
 // a file that a write creates takes the letter case of the written name.
 ConfigFile alarmTargetFileToWrite()
 {
-    const QString fileName = QStringLiteral("AlarmTarget.Ini");
-    const std::optional<QString> dir = ConfigPath::find({kConfigDirectory});
+    const QString fileName = ConfigFileNames::kAlarmTargetFileWritten;
+    const std::optional<QString> dir = ConfigPath::find({ConfigFileNames::kConfigDirectory});
     if (!dir || !QFileInfo(*dir).isDir()) {
         throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
-                             .arg(QDir::toNativeSeparators(QStringList{ConfigPath::kRootName, kConfigDirectory, fileName}.join(u'/'))));
+                             .arg(QDir::toNativeSeparators(
+                                 QStringList{ConfigPath::kRootName, ConfigFileNames::kConfigDirectory, fileName}.join(u'/'))));
     }
     const QString path =
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
@@ -414,25 +387,19 @@ ConfigFile alarmTargetFileToWrite()
 }
 
 // The record's values into [Target j], in record order; the index of the
-// first value that the record lacks, or -1 when it has all four.
+// first value that the record lacks, or -1 when it has them all.
 qsizetype setAlarmTarget(ProfileEditor &editor, const QStringList &values, qint32 j)
 {
-    const QString section = numbered(QStringLiteral("Target"), j);
-    const QStringList keys = {QStringLiteral("Target"), QStringLiteral("TargetName"), QStringLiteral("Email"),
-                              QStringLiteral("GSM")};
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        if (k >= values.size())
-            return k;
-        editor.setValue(section, keys[k], values[k]);
-    }
-    return -1;
+    const RecordWriter target(editor, RecordDefinition::alarmTarget());
+    const qsizetype written = target.write(QString(), qint64(j) - 1, values);
+    return written < RecordDefinition::alarmTarget().fieldCount() ? written : -1;
 }
 
 } // namespace
 
 QString TGUIControl::CutFileExtension(const QString &text) const
 {
-    return text.size() >= 4 ? text.chopped(4) : text;
+    return ConfigFileNames::unitName(text);
 }
 
 QString TGUIControl::UnitName(const QString &unitFileName) const
@@ -452,7 +419,7 @@ QString TGUIControl::StringToBooleanString(const QString &text) const
 
 QStringList TGUIControl::GetSurveillanceUnitFiles()
 {
-    const std::optional<QString> dir = ConfigPath::find({kUnitDirectory});
+    const std::optional<QString> dir = ConfigPath::find({ConfigFileNames::kUnitDirectory});
     // Our own listing: Qt's passes over names that are not valid UTF-8.
     std::optional<QStringList> listed = dir ? DirectoryListing::names(*dir) : std::nullopt;
     if (!listed)
@@ -472,7 +439,7 @@ QStringList TGUIControl::GetSurveillanceUnitFiles()
 
 QString TGUIControl::UnitFileName(const QString &unitName) const
 {
-    return unitName + QStringLiteral(".ini");
+    return ConfigFileNames::unitFile(unitName);
 }
 
 qint32 TGUIControl::GetNumberOf(const QString &path) const
@@ -480,32 +447,40 @@ qint32 TGUIControl::GetNumberOf(const QString &path) const
     QStringList components = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     if (components.isEmpty())
         throw FileNotFoundError(kFileNotFound);
-    // Its callers read the records one by one up to this count.
-    const ConfigFile file = readConfigFile(components, kFileNotFound,
-                                           isAlarmTargetFile(components) ? ConfigPath::CaseRule::AnyCaseAlike
-                                                                         : ConfigPath::CaseRule::ExactWins);
-    return recordCount(numberOf(file.profile), file, kNumberOf);
+    return numberOfRecords(components);
+}
+
+qint32 TGUIControl::GetNumberOfPriorities() const
+{
+    return numberOfRecords({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile});
+}
+
+qint32 TGUIControl::GetNumberOfAlarmTargets() const
+{
+    return numberOfRecords({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileCounted});
 }
 
 QStringList TGUIControl::GetPriority(qint32 i) const
 {
-    return priorityRecord(*this, readPriorityFile().profile, i);
+    return priorityRecord(*this, RecordReader(RecordDefinition::priority()), readPriorityFile().profile, i);
 }
 
 QStringList TGUIControl::GetAlarmTarget(qint32 i) const
 {
-    return alarmTargetRecord(readAlarmTargetFile().profile, i);
+    return alarmTargetRecord(RecordReader(RecordDefinition::alarmTarget()), readAlarmTargetFile().profile, i);
 }
 
 QList<QStringList> TGUIControl::GetPriorities(qint32 count) const
 {
-    return recordsOf(count, readPriorityFile,
-                     [this](const ProfileFile &profile, qint32 i) { return priorityRecord(*this, profile, i); });
+    return recordsOf(count, RecordDefinition::priority(), readPriorityFile,
+                     [this](const RecordReader &priority, const ProfileFile &profile, qint32 i) {
+                         return priorityRecord(*this, priority, profile, i);
+                     });
 }
 
 QList<QStringList> TGUIControl::GetAlarmTargets(qint32 count) const
 {
-    return recordsOf(count, readAlarmTargetFile, alarmTargetRecord);
+    return recordsOf(count, RecordDefinition::alarmTarget(), readAlarmTargetFile, alarmTargetRecord);
 }
 
 void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const
@@ -537,8 +512,9 @@ TGUIControl::AlarmTargetsReading TGUIControl::ReadAlarmTargets(qint32 count) con
     reading.fingerprint = alarmTargetsFingerprint(file.profile);
     if (count > 0) {
         reading.records.reserve(recordCount(count, file, kNumberOf));
+        const RecordReader target(RecordDefinition::alarmTarget());
         for (qint32 i = 0; i < count; ++i)
-            reading.records << alarmTargetRecord(file.profile, i);
+            reading.records << alarmTargetRecord(target, file.profile, i);
     }
     return reading;
 }

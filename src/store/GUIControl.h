@@ -30,7 +30,11 @@ public:
     // The unit file of a unit named without its file, as the operations that
     // take a unit name find it: the name followed by ".ini".
     QString UnitFileName(const QString &unitName) const;
+    // NumberOf of the file at a path below ./kelvora ("\\config\\priority.ini").
     qint32 GetNumberOf(const QString &path) const;
+    // GetNumberOf of the priority file and of the alarm target file.
+    qint32 GetNumberOfPriorities() const;
+    qint32 GetNumberOfAlarmTargets() const;
     QStringList GetPriority(qint32 i) const;
     QStringList GetAlarmTarget(qint32 i) const;
     // Records 0 to count - 1 of GetPriority and GetAlarmTarget, all taken from

@@ -11,6 +11,7 @@
 #include "platform/StringGrid.h"
 #include "platform/VisibleTabs.h"
 #include "store/GUIControl.h"
+#include "store/RecordDefinition.h"
 #include "store/StoreError.h"
 #include "ui/About.h"
 #include "ui_KelvoraMain.h"
@@ -25,14 +26,6 @@
 namespace {
 const QString alarmUnitNodeText = QStringLiteral("Alarm Unit");
 const QString cameraType = QStringLiteral("Camera");
-const QString priorityFile = QStringLiteral("\\config\\priority.ini");
-const QString alarmTargetFile = QStringLiteral("\\config\\AlarmTarget.ini");
-
-const QStringList alarmLimitHeaders = {"Priority", "Start Time", "End Time", "Min. Limit", "Max. Limit"};
-const QStringList priorityHeaders = {"Priority", "Email", "GSM", "Local device", "Repeat Interval", "Target"};
-const QStringList alarmTargetHeaders = {"Target Number", "Name", "Email Address", "GSM Number"};
-
-constexpr int alarmLimitFields = 5;
 constexpr int alarmLimitGridRows = 4;
 constexpr int priorityGridRows = 6;
 constexpr int alarmTargetGridRows = 4;
@@ -44,16 +37,13 @@ QString namePart(const QString &text)
     return equals < 0 ? QString() : text.left(equals);
 }
 
-void writeHeaderRow(StringGrid *grid, const QStringList &headers)
+// A column for each field of the grid's records, headed by its name.
+void writeHeaderRow(StringGrid *grid, const RecordDefinition &records)
 {
+    const QStringList headers = records.headers();
+    grid->setColumnCount(int(headers.size()));
     for (int column = 0; column < headers.size(); ++column)
         grid->setCell(column, 0, headers[column]);
-}
-
-// A priority record lists its flags SMS first; the grid shows Email first.
-QStringList priorityInHeaderOrder(const QStringList &record)
-{
-    return {record.value(0), record.value(2), record.value(1), record.value(3), record.value(4), record.value(5)};
 }
 
 // Room for every record, plus one empty row to add one where the grid is edited.
@@ -243,7 +233,7 @@ void TForm1::setTabShown(QWidget *sheet, bool shown)
 
 void TForm1::DeviceAlarmLimits()
 {
-    writeHeaderRow(ui->StringGridDeviceAlarmLimits, alarmLimitHeaders);
+    writeHeaderRow(ui->StringGridDeviceAlarmLimits, RecordDefinition::alarmLimit());
 }
 
 void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
@@ -300,11 +290,12 @@ void TForm1::PutAlarmLimitToStringGrid(const QStringList &limits)
 {
     StringGrid *grid = ui->StringGridDeviceAlarmLimits;
     ClearStringGrid(grid);
-    const int records = int(limits.size() / alarmLimitFields);
+    const int fields = int(RecordDefinition::alarmLimit().fieldCount());
+    const int records = int(limits.size() / fields);
     grid->setGridRowCount(rowsToShow(records, alarmLimitGridRows, true));
     for (int record = 0; record < records; ++record)
-        for (int field = 0; field < alarmLimitFields; ++field)
-            grid->setCell(field, record + 1, limits[record * alarmLimitFields + field]);
+        for (int field = 0; field < fields; ++field)
+            grid->setCell(field, record + 1, limits[record * fields + field]);
 }
 
 void TForm1::ClearStringGrid(StringGrid *grid)
@@ -339,7 +330,7 @@ void TForm1::ButtonSaveDeviceSettingsClick()
         throw std::runtime_error("Nothing was saved: no device is shown whole. Click a device in the tree first");
     QStringList values = alarmLimitRowsToSave();
     // Records 0, 1, ... in row order; AlarmModes is their number.
-    values << QString::number(values.size() / alarmLimitFields);
+    values << QString::number(values.size() / RecordDefinition::alarmLimit().fieldCount());
     const QString interval = ui->EditDeviceCaptureInterval->text();
     const TGUIControl::ShownDevice device = *shownDevice;
     if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)
@@ -382,21 +373,21 @@ void TForm1::Button3Click()
 void TForm1::ShowPriorities()
 {
     StringGrid *grid = ui->StringGridPriorities;
-    const qint32 count = GUIControl1->GetNumberOf(priorityFile);
-    writeHeaderRow(grid, priorityHeaders);
+    const qint32 count = GUIControl1->GetNumberOfPriorities();
+    writeHeaderRow(grid, RecordDefinition::priority());
     grid->setGridRowCount(rowsToShow(count, priorityGridRows, false));
     // One reading for every record: a reading per record grew with the square of their number.
     const QList<QStringList> records = GUIControl1->GetPriorities(count);
     for (qint32 n = 0; n < records.size(); ++n)
-        PutValuesToStringGridTarget(grid, priorityInHeaderOrder(records[n]), n);
+        PutValuesToStringGridTarget(grid, RecordDefinition::priority().inColumnOrder(records[n]), n);
 }
 
 void TForm1::ShowAlarmTargets()
 {
     StringGrid *grid = ui->StringGridAlarmTarget;
-    writeHeaderRow(grid, alarmTargetHeaders);
+    writeHeaderRow(grid, RecordDefinition::alarmTarget());
     shownTargets.clear(); // until the targets are read whole
-    const qint32 count = GUIControl1->GetNumberOf(alarmTargetFile);
+    const qint32 count = GUIControl1->GetNumberOfAlarmTargets();
     TGUIControl::AlarmTargetsReading targets = GUIControl1->ReadAlarmTargets(count);
     const QList<QStringList> &records = targets.records;
     // The grid shows what the file holds and nothing else: rows beyond its

@@ -1,0 +1,33 @@
+#include "store/RecordReader.h"
+
+RecordReader::RecordReader(const RecordDefinition &definition) : definition(definition)
+{
+    const qsizetype count = definition.fieldCount();
+    // Reserved whole: reads refers to the elements, which must not move.
+    keys.reserve(size_t(count));
+    absentValues.reserve(size_t(count));
+    reads.reserve(size_t(count));
+    for (const RecordField &field : definition.fields()) {
+        keys.emplace_back(QString(field.readKey));
+        absentValues.emplace_back(field.absentValue);
+        reads.push_back({keys.back(), absentValues.back()});
+    }
+}
+
+const ProfileFile::Section *RecordReader::find(const ProfileFile &file, const QString &owner, qint64 n) const
+{
+    return file.findSection(FoldedName::numbered(definition.sectionPrefix(owner), definition.sectionNumber(n)));
+}
+
+void RecordReader::read(const ProfileFile &file, const ProfileFile::Section *section, QStringList &out) const
+{
+    file.readStrings(section, reads, out);
+}
+
+QStringList RecordReader::read(const ProfileFile &file, const QString &owner, qint64 n) const
+{
+    QStringList record;
+    record.reserve(definition.fieldCount());
+    read(file, find(file, owner, n), record);
+    return record;
+}
