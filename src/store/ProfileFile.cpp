@@ -240,14 +240,9 @@ void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> k
         });
     }
     for (size_t i = 0; i < keys.size(); ++i) {
-        // Kept apart: a string made here is moved in, not shared and released.
-        if (const std::optional<Entry> &entry = entries[qsizetype(i)]) {
-            const QByteArrayView raw = storedValue(*entry);
-            if (keys[i].repeats)
-                out.append(keys[i].repeats->text(raw, [&] { return text(raw); }));
-            else
-                out.append(text(raw));
-        } else
+        if (const std::optional<Entry> &entry = entries[qsizetype(i)])
+            out.append(text(storedValue(*entry)));
+        else
             out.append(keys[i].defaultValue);
     }
 }

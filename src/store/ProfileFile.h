@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/FoldedName.h"
-#include "store/RecentTexts.h"
 #include "store/SectionIndex.h"
 #include "store/TextEncoding.h"
 
@@ -57,12 +56,10 @@ public:
     QString readString(const Section *section, const FoldedName &key, const QString &defaultValue) const;
     bool readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
                           QStringView expected) const;
-    // A key to read and what it reads as when absent; where its values are
-    // expected to repeat, the texts made of them can be shared.
+    // A key to read and what it reads as when absent.
     struct KeyRead {
         const FoldedName &key;
         const QString &defaultValue;
-        RecentTexts *repeats = nullptr;
     };
     // Appends readString of each key, in order; the section's lines are
     // walked once for all of them.
