@@ -18,9 +18,9 @@ public:
 
     bool atEnd() const { return position >= limit; }
     Line nextLine();
-    // The next line whose first byte after blanks is first, or nothing when no
-    // line is left; its first byte is at *at. The search leaps from one such
-    // byte to the next instead of walking every line.
+    // Moves to the next line whose first byte after blanks is first and takes
+    // it as line, that byte being at at; false when there is none. The search
+    // leaps from one such byte to the next instead of walking every line.
     bool nextLineStartingWith(char first, Line &line, qsizetype &at);
 
 private:

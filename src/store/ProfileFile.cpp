@@ -39,8 +39,6 @@ void ProfileFile::parse()
     sections.reserve(size_t(content.size() / 96));
     // Only section lines matter here, and each starts with "[" after blanks.
     const char *data = content.constData();
-    const auto fold = [this](QByteArrayView raw) { return foldedName(raw); };
-    std::optional<std::pair<quint32, quint32>> pending; // a section's number and hash
     LineCursor cursor(content, bodyStart, content.size());
     LineCursor::Line line;
     qsizetype bracket;
@@ -55,22 +53,15 @@ void ProfileFile::parse()
             sections.back().end = line.begin;
         const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
         sections.push_back(Section{line.begin, line.next, content.size(), nameBegin, nameEnd});
-        // Hashed while its line is still in the cache, and indexed one section
-        // later, when the slot it asks for has been fetched meanwhile.
-        const quint32 hash = SectionIndex::hashOf(rawName(sections.back()), fold);
-        index.prefetch(hash);
-        if (pending)
-            indexSection(pending->first, pending->second);
-        pending = std::pair{quint32(sections.size() - 1), hash};
+        indexSection(sections.size() - 1);
     }
-    if (pending)
-        indexSection(pending->first, pending->second);
 }
 
-void ProfileFile::indexSection(quint32 number, quint32 hash)
+void ProfileFile::indexSection(size_t number)
 {
     const QByteArrayView raw = rawName(sections[number]);
-    sections[number].firstOfName = index.add(number, hash, [&](quint32 other) {
+    const size_t hash = SectionIndex::hashOf(raw, [this](QByteArrayView name) { return foldedName(name); });
+    sections[number].firstOfName = index.add(number, hash, [&](size_t other) {
         return rawNamesMatch(rawName(sections[other]), raw);
     });
 }
@@ -118,7 +109,7 @@ const ProfileFile::Section *ProfileFile::findSection(QStringView name) const
 
 const ProfileFile::Section *ProfileFile::findSection(const FoldedName &name) const
 {
-    const std::optional<quint32> found = index.find(SectionIndex::hashOf(name), [&](quint32 number) {
+    const std::optional<size_t> found = index.find(name.hash(), [&](size_t number) {
         return nameMatches(rawName(sections[number]), name.view());
     });
     return found ? &sections[*found] : nullptr;

@@ -102,7 +102,7 @@ public:
 
 private:
     void parse();
-    void indexSection(quint32 number, quint32 hash);
+    void indexSection(size_t number);
     // Calls found(i, entry) for each entry line of each folded key, in the
     // order of the lines, until it returns true.
     template <typename Found>

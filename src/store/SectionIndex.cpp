@@ -8,15 +8,6 @@ SectionIndex::SectionIndex(qsizetype fileSize)
     table.assign(slotCount, Slot{});
 }
 
-void SectionIndex::prefetch(quint32 hash) const
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(&table[hash & (table.size() - 1)]);
-#else
-    Q_UNUSED(hash)
-#endif
-}
-
 void SectionIndex::grow()
 {
     std::vector<Slot> old(table.size() * 2);
