@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const FoldedName foldedKey(key);
     const FoldedName numberOf(u"NumberOf");
     const QString fallback = QStringLiteral("default");
-    RecentTexts repeats;
-    const ProfileFile::KeyRead reads[] = {{foldedKey, fallback, &repeats}, {numberOf, fallback}};
+    const ProfileFile::KeyRead reads[] = {{foldedKey, fallback}, {numberOf, fallback}};
     for (const QString &name : {QStringLiteral("device"), section}) {
         ProfileFile::NumberedSections series(file, name);
         for (const qint64 number : {0, 1, 2, 1, 7, 3}) {

@@ -22,7 +22,7 @@ private slots:
     void readsValue();
     void readsSeveralKeys_data();
     void readsSeveralKeys();
-    void sharesRepeatedTexts();
+    void readsRepeatedValues();
     void findsNumberedSections_data();
     void findsNumberedSections();
     void foldsNumberedNames_data();
@@ -172,10 +172,10 @@ void TestProfileFile::readsSeveralKeys()
         QCOMPARE(values[i], file.readString(u"s", keys[i], defaults[i]));
 }
 
-void TestProfileFile::sharesRepeatedTexts()
+void TestProfileFile::readsRepeatedValues()
 {
-    // Values of one length that differ, values that repeat, more distinct
-    // values than are kept, and one value as ASCII and as non-ASCII bytes.
+    // Values of one length that differ, values that repeat, many distinct
+    // values, and one value as ASCII and as non-ASCII bytes.
     QByteArray bytes;
     const QList<QByteArray> stored = {"60", "90", "60", "61", "1", "2", "3", "4", "5", "6", "7", "8", "9", "60", "\xE9", "e", "\xE9"};
     for (qsizetype i = 0; i < stored.size(); ++i)
@@ -184,8 +184,7 @@ void TestProfileFile::sharesRepeatedTexts()
         const ProfileFile file(kind == TextEncoding::Kind::Utf8 ? QString::fromLatin1(bytes).toUtf8() : bytes);
         const FoldedName key(u"v");
         const QString none;
-        RecentTexts repeats;
-        const ProfileFile::KeyRead reads[] = {{key, none, &repeats}};
+        const ProfileFile::KeyRead reads[] = {{key, none}};
         QStringList values;
         for (qsizetype i = 0; i < stored.size(); ++i)
             file.readStrings(file.findSection(QStringLiteral("d%1").arg(i)), reads, values);

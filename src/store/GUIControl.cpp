@@ -566,10 +566,8 @@ QStringList TGUIControl::GetDevices(const QString &unitFileName) const
     QStringList devices;
     devices.reserve(qsizetype(std::max(count, 0)) * 4);
     const DeviceKeys keys;
-    // Devices share a few types and intervals.
-    RecentTexts types, intervals;
     const ProfileFile::KeyRead listed[] = {
-        keys.reads[0], keys.reads[1], {keys.type, keys.none, &types}, {keys.captionInterval, keys.zero, &intervals},
+        keys.reads[0], keys.reads[1], {keys.type, keys.none}, {keys.captionInterval, keys.zero},
     };
     ProfileFile::NumberedSections sections(unit.profile, u"device");
     for (qint32 k = 0; k < count; ++k)

@@ -1,9 +1,11 @@
 #include "store/LineCursor.h"
 
+#include "store/NameCharacters.h"
+
 #include <cstring>
 
 LineCursor::LineCursor(QByteArrayView bytes, qsizetype begin, qsizetype end)
-    : data(bytes), position(begin), limit(end)
+    : data(bytes), rangeBegin(begin), position(begin), limit(end)
 {
 }
 
@@ -31,4 +33,26 @@ LineCursor::Line LineCursor::nextLine()
     }
     position = line.next;
     return line;
+}
+
+bool LineCursor::startsLine(qsizetype lineBegin) const
+{
+    return lineBegin == rangeBegin || data[lineBegin - 1] == '\n' || data[lineBegin - 1] == '\r';
+}
+
+bool LineCursor::nextLineStartingWith(char first, Line &line, qsizetype &at)
+{
+    for (qsizetype from = position; (at = find(first, from)) < limit; from = at + 1) {
+        qsizetype lineBegin = at;
+        while (lineBegin > rangeBegin && NameCharacters::isBlank(data[lineBegin - 1]))
+            --lineBegin;
+        if (!startsLine(lineBegin))
+            continue; // inside a line
+        position = at;
+        line = nextLine();
+        line.begin = lineBegin;
+        return true;
+    }
+    position = limit;
+    return false;
 }

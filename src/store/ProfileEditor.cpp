@@ -140,7 +140,7 @@ void ProfileEditor::refuseCharacterSetChange(const QByteArray &out) const
         return;
     const QByteArrayView body = QByteArrayView(out).sliced(file.contentBegin());
     const bool nonAscii = std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; });
-    if (nonAscii && TextEncoding::isValidUtf8(body)) {
+    if (nonAscii && body.isValidUtf8()) {
         throw WriteError(QStringLiteral("Unable to write to %1: the change would alter how the file's other "
                                         "characters read").arg(fileName));
     }

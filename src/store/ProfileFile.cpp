@@ -1,74 +1,25 @@
 #include "store/ProfileFile.h"
 
+#include "store/EntryLine.h"
 #include "store/LineCursor.h"
 #include "store/NameCharacters.h"
-#include "store/NameHash.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 using NameCharacters::asciiLower;
-using NameCharacters::isBlank;
-
-// The [begin, end) range without the blanks around it.
-std::pair<qsizetype, qsizetype> trimmed(const char *data, qsizetype begin, qsizetype end)
-{
-    while (begin < end && isBlank(data[begin]))
-        ++begin;
-    while (end > begin && isBlank(data[end - 1]))
-        --end;
-    return {begin, end};
-}
 
 bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-// Whether a byte of the word is c: the result is not zero exactly then.
-quint64 holdsByte(quint64 word, char c)
-{
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    const quint64 differences = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (differences - kOnes) & ~differences & (kOnes << 7);
-}
-
-// Where the line that holds from ends: the first CR or LF in [from, end), or
-// end. Lines are walked eight bytes at a time up to the word that ends them.
-qsizetype lineEnd(const char *data, qsizetype from, qsizetype end)
-{
-    for (; end - from >= 8; from += 8) {
-        quint64 word;
-        std::memcpy(&word, data + from, sizeof word);
-        if (holdsByte(word, '\r') | holdsByte(word, '\n'))
-            break;
-    }
-    while (from < end && data[from] != '\r' && data[from] != '\n')
-        ++from;
-    return from;
-}
-
-void prefetch(const void *address)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#else
-    Q_UNUSED(address)
-#endif
-}
-
-const char *findByte(const char *begin, const char *end, char byte)
-{
-    return static_cast<const char *>(std::memchr(begin, byte, size_t(end - begin)));
-}
-
 } // namespace
 
-ProfileFile::ProfileFile(QByteArray bytes) : content(std::move(bytes))
+ProfileFile::ProfileFile(QByteArray bytes) : content(std::move(bytes)), index(content.size())
 {
     if (content.startsWith("\xEF\xBB\xBF"))
         bodyStart = 3;
@@ -85,104 +36,34 @@ TextEncoding ProfileFile::encoding() const
 
 void ProfileFile::parse()
 {
-    // Sized for sections of a few lines each, as unit files have them; a file
-    // of more sections makes the index grow.
-    size_t slotCount = 16;
-    while (slotCount < size_t(content.size() / 64))
-        slotCount *= 2;
-    sectionSlots.assign(slotCount, SectionSlot{});
     sections.reserve(size_t(content.size() / 96));
-    // Only section lines matter here, and each starts with "[" after blanks:
-    // the search leaps from "[" to "[" instead of walking every line.
+    // Only section lines matter here, and each starts with "[" after blanks.
     const char *data = content.constData();
-    const qsizetype size = content.size();
-    struct PendingSection {
-        quint32 index;
-        quint32 hash;
-    };
-    std::optional<PendingSection> pending;
-    qsizetype from = bodyStart;
-    while (const char *bracket = findByte(data + from, data + size, '[')) {
-        const qsizetype first = bracket - data;
-        qsizetype lineBegin = first;
-        while (lineBegin > bodyStart && isBlank(data[lineBegin - 1]))
-            --lineBegin;
-        if (lineBegin > bodyStart && data[lineBegin - 1] != '\n' && data[lineBegin - 1] != '\r') {
-            from = first + 1; // inside a line
-            continue;
-        }
-        // The line ends at CR LF, LF or a lone CR, as LineCursor has it.
-        const qsizetype contentEnd = lineEnd(data, first, size);
-        qsizetype next = contentEnd;
-        if (next < size)
-            next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
-        from = next;
+    LineCursor cursor(content, bodyStart, content.size());
+    LineCursor::Line line;
+    qsizetype bracket;
+    while (cursor.nextLineStartingWith('[', line, bracket)) {
         // The name runs to the last "]"; a line without one opens no section.
-        qsizetype close = contentEnd - 1;
-        while (close > first && data[close] != ']')
+        qsizetype close = line.contentEnd - 1;
+        while (close > bracket && data[close] != ']')
             --close;
-        if (close == first)
+        if (close == bracket)
             continue;
         if (!sections.empty())
-            sections.back().end = lineBegin;
-        const auto [nameBegin, nameEnd] = trimmed(data, first + 1, close);
-        sections.push_back(Section{lineBegin, next, size, nameBegin, nameEnd});
-        // Hashed while its line is still in the cache, and indexed one section
-        // later, when the slot it asks for has been fetched meanwhile. A
-        // section takes at least three bytes, so 32 bits number the sections
-        // of any file that fits in memory.
-        const auto hash = quint32(rawNameHash(rawName(sections.back())));
-        prefetch(&sectionSlots[hash & (sectionSlots.size() - 1)]);
-        if (pending)
-            indexSection(pending->index, pending->hash);
-        pending = PendingSection{quint32(sections.size() - 1), hash};
-    }
-    if (pending)
-        indexSection(pending->index, pending->hash);
-}
-
-void ProfileFile::indexSection(quint32 index, quint32 hash)
-{
-    // At most three quarters full, where linear probing stays short.
-    if ((size_t(index) + 1) * 4 > sectionSlots.size() * 3)
-        growIndex();
-    const QByteArrayView raw = rawName(sections[index]);
-    const size_t mask = sectionSlots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        SectionSlot &taken = sectionSlots[slot];
-        if (taken.section == 0) {
-            taken = SectionSlot{index + 1, hash};
-            sections[index].firstOfName = true;
-            return;
-        }
-        if (taken.hash == hash && rawNamesMatch(rawName(sections[taken.section - 1]), raw))
-            return; // the first section of a name wins
+            sections.back().end = line.begin;
+        const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
+        sections.push_back(Section{line.begin, line.next, content.size(), nameBegin, nameEnd});
+        indexSection(sections.size() - 1);
     }
 }
 
-void ProfileFile::growIndex()
+void ProfileFile::indexSection(size_t number)
 {
-    std::vector<SectionSlot> old(sectionSlots.size() * 2);
-    old.swap(sectionSlots);
-    const size_t mask = sectionSlots.size() - 1;
-    // Every name is in the table once, so the order in which they go back
-    // into it does not matter.
-    for (const SectionSlot &taken : old) {
-        if (taken.section == 0)
-            continue;
-        size_t slot = taken.hash & mask;
-        while (sectionSlots[slot].section != 0)
-            slot = (slot + 1) & mask;
-        sectionSlots[slot] = taken;
-    }
-}
-
-size_t ProfileFile::rawNameHash(QByteArrayView raw) const
-{
-    // An ASCII name, as nearly all are, is hashed as it is; another is folded first.
-    if (const std::optional<size_t> hash = NameHash::ofAscii(raw))
-        return *hash;
-    return NameHash::of(foldedName(raw));
+    const QByteArrayView raw = rawName(sections[number]);
+    const size_t hash = SectionIndex::hashOf(raw, [this](QByteArrayView name) { return foldedName(name); });
+    sections[number].firstOfName = index.add(number, hash, [&](size_t other) {
+        return rawNamesMatch(rawName(sections[other]), raw);
+    });
 }
 
 bool ProfileFile::rawNamesMatch(QByteArrayView first, QByteArrayView second) const
@@ -228,36 +109,21 @@ const ProfileFile::Section *ProfileFile::findSection(QStringView name) const
 
 const ProfileFile::Section *ProfileFile::findSection(const FoldedName &name) const
 {
-    const auto hash = quint32(name.hash());
-    const size_t mask = sectionSlots.size() - 1;
-    for (size_t slot = hash & mask; sectionSlots[slot].section != 0; slot = (slot + 1) & mask) {
-        if (sectionSlots[slot].hash != hash)
-            continue;
-        const Section &section = sections[sectionSlots[slot].section - 1];
-        if (nameMatches(rawName(section), name.view()))
-            return &section;
-    }
-    return nullptr;
+    const std::optional<size_t> found = index.find(name.hash(), [&](size_t number) {
+        return nameMatches(rawName(sections[number]), name.view());
+    });
+    return found ? &sections[*found] : nullptr;
 }
 
 template <typename Found>
 void ProfileFile::findEntries(const Section &section, std::span<const QByteArrayView> keys, Found found) const
 {
     const char *data = content.constData();
-    // Lines end in CR LF, LF or a lone CR, as LineCursor has it.
-    for (qsizetype begin = section.bodyBegin; begin < section.end;) {
-        const qsizetype contentEnd = lineEnd(data, begin, section.end);
-        qsizetype equals = begin;
-        while (equals < contentEnd && data[equals] != '=')
-            ++equals;
-        const qsizetype lineBegin = begin;
-        begin = contentEnd;
-        if (begin < section.end)
-            begin += (data[begin] == '\r' && begin + 1 < section.end && data[begin + 1] == '\n') ? 2 : 1;
-        if (equals == contentEnd)
+    for (LineCursor cursor(content, section.bodyBegin, section.end); !cursor.atEnd();) {
+        const std::optional<EntryLine> entry = EntryLine::of(content, cursor.nextLine());
+        if (!entry)
             continue;
-        const auto [keyBegin, keyEnd] = trimmed(data, lineBegin, equals);
-        const QByteArrayView rawKey(data + keyBegin, keyEnd - keyBegin);
+        const QByteArrayView rawKey(data + entry->keyBegin, entry->keyEnd - entry->keyBegin);
         for (size_t i = 0; i < keys.size(); ++i) {
             // Most lines differ from most keys in their first letter, which
             // settles it where that is ASCII.
@@ -266,8 +132,7 @@ void ProfileFile::findEntries(const Section &section, std::span<const QByteArray
                 continue;
             if (!nameMatches(rawKey, keys[i]))
                 continue;
-            const auto [valueBegin, valueEnd] = trimmed(data, equals + 1, contentEnd);
-            if (found(i, Entry{valueBegin, valueEnd}))
+            if (found(i, Entry{entry->valueBegin, entry->valueEnd}))
                 return;
         }
     }
@@ -291,12 +156,11 @@ std::optional<ProfileFile::Entry> ProfileFile::findEntry(const Section &section,
 
 ProfileFile::InsertionPoint ProfileFile::insertionPoint(const Section &section) const
 {
-    const char *data = content.constData();
     LineCursor cursor(content, section.headerBegin, section.end);
     LineCursor::Line last = cursor.nextLine(); // the header
     while (!cursor.atEnd()) {
         const LineCursor::Line line = cursor.nextLine();
-        if (findByte(data + line.begin, data + line.contentEnd, '='))
+        if (EntryLine::of(content, line))
             last = line;
     }
     return InsertionPoint{last.next, last.next == last.contentEnd};
@@ -367,14 +231,9 @@ void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> k
         });
     }
     for (size_t i = 0; i < keys.size(); ++i) {
-        // Kept apart: a string made here is moved in, not shared and released.
-        if (const std::optional<Entry> &entry = entries[qsizetype(i)]) {
-            const QByteArrayView raw = storedValue(*entry);
-            if (keys[i].repeats)
-                out.append(keys[i].repeats->text(raw, [&] { return text(raw); }));
-            else
-                out.append(text(raw));
-        } else
+        if (const std::optional<Entry> &entry = entries[qsizetype(i)])
+            out.append(text(storedValue(*entry)));
+        else
             out.append(keys[i].defaultValue);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/FoldedName.h"
-#include "store/RecentTexts.h"
+#include "store/SectionIndex.h"
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
@@ -56,12 +56,10 @@ public:
     QString readString(const Section *section, const FoldedName &key, const QString &defaultValue) const;
     bool readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
                           QStringView expected) const;
-    // A key to read and what it reads as when absent; where its values are
-    // expected to repeat, the texts made of them can be shared.
+    // A key to read and what it reads as when absent.
     struct KeyRead {
         const FoldedName &key;
         const QString &defaultValue;
-        RecentTexts *repeats = nullptr;
     };
     // Appends readString of each key, in order; the section's lines are
     // walked once for all of them.
@@ -103,16 +101,8 @@ public:
     static QByteArray foldedName(QStringView name);
 
 private:
-    // Half the size of a pointer-wide pair: more slots stay in the cache.
-    struct SectionSlot {
-        quint32 section = 0; // 1 + its index, or 0 for a free slot
-        quint32 hash = 0;    // the low bits of its folded name's hash
-    };
-
     void parse();
-    void indexSection(quint32 index, quint32 hash);
-    void growIndex();
-    size_t rawNameHash(QByteArrayView raw) const;
+    void indexSection(size_t number);
     // Calls found(i, entry) for each entry line of each folded key, in the
     // order of the lines, until it returns true.
     template <typename Found>
@@ -132,9 +122,6 @@ private:
     QByteArray content;
     qsizetype bodyStart = 0;
     std::vector<Section> sections;
-    // The first section of each name, found by the hash of its folded name
-    // (open addressing, filled while parsing). Unlike a hash of copied names,
-    // it allocates nothing per section.
-    std::vector<SectionSlot> sectionSlots;
+    SectionIndex index;
     mutable std::optional<TextEncoding> detectedEncoding;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -26,73 +25,11 @@ std::optional<char> windows1252Byte(char16_t unit)
     return std::nullopt;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 } // namespace
-
-bool TextEncoding::isValidUtf8(QByteArrayView bytes)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // Plain ASCII runs are the common case: test 32 bytes at a time, then
-        // eight, as a whole file is checked before a save.
-        if (i + 32 <= size) {
-            quint64 blocks[4];
-            std::memcpy(blocks, data + i, sizeof blocks);
-            if (((blocks[0] | blocks[1] | blocks[2] | blocks[3]) & 0x8080808080808080ULL) == 0) {
-                i += 32;
-                continue;
-            }
-        }
-        if (i + 8 <= size) {
-            quint64 block;
-            std::memcpy(&block, data + i, sizeof block);
-            if ((block & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = data[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        quint32 codePoint = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > size)
-            return false;
-        for (int k = 1; k < length; ++k) {
-            if (!isContinuation(data[i + k]))
-                return false;
-            codePoint = (codePoint << 6) | (data[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF would not
-        // survive decoding and encoding unchanged.
-        if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000)
-            || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 TextEncoding TextEncoding::detect(QByteArrayView bytes)
 {
-    return TextEncoding(isValidUtf8(bytes) ? Kind::Utf8 : Kind::Windows1252);
+    return TextEncoding(bytes.isValidUtf8() ? Kind::Utf8 : Kind::Windows1252);
 }
 
 QString TextEncoding::decode(QByteArrayView bytes) const

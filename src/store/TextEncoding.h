@@ -16,7 +16,6 @@ public:
 
     explicit TextEncoding(Kind kind) : encodingKind(kind) {}
     static TextEncoding detect(QByteArrayView bytes);
-    static bool isValidUtf8(QByteArrayView bytes);
     // ASCII text is written alike in every encoding here.
     static bool isAscii(QStringView text);
 
