@@ -286,7 +286,7 @@ void setDeviceSettings(ProfileEditor &editor, const QString &device, const QStri
     const RecordWriter limit(editor, RecordDefinition::alarmLimit());
     const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
     const std::span<const QString> records(values.constData(), size_t(values.size() - 1));
-    for (qsizetype n = 0; n < records.size() / fields; ++n)
+    for (qsizetype n = 0; n < qsizetype(records.size()) / fields; ++n)
         limit.write(deviceName, n, records.subspan(size_t(n * fields), size_t(fields)));
 }
 
