@@ -140,6 +140,11 @@ void TestWindowManager::underOpenbox()
     QProcess child;
     environment.insert(childVariable, "1");
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // Under LeakSanitizer: the xcb platform's D-Bus connection keeps memory
+    // for the life of the process, which is no leak of ours.
+    const QString suppressions = QStringLiteral("suppressions=" KELVORA_SOURCE_DIR "/tests/leak-suppressions.txt");
+    const QString leakOptions = environment.value("LSAN_OPTIONS");
+    environment.insert("LSAN_OPTIONS", leakOptions.isEmpty() ? suppressions : leakOptions + u':' + suppressions);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {});
