@@ -2,39 +2,6 @@
 
 #include "store/NameCharacters.h"
 
-#include <cstring>
-
-LineCursor::LineCursor(QByteArrayView bytes, qsizetype begin, qsizetype end)
-    : data(bytes), rangeBegin(begin), position(begin), limit(end)
-{
-}
-
-qsizetype LineCursor::find(char byte, qsizetype from) const
-{
-    if (from >= limit)
-        return limit;
-    const void *hit = std::memchr(data.data() + from, byte, size_t(limit - from));
-    return hit ? static_cast<const char *>(hit) - data.data() : limit;
-}
-
-LineCursor::Line LineCursor::nextLine()
-{
-    if (nextCr < position)
-        nextCr = find('\r', position);
-    if (nextLf < position)
-        nextLf = find('\n', position);
-    Line line{position, 0, 0};
-    if (nextCr < nextLf) {
-        line.contentEnd = nextCr;
-        line.next = (nextCr + 1 == nextLf && nextLf < limit) ? nextLf + 1 : nextCr + 1;
-    } else {
-        line.contentEnd = nextLf;
-        line.next = nextLf < limit ? nextLf + 1 : limit;
-    }
-    position = line.next;
-    return line;
-}
-
 bool LineCursor::startsLine(qsizetype lineBegin) const
 {
     return lineBegin == rangeBegin || data[lineBegin - 1] == '\n' || data[lineBegin - 1] == '\r';
@@ -42,7 +9,11 @@ bool LineCursor::startsLine(qsizetype lineBegin) const
 
 bool LineCursor::nextLineStartingWith(char first, Line &line, qsizetype &at)
 {
-    for (qsizetype from = position; (at = find(first, from)) < limit; from = at + 1) {
+    for (qsizetype from = position; from < limit; from = at + 1) {
+        const void *hit = std::memchr(data + from, first, size_t(limit - from));
+        if (!hit)
+            break;
+        at = static_cast<const char *>(hit) - data;
         qsizetype lineBegin = at;
         while (lineBegin > rangeBegin && NameCharacters::isBlank(data[lineBegin - 1]))
             --lineBegin;
@@ -53,6 +24,7 @@ bool LineCursor::nextLineStartingWith(char first, Line &line, qsizetype &at)
         line.begin = lineBegin;
         return true;
     }
+    at = limit;
     position = limit;
     return false;
 }

@@ -39,6 +39,7 @@ void ProfileFile::parse()
     sections.reserve(size_t(content.size() / 96));
     // Only section lines matter here, and each starts with "[" after blanks.
     const char *data = content.constData();
+    std::optional<std::pair<size_t, size_t>> pending; // a section's number and hash
     LineCursor cursor(content, bodyStart, content.size());
     LineCursor::Line line;
     qsizetype bracket;
@@ -53,14 +54,23 @@ void ProfileFile::parse()
             sections.back().end = line.begin;
         const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
         sections.push_back(Section{line.begin, line.next, content.size(), nameBegin, nameEnd});
-        indexSection(sections.size() - 1);
+        // Hashed while its line is still in the cache, and indexed one section
+        // later, when the slot it asks for has been fetched meanwhile.
+        const size_t hash = SectionIndex::hashOf(rawName(sections.back()), [this](QByteArrayView name) {
+            return foldedName(name);
+        });
+        index.prefetch(hash);
+        if (pending)
+            indexSection(pending->first, pending->second);
+        pending = std::pair{sections.size() - 1, hash};
     }
+    if (pending)
+        indexSection(pending->first, pending->second);
 }
 
-void ProfileFile::indexSection(size_t number)
+void ProfileFile::indexSection(size_t number, size_t hash)
 {
     const QByteArrayView raw = rawName(sections[number]);
-    const size_t hash = SectionIndex::hashOf(raw, [this](QByteArrayView name) { return foldedName(name); });
     sections[number].firstOfName = index.add(number, hash, [&](size_t other) {
         return rawNamesMatch(rawName(sections[other]), raw);
     });

@@ -102,7 +102,7 @@ public:
 
 private:
     void parse();
-    void indexSection(size_t number);
+    void indexSection(size_t number, size_t hash);
     // Calls found(i, entry) for each entry line of each folded key, in the
     // order of the lines, until it returns true.
     template <typename Found>
