@@ -1050,6 +1050,22 @@ void TestGUIControl::seesChangesBetweenOperations()
     QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "A", "", "0"}));
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=B\r\n");
     QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "B", "", "0"}));
+
+    // A save that the file refuses has made the bytes it was to write, and
+    // a later reading must not take them for the file's.
+    const QString path = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+    const QFileDevice::Permissions writable = QFile::permissions(path);
+    QFile::setPermissions(path, writable & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser
+                                            | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    expectError<WriteError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("B"), QStringLiteral("90")); },
+                            QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the file is read-only"));
+    QFile::setPermissions(path, writable);
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "B", "", "0"}));
+    // A save that went through is read back as the file holds it.
+    control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("B"), QStringLiteral("90"));
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "B", "", "90"}));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
+             QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=B\r\nCaptionInterval=90\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestGUIControl)

@@ -9,6 +9,7 @@
 #include "store/NativeFileName.h"
 #include "store/ProfileEditor.h"
 #include "store/ProfileFile.h"
+#include "store/RecentParse.h"
 #include "store/RecordDefinition.h"
 #include "store/RecordReader.h"
 #include "store/RecordWriter.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <span>
 
@@ -39,10 +41,22 @@ const QString kDeviceName = QStringLiteral("DeviceName");
 // fit in memory, so it is refused rather than followed.
 constexpr qint32 kMaxRecords = 1'000'000;
 
+RecentParse &recentParse()
+{
+    static RecentParse parses;
+    return parses;
+}
+
 // A file below ./kelvora, read once for one operation.
 struct ConfigFile {
+    ConfigFile(QString filePath, QByteArray bytes)
+        : path(std::move(filePath)), parsed(recentParse().of(std::move(bytes))), profile(*parsed)
+    {
+    }
+
     QString path;
-    ProfileFile profile;
+    std::shared_ptr<const ProfileFile> parsed;
+    const ProfileFile &profile;
 };
 
 ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage,
@@ -52,7 +66,7 @@ ConfigFile readConfigFile(const QStringList &components, const QString &notFound
     std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
     if (!bytes)
         throw FileNotFoundError(notFoundMessage);
-    return ConfigFile{*path, ProfileFile(std::move(*bytes))};
+    return ConfigFile(*path, std::move(*bytes));
 }
 
 ConfigFile readUnitFile(const QString &unitFileName)
@@ -295,10 +309,15 @@ QString listIndexMessage(qsizetype index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
-// Replaces the file, through a temporary file beside it.
+// Replaces the file, through a temporary file beside it. The flush to disk
+// keeps the processor waiting for milliseconds: the new bytes are parsed
+// meanwhile, for the reading that follows a save.
 void replaceFile(const ConfigFile &file, const QByteArray &bytes)
 {
-    FileReplacer().replace(file.path, bytes);
+    std::future<void> replacing =
+        std::async(std::launch::async, [&] { FileReplacer().replace(file.path, bytes); });
+    recentParse().of(bytes);
+    replacing.get();
 }
 
 void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
@@ -310,7 +329,7 @@ void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
 // The file as it is now, read again after a write of this operation.
 ConfigFile reread(const ConfigFile &file)
 {
-    return ConfigFile{file.path, ProfileFile(RegularFileReader::read(file.path).value_or(QByteArray()))};
+    return ConfigFile(file.path, RegularFileReader::read(file.path).value_or(QByteArray()));
 }
 
 void setCaptionInterval(ProfileEditor &editor, const QString &device, const QString &interval)
@@ -383,7 +402,7 @@ ConfigFile alarmTargetFileToWrite()
     }
     const QString path =
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
-    return ConfigFile{path, ProfileFile(RegularFileReader::read(path).value_or(QByteArray()))};
+    return ConfigFile(path, RegularFileReader::read(path).value_or(QByteArray()));
 }
 
 // The record's values into [Target j], in record order; the index of the

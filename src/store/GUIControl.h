@@ -7,9 +7,11 @@
 #include <memory>
 
 // Access to the installation's configuration below ./kelvora: the surveillance
-// unit files, the priority file and the alarm target file. Keeps no copy of any
-// file: every operation reads (or writes) the files it needs afresh, so another
-// program's changes are seen by the next call. Failures throw StoreError.
+// unit files, the priority file and the alarm target file. Every operation
+// reads (or writes) the files it needs afresh, so another program's changes
+// are seen by the next call; only the parse of the bytes read or written last
+// is kept, for the next reading of the same bytes (RecentParse). Failures
+// throw StoreError.
 class TGUIControl {
 public:
     qint32 UnitCount = 0;

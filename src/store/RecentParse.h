@@ -1,0 +1,21 @@
+#pragma once
+
+#include "store/ProfileFile.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+// The parse of the file bytes read or written last, kept for the next reading
+// of the same bytes: the operator clicks through the devices of one unit, and
+// the page reads the file again after each save. Every operation still reads
+// its file afresh; only parsing bytes equal to the last ones is saved, so
+// another program's change is seen as before. A parse depends on the bytes
+// alone, so it serves any file that holds them.
+class RecentParse {
+public:
+    std::shared_ptr<const ProfileFile> of(QByteArray bytes);
+
+private:
+    std::shared_ptr<const ProfileFile> last;
+};
