@@ -166,18 +166,31 @@ void WindowRun::measureDevicePage(Figures &figures)
     figures[QStringLiteral("floor_unit")] = MedianTimer::medianOf(floors);
 
     // Clicks on the devices in turn, so that each click shows another device.
+    // Between them a device of another unit is shown, untimed: the console
+    // reuses the parse of the file it read last, and the click that counts is
+    // the first one into a unit, which parses its file.
+    QModelIndex elsewhere;
+    for (const QString &unit : console->childTexts())
+        if (unit != unitName && console->tree()->model()->rowCount(console->node(unit)) > 0) {
+            elsewhere = console->tree()->model()->index(0, 0, console->node(unit));
+            break;
+        }
     std::vector<double> clicks;
-    double pages = freshPages();
+    double clickPages = 0;
     for (int i = 0; i < runPlan.repeats; ++i) {
+        if (elsewhere.isValid())
+            console->click(console->reveal(elsewhere));
         const QString &device = runPlan.deviceNames[i % runPlan.deviceNames.size()];
         const QPoint place = console->reveal(console->node(unitName, device));
+        const double pages = freshPages();
         clicks.push_back(MedianTimer::once([&] { console->click(place); }));
+        clickPages += freshPages() - pages;
         requireNoError("a device click");
         require(console->find<QLabel>("LabelDeviceSettingsDeviceName")->text() == device,
                 QStringLiteral("the click did not show %1").arg(device));
     }
     figures[QStringLiteral("click")] = MedianTimer::medianOf(clicks);
-    figures[QStringLiteral("click_pages")] = (freshPages() - pages) / runPlan.repeats;
+    figures[QStringLiteral("click_pages")] = clickPages / runPlan.repeats;
 
     // "Save new settings" on the last device, with one start time changed each
     // time as the operator would change it.
@@ -196,7 +209,7 @@ void WindowRun::measureDevicePage(Figures &figures)
         saveFloors.push_back(saveFloor.measure());
         startTime = i % 2 ? QStringLiteral("7:00") : QStringLiteral("7:30");
         grid->setCell(1, 1, startTime);
-        pages = freshPages();
+        const double pages = freshPages();
         saves.push_back(MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); }));
         savePages += freshPages() - pages;
         requireNoError("\"Save new settings\"");

@@ -4,6 +4,7 @@
 // (SaveFloor), timed in turn with them, each save against the floor timed
 // just before it.
 // Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
+#include "platform/MemoryReuse.h"
 #include "GenerateInstallation.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
@@ -51,12 +52,13 @@ Options parse(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    MemoryReuse::apply(); // as the program's main() does
     QCoreApplication app(argc, argv);
     const Options options = parse(app.arguments());
 
     QTemporaryDir dir;
     InstallationSize size;
-    size.unitFiles = 1;
+    size.unitFiles = 2; // the second one is read between the timed readings of the first
     size.devicesPerUnit = options.devices;
     size.limitsPerDevice = options.limits;
     QString error;
@@ -75,8 +77,23 @@ int main(int argc, char *argv[])
 
     TGUIControl control;
     qsizetype sink = 0;
+    // The store keeps the parse of the bytes it read last: each reading is
+    // timed after one of another unit file, so that it parses its file. The
+    // floor is timed so too, as that reading leaves the processor's caches
+    // full of the other file.
+    const QString otherUnitFile = GenerateInstallation::unitFileName(1);
+    const auto afterAnotherFile = [&](const std::function<void()> &read) {
+        std::vector<double> times;
+        for (int run = 0; run <= options.runs; ++run) { // the first run warms the caches
+            sink += control.GetNumberOf(QStringLiteral("\\surveillanceunits\\") + otherUnitFile);
+            const double time = MedianTimer::once(read);
+            if (run > 0)
+                times.push_back(time);
+        }
+        return MedianTimer::medianOf(times);
+    };
     ReadingFloor readingFloor;
-    const double floor = MedianTimer::median(options.runs, [&] { sink += readingFloor.readAndSplit(path); });
+    const double floor = afterAnotherFile([&] { sink += readingFloor.readAndSplit(path); });
     const double readOnly = MedianTimer::median(options.runs, [&] {
         QFile file(path);
         sink += file.open(QIODevice::ReadOnly) ? file.readAll().size() : 0;
@@ -102,17 +119,20 @@ int main(int argc, char *argv[])
         return Result{name, MedianTimer::medianOf(times), 2, SaveFloor::medianRatio(times, floors)};
     };
     int flip = 0;
+    const auto readDevice = [&] {
+        const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
+        sink += reading.deviceDatas().size() + reading.alarmLimits().size();
+    };
     const std::vector<Result> results = {
-        {"GetDevices", MedianTimer::median(options.runs, [&] { sink += control.GetDevices(unitFile).size(); }), 3},
+        {"GetDevices", afterAnotherFile([&] { sink += control.GetDevices(unitFile).size(); }), 3},
         {"GetDeviceDatas (last device)",
-         MedianTimer::median(options.runs, [&] { sink += control.GetDeviceDatas(unitFile, lastDevice).size(); }), 3},
+         afterAnotherFile([&] { sink += control.GetDeviceDatas(unitFile, lastDevice).size(); }), 3},
         {"GetAlarmLimits (last device)",
-         MedianTimer::median(options.runs, [&] { sink += control.GetAlarmLimits(unitFile, lastDevice).size(); }), 3},
+         afterAnotherFile([&] { sink += control.GetAlarmLimits(unitFile, lastDevice).size(); }), 3},
         // What a click on a device in the window reads: one reading for both.
-        {"ReadDevice + alarmLimits (last)", MedianTimer::median(options.runs, [&] {
-             const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
-             sink += reading.deviceDatas().size() + reading.alarmLimits().size();
-         }), 3},
+        {"ReadDevice + alarmLimits (last)", afterAnotherFile(readDevice), 3},
+        // A click on another device of the unit clicked last.
+        {"the same, the file read just before", MedianTimer::median(options.runs, readDevice), 3},
         timedSave("SaveDeviceSettings (last device)", [&] {
             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30"); // a real change each time
             control.SaveDeviceSettings(unitName, lastDevice, settings);

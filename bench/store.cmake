@@ -15,7 +15,8 @@ add_executable(kelvora-generate kelvora_generate.cpp)
 target_link_libraries(kelvora-generate PRIVATE kelvora_bench_generator kelvora_warnings)
 
 add_executable(bench_store bench_store.cpp)
-target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_store kelvora_warnings)
+target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_store kelvora_ui
+    kelvora_warnings)
 
 if(BUILD_TESTING)
     add_test(NAME bench_store_smoke COMMAND bench_store --devices 50 --runs 1)
