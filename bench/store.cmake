@@ -15,7 +15,7 @@ add_executable(kelvora-generate kelvora_generate.cpp)
 target_link_libraries(kelvora-generate PRIVATE kelvora_bench_generator kelvora_warnings)
 
 add_executable(bench_store bench_store.cpp)
-target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_store kelvora_ui
+target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_store kelvora_heap
     kelvora_warnings)
 
 if(BUILD_TESTING)

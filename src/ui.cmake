@@ -11,7 +11,6 @@ add_library(kelvora_ui STATIC
     platform/DesignFonts.h platform/DesignFonts.cpp
     platform/ErrorGuard.h platform/ErrorGuard.cpp
     platform/FocusOrder.h platform/FocusOrder.cpp
-    platform/MemoryReuse.h platform/MemoryReuse.cpp
     platform/MenuAccessKeys.h platform/MenuAccessKeys.cpp
     platform/NavigatorBar.h platform/NavigatorBar.cpp
     platform/OuterGeometry.h platform/OuterGeometry.cpp
@@ -30,7 +29,7 @@ set_target_properties(kelvora_ui PROPERTIES
     AUTORCC ON)
 target_include_directories(kelvora_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_ui
-    PUBLIC kelvora_store Qt6::Widgets Qt6::Charts
+    PUBLIC kelvora_store kelvora_heap Qt6::Widgets Qt6::Charts
     PRIVATE kelvora_warnings)
 
 qt_add_executable(kelvora Project1.cpp CommandLine.h CommandLine.cpp)
