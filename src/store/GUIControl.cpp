@@ -311,11 +311,12 @@ QString listIndexMessage(qsizetype index)
 
 // Replaces the file, through a temporary file beside it. The flush to disk
 // keeps the processor waiting for milliseconds: the new bytes are parsed
-// meanwhile, for the reading that follows a save.
+// meanwhile, for the reading that follows a save. Where no thread can be
+// started, the file is replaced after the parsing.
 void replaceFile(const ConfigFile &file, const QByteArray &bytes)
 {
-    std::future<void> replacing =
-        std::async(std::launch::async, [&] { FileReplacer().replace(file.path, bytes); });
+    std::future<void> replacing = std::async(std::launch::async | std::launch::deferred,
+                                             [&] { FileReplacer().replace(file.path, bytes); });
     recentParse().of(bytes);
     replacing.get();
 }
