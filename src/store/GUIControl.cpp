@@ -41,6 +41,8 @@ const QString kDeviceName = QStringLiteral("DeviceName");
 // fit in memory, so it is refused rather than followed.
 constexpr qint32 kMaxRecords = 1'000'000;
 
+// One for the process, as its parse serves any file that holds the same
+// bytes. The store runs on one thread; a save's second thread never uses it.
 RecentParse &recentParse()
 {
     static RecentParse parses;
