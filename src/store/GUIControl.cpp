@@ -52,13 +52,14 @@ RecentParse &recentParse()
 // A file below ./kelvora, read once for one operation.
 struct ConfigFile {
     ConfigFile(QString filePath, QByteArray bytes)
-        : path(std::move(filePath)), parsed(recentParse().of(std::move(bytes))), profile(*parsed)
+        : path(std::move(filePath)), parsed(recentParse().of(std::move(bytes)))
     {
     }
 
+    const ProfileFile &profile() const { return *parsed; }
+
     QString path;
     std::shared_ptr<const ProfileFile> parsed;
-    const ProfileFile &profile;
 };
 
 ConfigFile readConfigFile(const QStringList &components, const QString &notFoundMessage,
@@ -109,11 +110,11 @@ struct MatchingDevices {
 MatchingDevices matchingDevices(const ConfigFile &unit, const QString &deviceName, bool firstOnly)
 {
     MatchingDevices found;
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const qint32 count = recordCount(numberOf(unit.profile()), unit, kNumberOf);
     const FoldedName key(kDeviceName);
-    ProfileFile::NumberedSections devices(unit.profile, u"device");
+    ProfileFile::NumberedSections devices(unit.profile(), u"device");
     for (qint32 k = 0; k < count; ++k) {
-        if (!unit.profile.readStringEquals(devices.find(k), key, {}, deviceName))
+        if (!unit.profile().readStringEquals(devices.find(k), key, {}, deviceName))
             continue;
         if (found.first < 0)
             found.first = k;
@@ -155,7 +156,7 @@ QStringList deviceRecord(const ConfigFile &unit, qint32 k)
 {
     QStringList record;
     record.reserve(5);
-    unit.profile.readStrings(unit.profile.findSection(FoldedName::numbered(u"Device", k)), DeviceKeys().all(), record);
+    unit.profile().readStrings(unit.profile().findSection(FoldedName::numbered(u"Device", k)), DeviceKeys().all(), record);
     return record;
 }
 
@@ -165,7 +166,7 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
 {
     if (device.isEmpty())
         return {};
-    const QString modes = unit.profile.readString(device, kAlarmModes, QStringLiteral("0"));
+    const QString modes = unit.profile().readString(device, kAlarmModes, QStringLiteral("0"));
     const std::optional<qint32> parsed = IntegerText::parse(modes);
     if (!parsed)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(modes));
@@ -174,7 +175,7 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     QStringList limits;
     limits.reserve(qsizetype(std::max(count, 0)) * RecordDefinition::alarmLimit().fieldCount());
     for (qint32 n = 0; n < count; ++n)
-        limit.read(unit.profile, limit.find(unit.profile, deviceName, n), limits);
+        limit.read(unit.profile(), limit.find(unit.profile(), deviceName, n), limits);
     return limits;
 }
 
@@ -182,11 +183,11 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
 QList<qint32> devicesNamed(const ConfigFile &unit, const QString &deviceName)
 {
     QList<qint32> found;
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const qint32 count = recordCount(numberOf(unit.profile()), unit, kNumberOf);
     const FoldedName key(kDeviceName);
-    ProfileFile::NumberedSections devices(unit.profile, u"device");
+    ProfileFile::NumberedSections devices(unit.profile(), u"device");
     for (qint32 k = 0; k < count; ++k)
-        if (unit.profile.readStringEquals(devices.find(k), key, {}, deviceName))
+        if (unit.profile().readStringEquals(devices.find(k), key, {}, deviceName))
             found << k;
     return found;
 }
@@ -205,11 +206,11 @@ QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &de
     const qint32 modes = std::clamp(IntegerText::parse(record.value(4)).value_or(0), 0, kMaxRecords);
     const RecordReader limit(RecordDefinition::alarmLimit());
     for (qint32 n = 0; n < kMaxRecords; ++n) {
-        const ProfileFile::Section *section = limit.find(unit.profile, deviceName, n);
+        const ProfileFile::Section *section = limit.find(unit.profile(), deviceName, n);
         if (n >= modes && !section)
             break;
         QStringList record;
-        limit.read(unit.profile, section, record);
+        limit.read(unit.profile(), section, record);
         digest.add(record);
     }
     return digest.result();
@@ -234,7 +235,7 @@ qint32 numberOfRecords(const QStringList &components)
                                            ConfigFileNames::isAlarmTargetFile(components)
                                                ? ConfigPath::CaseRule::AnyCaseAlike
                                                : ConfigPath::CaseRule::ExactWins);
-    return recordCount(numberOf(file.profile), file, kNumberOf);
+    return recordCount(numberOf(file.profile()), file, kNumberOf);
 }
 
 QStringList priorityRecord(const TGUIControl &control, const RecordReader &priority, const ProfileFile &profile,
@@ -267,7 +268,7 @@ QList<QStringList> recordsOf(qint32 count, const RecordDefinition &definition, C
     records.reserve(recordCount(count, file, kNumberOf));
     const RecordReader reader(definition);
     for (qint32 i = 0; i < count; ++i)
-        records << recordOf(reader, file.profile, i);
+        records << recordOf(reader, file.profile(), i);
     return records;
 }
 
@@ -357,7 +358,7 @@ std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
 void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, const QString &deviceName,
                               const QStringList &values, const QString &interval)
 {
-    ProfileEditor settings(unit.profile, ConfigPath::displayName(unit.path));
+    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
     setDeviceSettings(settings, device, deviceName, values);
     if (device.isEmpty()) {
         writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
@@ -366,15 +367,15 @@ void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, con
     // A legacy file whose last non-ASCII byte the settings replace reads as
     // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
     // interval so: the two writes are made one after the other there.
-    if (!TextEncoding::isAscii(interval) && unit.profile.encoding().kind() == TextEncoding::Kind::Windows1252
+    if (!TextEncoding::isAscii(interval) && unit.profile().encoding().kind() == TextEncoding::Kind::Windows1252
         && settings.hasChanges()) {
         const std::optional<QByteArray> alone = resultUnlessRefused(settings);
         if (alone
-            && TextEncoding::detect(QByteArrayView(*alone).sliced(unit.profile.contentBegin())).kind()
+            && TextEncoding::detect(QByteArrayView(*alone).sliced(unit.profile().contentBegin())).kind()
                 != TextEncoding::Kind::Windows1252) {
             replaceFile(unit, *alone);
             const ConfigFile written = reread(unit);
-            ProfileEditor intervalEditor(written.profile, ConfigPath::displayName(written.path));
+            ProfileEditor intervalEditor(written.profile(), ConfigPath::displayName(written.path));
             setCaptionInterval(intervalEditor, device, interval);
             writeChanges(written, intervalEditor);
             return;
@@ -484,12 +485,12 @@ qint32 TGUIControl::GetNumberOfAlarmTargets() const
 
 QStringList TGUIControl::GetPriority(qint32 i) const
 {
-    return priorityRecord(*this, RecordReader(RecordDefinition::priority()), readPriorityFile().profile, i);
+    return priorityRecord(*this, RecordReader(RecordDefinition::priority()), readPriorityFile().profile(), i);
 }
 
 QStringList TGUIControl::GetAlarmTarget(qint32 i) const
 {
-    return alarmTargetRecord(RecordReader(RecordDefinition::alarmTarget()), readAlarmTargetFile().profile, i);
+    return alarmTargetRecord(RecordReader(RecordDefinition::alarmTarget()), readAlarmTargetFile().profile(), i);
 }
 
 QList<QStringList> TGUIControl::GetPriorities(qint32 count) const
@@ -512,7 +513,7 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
     if (values.first().isEmpty())
         return;
     const ConfigFile file = alarmTargetFileToWrite();
-    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
+    ProfileEditor editor(file.profile(), ConfigPath::displayName(file.path));
     editor.setValue(kGeneral, kNumberOf, count);
     const qsizetype missing = setAlarmTarget(editor, values, j);
     // The values given so far stay written, as each write is made at once.
@@ -531,12 +532,12 @@ TGUIControl::AlarmTargetsReading TGUIControl::ReadAlarmTargets(qint32 count) con
 {
     const ConfigFile file = readAlarmTargetFile();
     AlarmTargetsReading reading;
-    reading.fingerprint = alarmTargetsFingerprint(file.profile);
+    reading.fingerprint = alarmTargetsFingerprint(file.profile());
     if (count > 0) {
         reading.records.reserve(recordCount(count, file, kNumberOf));
         const RecordReader target(RecordDefinition::alarmTarget());
         for (qint32 i = 0; i < count; ++i)
-            reading.records << alarmTargetRecord(target, file.profile, i);
+            reading.records << alarmTargetRecord(target, file.profile(), i);
     }
     return reading;
 }
@@ -555,13 +556,13 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
     if (check == ConflictCheck::Check) {
         // A page that showed nothing of the file showed it without targets.
         const QByteArray expected = fingerprint.isEmpty() ? alarmTargetsFingerprint(ProfileFile()) : fingerprint;
-        if (alarmTargetsFingerprint(file.profile) != expected)
+        if (alarmTargetsFingerprint(file.profile()) != expected)
             return SaveResult::Conflict;
     }
-    ProfileEditor editor(file.profile, ConfigPath::displayName(file.path));
+    ProfileEditor editor(file.profile(), ConfigPath::displayName(file.path));
     // Targets that the page does not show (another program may just have
     // added one) stay counted: the count only grows.
-    if (lastTarget > numberOf(file.profile))
+    if (lastTarget > numberOf(file.profile()))
         editor.setValue(kGeneral, kNumberOf, QString::number(lastTarget));
     for (qsizetype r = 1; r <= lastTarget; ++r) {
         const QStringList &values = rows[r - 1];
@@ -572,7 +573,7 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
             throw ListIndexError(listIndexMessage(missing));
     }
     if (!editor.hasChanges()) {
-        fingerprint = alarmTargetsFingerprint(file.profile);
+        fingerprint = alarmTargetsFingerprint(file.profile());
         return SaveResult::Saved;
     }
     const QByteArray bytes = editor.result();
@@ -584,29 +585,29 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
 QStringList TGUIControl::GetDevices(const QString &unitFileName) const
 {
     const ConfigFile unit = readUnitFile(unitFileName);
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const qint32 count = recordCount(numberOf(unit.profile()), unit, kNumberOf);
     QStringList devices;
     devices.reserve(qsizetype(std::max(count, 0)) * 4);
     const DeviceKeys keys;
     const ProfileFile::KeyRead listed[] = {
         keys.reads[0], keys.reads[1], {keys.type, keys.none}, {keys.captionInterval, keys.zero},
     };
-    ProfileFile::NumberedSections sections(unit.profile, u"device");
+    ProfileFile::NumberedSections sections(unit.profile(), u"device");
     for (qint32 k = 0; k < count; ++k)
-        unit.profile.readStrings(sections.find(k), listed, devices);
+        unit.profile().readStrings(sections.find(k), listed, devices);
     return devices;
 }
 
 QStringList TGUIControl::GetDeviceNames(const QString &unitFileName) const
 {
     const ConfigFile unit = readUnitFile(unitFileName);
-    const qint32 count = recordCount(numberOf(unit.profile), unit, kNumberOf);
+    const qint32 count = recordCount(numberOf(unit.profile()), unit, kNumberOf);
     QStringList names;
     names.reserve(qsizetype(std::max(count, 0)));
     const FoldedName key(kDeviceName);
-    ProfileFile::NumberedSections sections(unit.profile, u"device");
+    ProfileFile::NumberedSections sections(unit.profile(), u"device");
     for (qint32 k = 0; k < count; ++k)
-        names << unit.profile.readString(sections.find(k), key, QString());
+        names << unit.profile().readString(sections.find(k), key, QString());
     return names;
 }
 
@@ -675,7 +676,7 @@ void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &dev
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(UnitFileName(unitName));
-    ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
+    ProfileEditor editor(unit.profile(), ConfigPath::displayName(unit.path));
     setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
     writeChanges(unit, editor);
 }
@@ -728,7 +729,7 @@ void TGUIControl::SaveCaptionInterval(const QString &unitName, const QString &de
     const QString device = lastDeviceSection(unit, deviceName);
     if (device.isEmpty())
         return;
-    ProfileEditor editor(unit.profile, ConfigPath::displayName(unit.path));
+    ProfileEditor editor(unit.profile(), ConfigPath::displayName(unit.path));
     setCaptionInterval(editor, device, interval);
     writeChanges(unit, editor);
 }
