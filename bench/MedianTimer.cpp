@@ -12,12 +12,16 @@ double MedianTimer::once(const std::function<void()> &operation)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double MedianTimer::median(int runs, const std::function<void()> &operation)
+double MedianTimer::median(int runs, const std::function<void()> &operation, const std::function<void()> &before)
 {
-    operation(); // warm the page cache and the allocator
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run)
-        times.push_back(once(operation));
+    for (int run = 0; run <= runs; ++run) {
+        if (before)
+            before();
+        const double time = once(operation);
+        if (run > 0) // the first run warms the page cache and the allocator
+            times.push_back(time);
+    }
     return medianOf(std::move(times));
 }
 

@@ -8,7 +8,9 @@
 class MedianTimer {
 public:
     static double once(const std::function<void()> &operation);
-    // Runs the operation once to warm the caches, then times it runs times.
-    static double median(int runs, const std::function<void()> &operation);
+    // Runs the operation once to warm the caches, then times it runs times;
+    // before, where given, runs untimed ahead of each of them.
+    static double median(int runs, const std::function<void()> &operation,
+                         const std::function<void()> &before = {});
     static double medianOf(std::vector<double> values);
 };

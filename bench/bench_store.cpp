@@ -83,14 +83,9 @@ int main(int argc, char *argv[])
     // full of the other file.
     const QString otherUnitFile = GenerateInstallation::unitFileName(1);
     const auto afterAnotherFile = [&](const std::function<void()> &read) {
-        std::vector<double> times;
-        for (int run = 0; run <= options.runs; ++run) { // the first run warms the caches
+        return MedianTimer::median(options.runs, read, [&] {
             sink += control.GetNumberOf(QStringLiteral("\\surveillanceunits\\") + otherUnitFile);
-            const double time = MedianTimer::once(read);
-            if (run > 0)
-                times.push_back(time);
-        }
-        return MedianTimer::medianOf(times);
+        });
     };
     ReadingFloor readingFloor;
     const double floor = afterAnotherFile([&] { sink += readingFloor.readAndSplit(path); });
