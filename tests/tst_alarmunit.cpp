@@ -5,11 +5,16 @@
 #include "support/ErrorBoxSpy.h"
 #include "support/GridTyping.h"
 #include "support/PageLayout.h"
+#include "support/PermissionBitsEnforced.h"
 #include "support/QuestionBoxAnswer.h"
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
 #include <QPushButton>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace {
 const char *const targetFile = "kelvora/config/alarmtarget.ini";
@@ -44,6 +49,41 @@ QByteArray targets(int count)
 }
 
 const QStringList emptyTarget = {"", "", "", ""};
+
+// Values that the reading does not return as the file holds them: an e-mail
+// longer than a value is read, GSM numbers in quotes with blanks inside, and
+// blanks around "=".
+QByteArray targetsReadOtherwise()
+{
+    return "[general]\r\nNumberOf=2\r\n[Target1]\r\nTarget=1\r\nTargetName=Security desk\r\nEmail="
+        + QByteArray(3000, 'e') + "@example.com\r\nGSM=\" +41 44 \"\r\n[Target2]\r\nTarget = 2\r\n"
+        + "TargetName=Facility manager\r\nEmail=facilities@example.com\r\nGSM=' +41 55 '\r\n";
+}
+
+QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QByteArray &by)
+{
+    if (text.count(line) != 1)
+        qFatal("\"%s\" is not there exactly once", line.constData());
+    QByteArray result = text;
+    return result.replace(line, by);
+}
+
+QString permissionDenied(const QString &relativePath)
+{
+    return QStringLiteral("Unable to read %1: %2.").arg(relativePath, QString::fromLocal8Bit(std::strerror(EACCES)));
+}
+
+bool makeUnreadable(const ScratchInstallation &installation, const QString &relativePath)
+{
+    return QFile::setPermissions(installation.path(relativePath), QFileDevice::Permissions());
+}
+
+const QString notSavedNeverRead =
+    "Nothing was saved: the alarm targets have not been read from their file. Click \"Cancel\" to read them.";
+const QString removedQuestion =
+    "Another program has removed the alarm target file since this page showed it. Overwrite that removal by "
+    "creating the file again with the values on this page, or show that no targets are left (the edits on this "
+    "page are then lost)?";
 }
 
 class TestAlarmUnit : public QObject {
@@ -78,6 +118,13 @@ private slots:
     void saveNeverLowersTargetCount();
     void fiveTargetsShownAndSavedWithoutLoss();
     void unchangedSaveKeepsEveryByte();
+    void untouchedValuesKeepTheirBytes_data();
+    void untouchedValuesKeepTheirBytes();
+    void unreadablePriorityFileStopsNoStep();
+    void saveWithTargetsNeverRead_data();
+    void saveWithTargetsNeverRead();
+    void removedTargetFileStaysRemoved_data();
+    void removedTargetFileStaysRemoved();
 };
 
 void TestAlarmUnit::layout_data()
@@ -348,6 +395,166 @@ void TestAlarmUnit::unchangedSaveKeepsEveryByte()
     QCOMPARE(installation.read(targetFile), before);
     QCOMPARE(QDir(installation.path("kelvora/config")).entryList(QDir::Files),
              (QStringList{"alarmtarget.ini", "priority.ini"}));
+}
+
+void TestAlarmUnit::untouchedValuesKeepTheirBytes_data()
+{
+    QTest::addColumn<bool>("otherProgramRenamesTarget2");
+    QTest::newRow("the operator's edits") << false;
+    QTest::newRow("another program's change overwritten") << true;
+}
+
+void TestAlarmUnit::untouchedValuesKeepTheirBytes()
+{
+    QFETCH(bool, otherProgramRenamesTarget2);
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    installation.copyDemo();
+    const QByteArray before = targetsReadOtherwise();
+    installation.write(targetFile, before);
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    QCOMPARE(grid->cell(2, 1).size(), 2047);
+    typeIntoCell(grid, 1, 1, "Night desk");
+    typeIntoCell(grid, 0, 3, "3");
+    typeIntoCell(grid, 1, 3, "Caretaker");
+    if (otherProgramRenamesTarget2)
+        installation.write(targetFile, replacedLine(before, "=Facility manager\r\n", "=Facility desk\r\n"));
+    QuestionBoxAnswer question(QStringLiteral("Overwrite"));
+    clickSave(console);
+    QCOMPARE(question.texts.size(), otherProgramRenamesTarget2 ? 1 : 0);
+    QVERIFY(box.texts.isEmpty());
+    // The keys typed into and a section added; the other program's name is
+    // overwritten with the page's; every other line as it was.
+    const QByteArray expected = replacedLine(replacedLine(before, "NumberOf=2\r\n", "NumberOf=3\r\n"),
+                                             "=Security desk\r\n", "=Night desk\r\n")
+        + "\r\n[Target3]\r\nTarget=3\r\nTargetName=Caretaker\r\nEmail=\r\nGSM=\r\n";
+    QCOMPARE(installation.read(targetFile), expected);
+}
+
+void TestAlarmUnit::unreadablePriorityFileStopsNoStep()
+{
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
+    installation.copyDemo();
+    const QByteArray before = installation.read(targetFile);
+    QVERIFY(makeUnreadable(installation, priorityFile));
+    PermissionBitsEnforced permissionBits; // as root too
+    if (QFile(priorityFile).open(QIODevice::ReadOnly))
+        QSKIP("this user reads files of mode 0000");
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    QCOMPARE(box.texts, QStringList{permissionDenied(priorityFile)});
+    openPage(console);
+    QCOMPARE(row(console.grid("StringGridPriorities"), 0), (QStringList{"", "", "", "", "", ""}));
+    QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0), QString("Priority"));
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    QCOMPARE(row(grid, 1), (QStringList{"1", "Security desk", "security@example.com", "+358400001234"}));
+    typeIntoCell(grid, 1, 1, "Night desk");
+    QuestionBoxAnswer question(QStringLiteral("Overwrite"));
+    clickSave(console);
+    QCOMPARE(question.texts, QStringList());
+    QCOMPARE(installation.read(targetFile), replacedLine(before, "=Security desk\r\n", "=Night desk\r\n"));
+}
+
+void TestAlarmUnit::saveWithTargetsNeverRead_data()
+{
+    QTest::addColumn<QString>("unreadableFile"); // closed at start-up only
+    QTest::addColumn<QString>("startUpBox");
+    QTest::newRow("start-up stopped by a missing priority file") << QString() << "File Not Found.";
+    QTest::newRow("alarm target file unreadable at start-up") << targetFile << permissionDenied(targetFile);
+}
+
+void TestAlarmUnit::saveWithTargetsNeverRead()
+{
+    QFETCH(QString, unreadableFile);
+    QFETCH(QString, startUpBox);
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
+    installation.copyDemo();
+    const QByteArray before = installation.read(targetFile);
+    if (unreadableFile.isEmpty())
+        installation.remove(priorityFile);
+    else
+        QVERIFY(makeUnreadable(installation, unreadableFile));
+    ErrorBoxSpy box;
+    std::optional<ConsoleWindow> console;
+    {
+        PermissionBitsEnforced permissionBits;
+        if (!unreadableFile.isEmpty() && QFile(unreadableFile).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files of mode 0000");
+        console.emplace();
+    }
+    if (!unreadableFile.isEmpty())
+        QVERIFY(QFile::setPermissions(installation.path(unreadableFile), QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(box.texts, QStringList{startUpBox});
+    openPage(*console);
+    StringGrid *grid = console->grid("StringGridAlarmTarget");
+    QCOMPARE(row(grid, 1), emptyTarget);
+    typeIntoCell(grid, 0, 1, "1");
+    typeIntoCell(grid, 1, 1, "Caretaker");
+    {
+        QuestionBoxAnswer question(QStringLiteral("Overwrite"));
+        clickSave(*console);
+        QCOMPARE(question.texts, QStringList());
+    }
+    QCOMPARE(box.texts, (QStringList{startUpBox, notSavedNeverRead}));
+    QCOMPARE(installation.read(targetFile), before);
+    // "Cancel" reads them, as the box says.
+    QTest::mouseClick(console->find<QPushButton>("ButtonAlarmUntiConfCancel"), Qt::LeftButton);
+    QCOMPARE(row(grid, 1), (QStringList{"1", "Security desk", "security@example.com", "+358400001234"}));
+    QCOMPARE(box.texts.size(), 2);
+}
+
+void TestAlarmUnit::removedTargetFileStaysRemoved_data()
+{
+    QTest::addColumn<QString>("answer"); // to the save's question; none: the page's "Cancel" instead of a save
+    QTest::newRow("Show") << "Show";
+    QTest::newRow("page's Cancel") << QString();
+    QTest::newRow("question's Cancel") << "Cancel";
+    QTest::newRow("Overwrite") << "Overwrite";
+}
+
+void TestAlarmUnit::removedTargetFileStaysRemoved()
+{
+    QFETCH(QString, answer);
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
+    installation.copyDemo();
+    ErrorBoxSpy box;
+    ConsoleWindow console;
+    openPage(console);
+    StringGrid *grid = console.grid("StringGridAlarmTarget");
+    typeIntoCell(grid, 1, 2, "Facility desk");
+    installation.remove(targetFile);
+    const QStringList configFiles = {"priority.ini"};
+    if (answer.isEmpty()) {
+        QTest::mouseClick(console.find<QPushButton>("ButtonAlarmUntiConfCancel"), Qt::LeftButton);
+    } else {
+        QuestionBoxAnswer question(answer);
+        clickSave(console);
+        QCOMPARE(question.texts, QStringList{removedQuestion});
+    }
+    if (answer == "Overwrite") {
+        QVERIFY(box.texts.isEmpty());
+        QCOMPARE(installation.read("kelvora/config/AlarmTarget.Ini"),
+                 QByteArray("[general]\r\nNumberOf=2\r\n\r\n[Target1]\r\nTarget=1\r\nTargetName=Security desk\r\n"
+                            "Email=security@example.com\r\nGSM=+358400001234\r\n\r\n[Target2]\r\nTarget=2\r\n"
+                            "TargetName=Facility desk\r\nEmail=facilities@example.com\r\nGSM=+358400005678\r\n"));
+        return;
+    }
+    if (answer == "Cancel") {
+        QVERIFY(box.texts.isEmpty());
+        QCOMPARE(grid->cell(1, 2), QString("Facility desk")); // the edits stay
+    } else {
+        // The page shows what is left: no targets.
+        QCOMPARE(box.texts, QStringList{"File Not Found."});
+        for (int r = 1; r < grid->gridRowCount(); ++r)
+            QCOMPARE(row(grid, r), emptyTarget);
+        // Nothing on the page to save: no file is made, no question asked.
+        QuestionBoxAnswer none(QStringLiteral("Overwrite"));
+        clickSave(console);
+        QCOMPARE(none.texts, QStringList());
+    }
+    QCOMPARE(QDir(installation.path("kelvora/config")).entryList(QDir::Files), configFiles);
 }
 
 QTEST_MAIN(TestAlarmUnit)

@@ -50,6 +50,8 @@ private slots:
     void savesAlarmTargetRows_data();
     void savesAlarmTargetRows();
     void refusesShortAlarmTargetRowWritingNothing();
+    void savesShownAlarmTargetsKeyByKey_data();
+    void savesShownAlarmTargetsKeyByKey();
     void readsDevices_data();
     void readsDevices();
     void findsDevices_data();
@@ -503,6 +505,62 @@ void TestGUIControl::refusesShortAlarmTargetRowWritingNothing()
     expectError<ListIndexError>([] { TGUIControl().SaveAlarmTargets({{"1", "A", "a", "1"}, {"2", "B"}}); },
                                 QStringLiteral("List index out of bounds (2)"));
     QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/alarmtarget.ini")), before);
+}
+
+void TestGUIControl::savesShownAlarmTargetsKeyByKey_data()
+{
+    using Result = TGUIControl::SaveResult;
+    QTest::addColumn<QByteArray>("shownFile"); // what the page read
+    QTest::addColumn<QByteArray>("fileAtSave");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray readOtherwise = "[general]\r\nNumberOf=1\r\n[Target1]\r\nTarget = 1\r\nTargetName=\"Desk\"\r\n"
+                                     "Email=" + QByteArray(3000, 'e') + "\r\nGSM=' 01 '\r\n";
+    QTest::newRow("keys left alone keep their bytes")
+        << readOtherwise << readOtherwise << QList<QStringList>{{"1", "Night", QString(2047, u'e'), " 01 "}} << false
+        << int(Result::Saved) << QByteArray(readOtherwise).replace("TargetName=\"Desk\"", "TargetName=Night");
+    const QByteArray lacking = "[general]\r\nNumberOf=3\r\n[Target1]\r\nTarget=1\r\n";
+    QTest::newRow("a section the file lacks: made where its row changed")
+        << lacking << lacking << QList<QStringList>{{"1", "", "", ""}, {"0", "", "", ""}, {"0", "X", "", ""}} << false
+        << int(Result::Saved) << lacking + "\r\n[Target3]\r\nTarget=0\r\nTargetName=X\r\nEmail=\r\nGSM=\r\n";
+    const QByteArray shown = "[general]\r\nNumberOf=1\r\n[Target1]\r\nTarget=1\r\nTargetName=A\r\nEmail=a@x\r\n";
+    const QByteArray changed = QByteArray(shown).replace("a@x", "b@x");
+    const QList<QStringList> renamed = {{"1", "B", "a@x", ""}};
+    QTest::newRow("another program's change: conflict") << shown << changed << renamed << false
+                                                        << int(Result::Conflict) << changed;
+    QTest::newRow("another program's change overwritten with the page's value")
+        << shown << changed << renamed << true << int(Result::Saved) << QByteArray(shown).replace("=A\r\n", "=B\r\n");
+    QTest::newRow("file removed") << shown << QByteArray("<absent>") << renamed << false << int(Result::FileRemoved)
+                                  << QByteArray("<absent>");
+}
+
+void TestGUIControl::savesShownAlarmTargetsKeyByKey()
+{
+    QFETCH(QByteArray, shownFile);
+    QFETCH(QByteArray, fileAtSave);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(bool, overwrite);
+    QFETCH(int, result);
+    QFETCH(QByteArray, after);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QString path = QStringLiteral("kelvora/config/alarmtarget.ini");
+    sandbox.write(path, shownFile);
+    TGUIControl store;
+    TGUIControl::AlarmTargetsReading shown = store.ReadAlarmTargets(store.GetNumberOfAlarmTargets());
+    if (fileAtSave == "<absent>")
+        sandbox.remove(path);
+    else
+        sandbox.write(path, fileAtSave);
+    const auto check = overwrite ? TGUIControl::ConflictCheck::Overwrite : TGUIControl::ConflictCheck::Check;
+    QCOMPARE(int(store.SaveShownAlarmTargets(rows, shown, check)), result);
+    QCOMPARE(sandbox.read(path), after);
+    if (result != int(TGUIControl::SaveResult::Saved))
+        return;
+    // Saved, the rows are what the file holds: saved again, they write nothing.
+    QCOMPARE(store.SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Check), TGUIControl::SaveResult::Saved);
+    QCOMPARE(sandbox.read(path), after);
 }
 
 void TestGUIControl::readsDevices_data()

@@ -381,9 +381,10 @@ void TestHostile::opening_data()
         << Clicks{{"LongLines/" + longName, "Temperature"}, {"LongLines/" + longUmlauts, "Camera"}};
 
     // Unreadable entries: an unreadable unit file reads as one without
-    // devices, and start-up goes on, to one box that names every such file;
-    // another unreadable file is an error, an unreadable directory lists as
-    // empty, and a file in it cannot be found.
+    // devices, an unreadable priority file as one without priorities, and
+    // start-up goes on, to one box that names every such file; another
+    // unreadable file is an error, an unreadable directory lists as empty,
+    // and a file in it cannot be found.
     QTest::newRow("unreadable unit file")
         << demoWith([] {
                writeBytes(kUnits + "Locked.ini", unitFileText({"Pump"}));
@@ -581,9 +582,11 @@ void TestHostile::opening()
         QCOMPARE(comboItems(units), unitNames);
         const QString first = unitNames.value(0);
         QCOMPARE(units->currentText(), first.contains(u'=') ? first.section(u'=', 0, 0) : QString());
-        // Unreadable unit files stop no step; any other error stops the rest.
+        // Unreadable unit files and an unreadable priority file stop no step;
+        // any other error stops the rest.
         const bool startUpCompleted = std::all_of(boxTexts.cbegin(), boxTexts.cend(), [](const QString &text) {
-            return text.startsWith(QStringLiteral("Unable to read ") + kUnits);
+            return text.startsWith(QStringLiteral("Unable to read ") + kUnits)
+                || text.startsWith(QStringLiteral("Unable to read ") + kConfig + QStringLiteral("priority.ini"));
         });
         QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0),
                  startUpCompleted ? QStringLiteral("Priority") : QString());

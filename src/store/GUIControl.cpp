@@ -395,7 +395,12 @@ void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, con
 
 // The alarm target file as a save finds it, or as the save will create it:
 // a file that a write creates takes the letter case of the written name.
-ConfigFile alarmTargetFileToWrite()
+struct AlarmTargetFile {
+    ConfigFile file;
+    bool found = false;
+};
+
+AlarmTargetFile alarmTargetFileToWrite()
 {
     const QString fileName = ConfigFileNames::kAlarmTargetFileWritten;
     const std::optional<QString> dir = ConfigPath::find({ConfigFileNames::kConfigDirectory});
@@ -406,7 +411,9 @@ ConfigFile alarmTargetFileToWrite()
     }
     const QString path =
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
-    return ConfigFile(path, RegularFileReader::read(path).value_or(QByteArray()));
+    std::optional<QByteArray> bytes = RegularFileReader::read(path);
+    const bool found = bytes.has_value();
+    return {ConfigFile(path, std::move(bytes).value_or(QByteArray())), found};
 }
 
 // The record's values into [Target j], in record order; the index of the
@@ -416,6 +423,51 @@ qsizetype setAlarmTarget(ProfileEditor &editor, const QStringList &values, qint3
     const RecordWriter target(editor, RecordDefinition::alarmTarget());
     const qsizetype written = target.write(QString(), qint64(j) - 1, values);
     return written < RecordDefinition::alarmTarget().fieldCount() ? written : -1;
+}
+
+// Page row j into [Target j], where it differs from the record that the page
+// showed in it (none: a row added on the page) or from what the file holds:
+// only the keys that differ are written, so that a value the operator left
+// alone keeps its bytes, also where the reading cut it or took its quotes
+// off. A section that the file lacks is written whole.
+void setChangedAlarmTarget(ProfileEditor &editor, const RecordReader &reader, const ProfileFile &profile,
+                           const QStringList &values, const QStringList *shown, qint32 j)
+{
+    const RecordDefinition &definition = RecordDefinition::alarmTarget();
+    if (values.size() < definition.fieldCount())
+        throw ListIndexError(listIndexMessage(values.size()));
+    const ProfileFile::Section *section = reader.find(profile, QString(), qint64(j) - 1);
+    QStringList held;
+    reader.read(profile, section, held);
+    QList<qsizetype> changed;
+    for (qsizetype k = 0; k < definition.fieldCount(); ++k)
+        if (!shown || shown->value(k) != values[k] || held[k] != values[k])
+            changed << k;
+    if (changed.isEmpty())
+        return;
+    const RecordWriter target(editor, definition);
+    if (!section) {
+        target.write(QString(), qint64(j) - 1, values);
+        return;
+    }
+    for (const qsizetype k : changed)
+        target.writeField(QString(), qint64(j) - 1, k, values[k]);
+}
+
+// The alarm target records 0 .. count - 1 of one reading of the file, with
+// the digest of what the page shows of it.
+TGUIControl::AlarmTargetsReading alarmTargetsReading(const ProfileFile &profile, qint32 count, bool found)
+{
+    TGUIControl::AlarmTargetsReading reading;
+    reading.fingerprint = alarmTargetsFingerprint(profile);
+    reading.fileFound = found;
+    if (count > 0) {
+        reading.records.reserve(count);
+        const RecordReader target(RecordDefinition::alarmTarget());
+        for (qint32 i = 0; i < count; ++i)
+            reading.records << alarmTargetRecord(target, profile, i);
+    }
+    return reading;
 }
 
 } // namespace
@@ -512,7 +564,7 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
         throw ListIndexError(listIndexMessage(0));
     if (values.first().isEmpty())
         return;
-    const ConfigFile file = alarmTargetFileToWrite();
+    const ConfigFile file = alarmTargetFileToWrite().file;
     ProfileEditor editor(file.profile(), ConfigPath::displayName(file.path));
     editor.setValue(kGeneral, kNumberOf, count);
     const qsizetype missing = setAlarmTarget(editor, values, j);
@@ -524,25 +576,17 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
 
 void TGUIControl::SaveAlarmTargets(const QList<QStringList> &rows) const
 {
-    QByteArray unchecked;
-    SaveShownAlarmTargets(rows, unchecked, ConflictCheck::Overwrite);
+    AlarmTargetsReading nothingShown;
+    SaveShownAlarmTargets(rows, nothingShown, ConflictCheck::Overwrite);
 }
 
 TGUIControl::AlarmTargetsReading TGUIControl::ReadAlarmTargets(qint32 count) const
 {
     const ConfigFile file = readAlarmTargetFile();
-    AlarmTargetsReading reading;
-    reading.fingerprint = alarmTargetsFingerprint(file.profile());
-    if (count > 0) {
-        reading.records.reserve(recordCount(count, file, kNumberOf));
-        const RecordReader target(RecordDefinition::alarmTarget());
-        for (qint32 i = 0; i < count; ++i)
-            reading.records << alarmTargetRecord(target, file.profile(), i);
-    }
-    return reading;
+    return alarmTargetsReading(file.profile(), count > 0 ? recordCount(count, file, kNumberOf) : count, true);
 }
 
-TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringList> &rows, QByteArray &fingerprint,
+TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringList> &rows, AlarmTargetsReading &shown,
                                                            ConflictCheck check) const
 {
     qsizetype lastTarget = 0;
@@ -552,10 +596,14 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
     }
     if (lastTarget == 0)
         return SaveResult::Saved;
-    const ConfigFile file = alarmTargetFileToWrite();
+    const AlarmTargetFile target = alarmTargetFileToWrite();
+    const ConfigFile &file = target.file;
     if (check == ConflictCheck::Check) {
+        if (shown.fileFound && !target.found)
+            return SaveResult::FileRemoved;
         // A page that showed nothing of the file showed it without targets.
-        const QByteArray expected = fingerprint.isEmpty() ? alarmTargetsFingerprint(ProfileFile()) : fingerprint;
+        const QByteArray expected =
+            shown.fingerprint.isEmpty() ? alarmTargetsFingerprint(ProfileFile()) : shown.fingerprint;
         if (alarmTargetsFingerprint(file.profile()) != expected)
             return SaveResult::Conflict;
     }
@@ -564,21 +612,23 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
     // added one) stay counted: the count only grows.
     if (lastTarget > numberOf(file.profile()))
         editor.setValue(kGeneral, kNumberOf, QString::number(lastTarget));
+    const RecordReader reader(RecordDefinition::alarmTarget());
     for (qsizetype r = 1; r <= lastTarget; ++r) {
         const QStringList &values = rows[r - 1];
         if (values.value(0).isEmpty())
             continue; // the file keeps that section as it is
-        // One replacement for all rows: a short row writes none of them.
-        if (const qsizetype missing = setAlarmTarget(editor, values, qint32(r)); missing >= 0)
-            throw ListIndexError(listIndexMessage(missing));
+        const QStringList *shownRecord = r <= shown.records.size() ? &shown.records[r - 1] : nullptr;
+        setChangedAlarmTarget(editor, reader, file.profile(), values, shownRecord, qint32(r));
     }
+    // From now on the page shows its rows as the file holds them.
+    const qint32 shownCount = qint32(std::max(shown.records.size(), lastTarget));
     if (!editor.hasChanges()) {
-        fingerprint = alarmTargetsFingerprint(file.profile());
+        shown = alarmTargetsReading(file.profile(), shownCount, target.found);
         return SaveResult::Saved;
     }
     const QByteArray bytes = editor.result();
     replaceFile(file, bytes);
-    fingerprint = alarmTargetsFingerprint(ProfileFile(bytes));
+    shown = alarmTargetsReading(*recentParse().of(bytes), shownCount, true); // the parse made while writing
     return SaveResult::Saved;
 }
 

@@ -19,7 +19,8 @@ public:
     // Whether a save checks the file for another program's changes to what
     // its page shows, and what came of it.
     enum class ConflictCheck { Check, Overwrite };
-    enum class SaveResult { Saved, Conflict };
+    // FileRemoved: the file that the page read is gone.
+    enum class SaveResult { Saved, Conflict, FileRemoved };
 
     QString CutFileExtension(const QString &text) const;
     // The unit name of a listed unit file as the operator reads it: a name
@@ -52,17 +53,24 @@ public:
     void SaveAlarmTargets(const QList<QStringList> &rows) const;
     // The alarm target records 0 .. count - 1, as GetAlarmTargets reads them,
     // with a digest of what the page then shows of the file (NumberOf and the
-    // target sections), all from one reading.
+    // target sections), all from one reading. A reading made by default is
+    // that of an absent file: no targets.
     struct AlarmTargetsReading {
         QList<QStringList> records;
         QByteArray fingerprint;
+        bool fileFound = false;
     };
     AlarmTargetsReading ReadAlarmTargets(qint32 count) const;
-    // SaveAlarmTargets for the page that showed the file with the digest
-    // given (empty: it showed nothing of it), which becomes the file's digest
-    // once saved. With Check, where what the file holds of the targets
-    // differs from it, nothing is written and Conflict comes back.
-    SaveResult SaveShownAlarmTargets(const QList<QStringList> &rows, QByteArray &fingerprint,
+    // SaveAlarmTargets for the page that showed the reading given, which
+    // becomes the reading of the file as saved. A row is compared with the
+    // record shown in it key by key: a key whose text differs neither from
+    // that record nor from the file is not written, so its line keeps its
+    // bytes; a row shown without a record, or whose section the file lacks,
+    // is written whole where it differs. With Check, where the page read the
+    // file and it is gone, FileRemoved comes back, and where what the file
+    // holds of the targets differs from the reading, Conflict; nothing is
+    // written then.
+    SaveResult SaveShownAlarmTargets(const QList<QStringList> &rows, AlarmTargetsReading &shown,
                                      ConflictCheck check) const;
     QStringList GetDevices(const QString &unitFileName) const;
     // The DeviceName entries of GetDevices alone, for lists that show only

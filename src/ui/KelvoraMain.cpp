@@ -133,18 +133,23 @@ void TForm1::FormCreate()
         setTabShown(ui->TabSheet5, false);
         GUIControl1 = std::make_unique<TGUIControl>();
         CreateTree(GUIControl1->GetSurveillanceUnitFiles());
-        ShowPriorities();
+        try {
+            ShowPriorities();
+        } catch (const ReadError &error) {
+            // Told with the unreadable unit files: the targets are shown all the same.
+            unreadableFiles << error.message();
+        }
         ShowAlarmTargets();
         DeviceAlarmLimits();
     });
-    // Once the window is filled, one box for all the unit files that could
-    // not be read: their nodes stand without devices.
-    ErrorGuard::run([this] { reportUnreadableUnitFiles(); });
+    // Once the window is filled, one box for all the files that could not be
+    // read: unit nodes stand without devices, the priorities grid stays empty.
+    ErrorGuard::run([this] { reportUnreadableFiles(); });
 }
 
-void TForm1::reportUnreadableUnitFiles()
+void TForm1::reportUnreadableFiles()
 {
-    const QStringList reasons = std::exchange(unreadableUnitFiles, {});
+    const QStringList reasons = std::exchange(unreadableFiles, {});
     if (!reasons.isEmpty())
         throw ReadError(reasons.join(QStringLiteral(".\n")));
 }
@@ -189,7 +194,7 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
         } catch (const ReadError &error) {
             // A file that is there but cannot be read yields the defaults, no
             // devices; the operator is told once the window is filled.
-            unreadableUnitFiles << error.message();
+            unreadableFiles << error.message();
         }
         unitNames << unitName;
     }
@@ -349,10 +354,16 @@ void TForm1::ButtonSaveDeviceSettingsClick()
 // the edits.
 bool TForm1::askToOverwrite(const QString &change, const std::function<void()> &overwrite)
 {
-    const QString question = QStringLiteral("Another program has changed %1 since this page showed it. Overwrite "
-                                            "that change with the values on this page, or show what the file now "
-                                            "holds (the edits on this page are then lost)?")
-                                 .arg(change);
+    return askBeforeSaving(QStringLiteral("Another program has changed %1 since this page showed it. Overwrite "
+                                          "that change with the values on this page, or show what the file now "
+                                          "holds (the edits on this page are then lost)?")
+                               .arg(change),
+                           overwrite);
+}
+
+// The question of askToOverwrite, in the words given.
+bool TForm1::askBeforeSaving(const QString &question, const std::function<void()> &overwrite)
+{
     const std::optional<int> choice =
         QuestionBox::ask(this, question, {QStringLiteral("Overwrite"), QStringLiteral("Show")});
     if (!choice)
@@ -386,17 +397,31 @@ void TForm1::ShowAlarmTargets()
 {
     StringGrid *grid = ui->StringGridAlarmTarget;
     writeHeaderRow(grid, RecordDefinition::alarmTarget());
-    shownTargets.clear(); // until the targets are read whole
-    const qint32 count = GUIControl1->GetNumberOfAlarmTargets();
-    TGUIControl::AlarmTargetsReading targets = GUIControl1->ReadAlarmTargets(count);
+    shownTargets.reset(); // until the targets are read whole
+    TGUIControl::AlarmTargetsReading targets;
+    try {
+        const qint32 count = GUIControl1->GetNumberOfAlarmTargets();
+        targets = GUIControl1->ReadAlarmTargets(count);
+    } catch (const FileNotFoundError &) {
+        // An absent file holds no targets: the page shows none, and "Save"
+        // creates the file.
+        showAlarmTargetsRead(TGUIControl::AlarmTargetsReading());
+        throw;
+    }
+    showAlarmTargetsRead(std::move(targets));
+}
+
+// The grid shows what the file holds and nothing else: rows beyond its
+// targets are emptied, typed text included.
+void TForm1::showAlarmTargetsRead(TGUIControl::AlarmTargetsReading targets)
+{
+    StringGrid *grid = ui->StringGridAlarmTarget;
     const QList<QStringList> &records = targets.records;
-    // The grid shows what the file holds and nothing else: rows beyond its
-    // targets are emptied, typed text included.
     grid->clearDataRows();
-    grid->setGridRowCount(rowsToShow(count, alarmTargetGridRows, true));
+    grid->setGridRowCount(rowsToShow(int(records.size()), alarmTargetGridRows, true));
     for (qint32 n = 0; n < records.size(); ++n)
         PutValuesToStringGridTarget(grid, records[n], n);
-    shownTargets = std::move(targets.fingerprint);
+    shownTargets = std::move(targets);
 }
 
 void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &values, int n)
@@ -407,19 +432,33 @@ void TForm1::PutValuesToStringGridTarget(StringGrid *grid, const QStringList &va
 
 void TForm1::ButtonAlarmUnitConfSaveClick()
 {
+    // Rows typed over a grid that does not show the file would replace
+    // targets that the operator has never seen.
+    if (!shownTargets)
+        throw std::runtime_error("Nothing was saved: the alarm targets have not been read from their file. Click "
+                                 "\"Cancel\" to read them");
     const StringGrid *grid = ui->StringGridAlarmTarget;
     QList<QStringList> rows;
     for (int row = 1; row < grid->gridRowCount(); ++row)
         rows << GetValuesFromStringGrid(grid, row);
     // Rows without a target number are left as the file has them.
-    QByteArray fingerprint = shownTargets;
-    if (GUIControl1->SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Check)
-        == TGUIControl::SaveResult::Conflict) {
+    TGUIControl::AlarmTargetsReading shown = *shownTargets;
+    const TGUIControl::SaveResult result =
+        GUIControl1->SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Check);
+    if (result != TGUIControl::SaveResult::Saved) {
         bool overwritten = false;
-        if (!askToOverwrite(QStringLiteral("the alarm targets"), [&] {
-                GUIControl1->SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Overwrite);
-                overwritten = true;
-            }))
+        const auto overwrite = [&] {
+            GUIControl1->SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Overwrite);
+            overwritten = true;
+        };
+        const bool answered = result == TGUIControl::SaveResult::FileRemoved
+            ? askBeforeSaving(QStringLiteral("Another program has removed the alarm target file since this page "
+                                             "showed it. Overwrite that removal by creating the file again with the "
+                                             "values on this page, or show that no targets are left (the edits on "
+                                             "this page are then lost)?"),
+                              overwrite)
+            : askToOverwrite(QStringLiteral("the alarm targets"), overwrite);
+        if (!answered)
             return;
         if (!overwritten) {
             ShowAlarmTargets();
@@ -427,7 +466,7 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
         }
     }
     // What the page now shows of the file is what this save left in it.
-    shownTargets = fingerprint;
+    shownTargets = std::move(shown);
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick()

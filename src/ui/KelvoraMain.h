@@ -72,7 +72,9 @@ private:
     void showDeviceFromFile(const QString &unitFile, const QString &deviceName);
     QStringList alarmLimitRowsToSave() const;
     bool askToOverwrite(const QString &change, const std::function<void()> &overwrite);
-    void reportUnreadableUnitFiles();
+    bool askBeforeSaving(const QString &question, const std::function<void()> &overwrite);
+    void showAlarmTargetsRead(TGUIControl::AlarmTargetsReading targets);
+    void reportUnreadableFiles();
     QString unitFileOfSelector() const;
     void setTabShown(QWidget *sheet, bool shown);
 
@@ -82,13 +84,15 @@ private:
     // The listing entry of each unit node, by its row: a node stands for that
     // file, whatever its text.
     QStringList unitFiles;
-    // Unit files that could not be read while the tree was built, with why.
-    QStringList unreadableUnitFiles;
+    // Files that the start-up could not read (unit files while the tree was
+    // built, the priority file), with why.
+    QStringList unreadableFiles;
     // The device the settings page shows, set only once it was read whole;
     // the only device that "Save new settings" and "Cancel" address.
     std::optional<TGUIControl::ShownDevice> shownDevice;
-    // A digest of what the alarm target page shows of its file; empty while
-    // it shows nothing of it.
-    QByteArray shownTargets;
+    // The alarm targets as the page read them from their file (records and
+    // a digest), set only once they were read whole; "Save" compares its rows
+    // with them.
+    std::optional<TGUIControl::AlarmTargetsReading> shownTargets;
     std::unique_ptr<TFormAbout> FormAbout;
 };
