@@ -128,16 +128,6 @@ QString describe(const Files &files)
     return QStringLiteral("settings %1, interval %2, target %3").arg(files.settings).arg(files.interval).arg(files.target);
 }
 
-QStringList leftoverPaths()
-{
-    QStringList paths;
-    for (const QString &dir : {QStringLiteral("kelvora"), kUnitDir, kConfigDir}) {
-        for (const QString &name : LeftoverFiles(dir).leftovers)
-            paths << dir + u'/' + name;
-    }
-    return paths;
-}
-
 // Keeps a lock on a file as a live writer does on its temporary file.
 class LockedFile {
 public:
@@ -340,7 +330,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
         // A writer sweeps what those before it left, so a new leftover is
         // the file it was writing when it was killed.
         const QStringList before = leftovers;
-        leftovers = leftoverPaths();
+        leftovers = LeftoverFiles::inConfiguration();
         killsLeavingFile += std::any_of(leftovers.cbegin(), leftovers.cend(),
                                         [&](const QString &path) { return !before.contains(path); });
     }
@@ -362,7 +352,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
     const int next = (files.settings + 1) % KnownSaveStates::kCount;
     for (const KnownSaveStates::Kind kind : {KnownSaveStates::Kind::DeviceSettings, KnownSaveStates::Kind::AlarmTarget})
         KnownSaveStates::make(control, {kind, next});
-    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
     QCOMPARE(strayFiles(sandbox, false), QString());
 }
 
@@ -430,7 +420,7 @@ void TestInterruptedWrites::keepsFileOnFullDisk()
     if (!file.startsWith(kConfigDir))
         QCOMPARE(sandbox.read(kAlarmTarget), targetBefore);
     QCOMPARE(sandbox.read(kOffice), KnownSaveStates::untouchedUnitFile());
-    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
     QCOMPARE(TGUIControl().GetSurveillanceUnitFiles(), kUnits);
 }
 
@@ -563,7 +553,7 @@ void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
         QVERIFY(traced.after && traced.after != traced.before);
     else
         QCOMPARE(traced.after, traced.before);
-    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
 
     const QList<PowerCutStates::State> states = PowerCutStates::of(*traced.steps, traced.before);
     QVERIFY(states.size() > 1);
