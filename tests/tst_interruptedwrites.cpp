@@ -263,6 +263,8 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled_data()
     QTest::addColumn<quint32>("seed");
     QTest::newRow("unit directory below the configuration root") << false << 200 << 20240611u;
     QTest::newRow("unit directory on another file system") << true << 100 << 611u;
+    // For file systems where a save is slow: tst_smbshare runs it on a network share.
+    QTest::newRow("a few kills") << false << 12 << 1212u;
 }
 
 void TestInterruptedWrites::keepsFilesWholeWhenKilled()
