@@ -128,16 +128,6 @@ QString describe(const Files &files)
     return QStringLiteral("settings %1, interval %2, target %3").arg(files.settings).arg(files.interval).arg(files.target);
 }
 
-QStringList leftoverPaths()
-{
-    QStringList paths;
-    for (const QString &dir : {QStringLiteral("kelvora"), kUnitDir, kConfigDir}) {
-        for (const QString &name : LeftoverFiles(dir).leftovers)
-            paths << dir + u'/' + name;
-    }
-    return paths;
-}
-
 // Keeps a lock on a file as a live writer does on its temporary file.
 class LockedFile {
 public:
@@ -273,6 +263,8 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled_data()
     QTest::addColumn<quint32>("seed");
     QTest::newRow("unit directory below the configuration root") << false << 200 << 20240611u;
     QTest::newRow("unit directory on another file system") << true << 100 << 611u;
+    // For file systems where a save is slow: tst_smbshare runs it on a network share.
+    QTest::newRow("a few kills") << false << 12 << 1212u;
 }
 
 void TestInterruptedWrites::keepsFilesWholeWhenKilled()
@@ -340,7 +332,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
         // A writer sweeps what those before it left, so a new leftover is
         // the file it was writing when it was killed.
         const QStringList before = leftovers;
-        leftovers = leftoverPaths();
+        leftovers = LeftoverFiles::inConfiguration();
         killsLeavingFile += std::any_of(leftovers.cbegin(), leftovers.cend(),
                                         [&](const QString &path) { return !before.contains(path); });
     }
@@ -362,7 +354,7 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
     const int next = (files.settings + 1) % KnownSaveStates::kCount;
     for (const KnownSaveStates::Kind kind : {KnownSaveStates::Kind::DeviceSettings, KnownSaveStates::Kind::AlarmTarget})
         KnownSaveStates::make(control, {kind, next});
-    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
     QCOMPARE(strayFiles(sandbox, false), QString());
 }
 
@@ -430,7 +422,7 @@ void TestInterruptedWrites::keepsFileOnFullDisk()
     if (!file.startsWith(kConfigDir))
         QCOMPARE(sandbox.read(kAlarmTarget), targetBefore);
     QCOMPARE(sandbox.read(kOffice), KnownSaveStates::untouchedUnitFile());
-    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
     QCOMPARE(TGUIControl().GetSurveillanceUnitFiles(), kUnits);
 }
 
@@ -563,7 +555,7 @@ void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
         QVERIFY(traced.after && traced.after != traced.before);
     else
         QCOMPARE(traced.after, traced.before);
-    QCOMPARE(leftoverPaths(), QStringList());
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
 
     const QList<PowerCutStates::State> states = PowerCutStates::of(*traced.steps, traced.before);
     QVERIFY(states.size() > 1);

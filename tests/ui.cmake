@@ -30,3 +30,15 @@ add_executable(console_session tools/console_session.cpp)
 target_link_libraries(console_session PRIVATE kelvora_test_support kelvora_warnings)
 target_compile_definitions(tst_sharedfiles PRIVATE KELVORA_CONSOLE_SESSION="$<TARGET_FILE:console_session>")
 add_dependencies(tst_sharedfiles console_session)
+
+# Saves on a network share: Samba on the loopback interface, mounted through
+# FUSE (smbnetfs); skipped where this machine has neither. The two-console test
+# and the kill test run there too, in processes of their own.
+kelvora_add_test(tst_smbshare SOURCES tst_smbshare.cpp support/SmbShare.h support/SmbShare.cpp
+    LIBS kelvora_store kelvora_save_states kelvora_scratch_installation)
+target_compile_definitions(tst_smbshare PRIVATE
+    KELVORA_SHARED_FILES_TEST="$<TARGET_FILE:tst_sharedfiles>"
+    KELVORA_INTERRUPTED_WRITES_TEST="$<TARGET_FILE:tst_interruptedwrites>")
+add_dependencies(tst_smbshare tst_sharedfiles tst_interruptedwrites)
+set_tests_properties(tst_smbshare PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIP   : TestSmbShare::initTestCase\\(\\)" TIMEOUT 600)

@@ -18,6 +18,18 @@ public:
             (temporaryName.match(entry).hasMatch() ? leftovers : others) << entry;
     }
 
+    // The leftovers in the configuration root ./kelvora and its two
+    // directories, as paths below the working directory.
+    static QStringList inConfiguration()
+    {
+        QStringList paths;
+        for (const char *dir : {"kelvora", "kelvora/surveillanceunits", "kelvora/config"}) {
+            for (const QString &name : LeftoverFiles(QString::fromLatin1(dir)).leftovers)
+                paths << QString::fromLatin1(dir) + u'/' + name;
+        }
+        return paths;
+    }
+
     QStringList leftovers;
     QStringList others;
 };
