@@ -7,14 +7,14 @@ target_include_directories(kelvora_scratch_installation PUBLIC ${CMAKE_CURRENT_S
 target_compile_definitions(kelvora_scratch_installation PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
 target_link_libraries(kelvora_scratch_installation PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
-kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp LIBS kelvora_store)
-kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp LIBS kelvora_store kelvora_scratch_installation)
+kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp support/Utf16Bytes.h LIBS kelvora_store)
+kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp support/Utf16Bytes.h LIBS kelvora_store kelvora_scratch_installation)
 # Holds a test run as root to the permission bits, for the store's and the
 # window's tests alike.
 add_library(kelvora_permission_bits STATIC support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
 target_include_directories(kelvora_permission_bits PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_permission_bits PRIVATE kelvora_warnings)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp support/Utf16Bytes.h
     LIBS kelvora_store kelvora_permission_bits kelvora_scratch_installation)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process

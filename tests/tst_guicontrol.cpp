@@ -1,4 +1,5 @@
 #include "support/ScratchInstallation.h"
+#include "support/Utf16Bytes.h"
 
 #include "store/GUIControl.h"
 #include "store/RecordDefinition.h"
@@ -79,6 +80,14 @@ private slots:
     void keepsNamesInsideUnitDirectory_data();
     void keepsNamesInsideUnitDirectory();
     void seesChangesBetweenOperations();
+    void readsAndSavesUtf16AlarmTargets_data();
+    void readsAndSavesUtf16AlarmTargets();
+    void readsAndSavesUtf16UnitFiles_data();
+    void readsAndSavesUtf16UnitFiles();
+    void readsUtf16PriorityFile();
+    void refusesUndecodableUtf16Files_data();
+    void refusesUndecodableUtf16Files();
+    void keepsUtf16AndUtf8FilesOfEqualTextApart();
 };
 
 namespace {
@@ -353,7 +362,7 @@ void TestGUIControl::readsAlarmTarget()
 {
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.Ini"),
-                  "[general]\r\nNumberOf=2\r\n[Target1]\r\nTarget=1\r\nTargetName=Guard\r\nEmail=g@x.ch\r\nGSM=+41 79\r\n"
+                                 "[general]\r\nNumberOf=2\r\n[Target1]\r\nTarget=1\r\nTargetName=Guard\r\nEmail=g@x.ch\r\nGSM=+41 79\r\n"
                   "[Target2]\r\nTarget=2\r\n");
     TGUIControl control;
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")), 2);
@@ -694,7 +703,7 @@ void TestGUIControl::refusesHugeCounts()
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=2000000000\r\n");
     sandbox.writeUnit(QStringLiteral("Shed.ini"),
-                      "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=2147483647\r\n");
+                                     "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\nAlarmModes=2147483647\r\n");
     TGUIControl control;
     expectError<CountTooLargeError>([&] { control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
@@ -762,7 +771,7 @@ void TestGUIControl::savesDeviceSettings()
     QFETCH(QByteArray, expected);
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("hall.INI"),
-                      "[general]\r\nNumberOf=2\r\n\r\n"
+                                     "[general]\r\nNumberOf=2\r\n\r\n"
                       "[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n\r\n"
                       "[device1]\r\nDeviceName=Pump\r\n\r\n"
                       "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=0\r\nMaxlimit=9\r\n\r\n"
@@ -1124,6 +1133,203 @@ void TestGUIControl::seesChangesBetweenOperations()
     QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "B", "", "90"}));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
              QByteArray("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=B\r\nCaptionInterval=90\r\n"));
+}
+
+void TestGUIControl::readsAndSavesUtf16AlarmTargets_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QByteArray>("after");
+    const QString file = QStringLiteral("; Alarmziele\r\n[general]\r\nNumberOf=1\r\n\r\n"
+                                        "[Target1]\r\nTarget=1\r\nTargetName=Zoë Ørsted\r\nEmail=z@x.ch\r\nGSM=+41 79\r\n");
+    const QStringList zoe = {"1", QStringLiteral("Zoë Ørsted"), "z@x.ch", "+41 79"};
+    // A character beyond the first 65536 is two UTF-16 units.
+    const QStringList renamed = {"1", QStringLiteral("Zoë Müller \U0001F600"), "z@x.ch", "+41 79"};
+    const QString renamedFile = QString(file).replace(QStringLiteral("Zoë Ørsted"), QStringLiteral("Zoë Müller \U0001F600"));
+    QTest::newRow("UTF-16LE, non-ASCII value replaced")
+        << utf16le(file) << QList<QStringList>{zoe} << QList<QStringList>{renamed} << utf16le(renamedFile);
+    QTest::newRow("UTF-16BE, non-ASCII value replaced")
+        << utf16be(file) << QList<QStringList>{zoe} << QList<QStringList>{renamed} << utf16be(renamedFile);
+    const QString withoutGsm = QString(file).replace(QStringLiteral("GSM=+41 79\r\n"), QStringLiteral("; Telefon folgt\r\n"));
+    QTest::newRow("UTF-16LE, key added after the section's last entry")
+        << utf16le(withoutGsm) << QList<QStringList>{{"1", QStringLiteral("Zoë Ørsted"), "z@x.ch", ""}} << QList<QStringList>{zoe}
+        << utf16le(QString(withoutGsm).replace(QStringLiteral("z@x.ch\r\n"), QStringLiteral("z@x.ch\r\nGSM=+41 79\r\n")));
+    const QStringList asa = {"2", QStringLiteral("Åsa Ek"), "a@x.ch", "07"};
+    const QString withTarget2 = QString(file).replace(QStringLiteral("NumberOf=1"), QStringLiteral("NumberOf=2"))
+        + QStringLiteral("\r\n[Target2]\r\nTarget=2\r\nTargetName=Åsa Ek\r\nEmail=a@x.ch\r\nGSM=07\r\n");
+    QTest::newRow("UTF-16BE, section added")
+        << utf16be(file) << QList<QStringList>{zoe} << QList<QStringList>{zoe, asa} << utf16be(withTarget2);
+    const QString lineFeeds = QString(file).remove(u'\r');
+    QTest::newRow("UTF-16LE with LF line ends: they stay, the new lines end in CR LF")
+        << utf16le(lineFeeds) << QList<QStringList>{zoe} << QList<QStringList>{zoe, asa}
+        << utf16le(QString(lineFeeds).replace(QStringLiteral("NumberOf=1"), QStringLiteral("NumberOf=2"))
+                   + QStringLiteral("\r\n[Target2]\r\nTarget=2\r\nTargetName=Åsa Ek\r\nEmail=a@x.ch\r\nGSM=07\r\n"));
+    QTest::newRow("UTF-16LE, nothing but the mark")
+        << utf16le(QString()) << QList<QStringList>() << QList<QStringList>{asa}
+        << utf16le(QStringLiteral("[general]\r\nNumberOf=1\r\n\r\n[Target1]\r\nTarget=2\r\nTargetName=Åsa Ek\r\nEmail=a@x.ch\r\nGSM=07\r\n"));
+    // The layout of the bytes, spelt out: the mark, then each unit low byte first.
+    const auto raw = [](const auto &literal) { return QByteArray(literal, qsizetype(sizeof literal) - 1); };
+    QTest::newRow("UTF-16LE bytes as a Windows editor saves them")
+        << raw("\xFF\xFE[\0g\0e\0n\0e\0r\0a\0l\0]\0\r\0\n\0N\0u\0m\0b\0e\0r\0O\0f\0=\0" "0\0\r\0\n\0")
+        << QList<QStringList>() << QList<QStringList>{{"3", "\u00E9", "", ""}}
+        << raw("\xFF\xFE[\0g\0e\0n\0e\0r\0a\0l\0]\0\r\0\n\0N\0u\0m\0b\0e\0r\0O\0f\0=\0" "1\0\r\0\n\0"
+               "\r\0\n\0[\0T\0a\0r\0g\0e\0t\0" "1\0]\0\r\0\n\0T\0a\0r\0g\0e\0t\0=\0" "3\0\r\0\n\0"
+               "T\0a\0r\0g\0e\0t\0N\0a\0m\0e\0=\0\xE9\0\r\0\n\0E\0m\0a\0i\0l\0=\0\r\0\n\0G\0S\0M\0=\0\r\0\n\0");
+}
+
+void TestGUIControl::readsAndSavesUtf16AlarmTargets()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QList<QStringList>, records);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QByteArray, after);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QString path = QStringLiteral("kelvora/config/alarmtarget.ini");
+    sandbox.write(path, before);
+    TGUIControl control;
+    const qint32 count = control.GetNumberOfAlarmTargets();
+    QCOMPARE(count, records.size());
+    QCOMPARE(control.GetAlarmTargets(count), records);
+    if (!records.isEmpty())
+        QCOMPARE(control.GetAlarmTarget(0), records.first());
+    // Saved as the page saves what it showed: nobody changed the file since.
+    QByteArray fingerprint = control.ReadAlarmTargets(count).fingerprint;
+    QCOMPARE(control.SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Check),
+             TGUIControl::SaveResult::Saved);
+    QCOMPARE(sandbox.read(path), after);
+    QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden), QStringList{"alarmtarget.ini"});
+    QCOMPARE(control.GetAlarmTargets(qint32(rows.size())), rows);
+    // What the page now shows counts as what the file holds.
+    QCOMPARE(fingerprint, control.ReadAlarmTargets(control.GetNumberOfAlarmTargets()).fingerprint);
+}
+
+void TestGUIControl::readsAndSavesUtf16UnitFiles_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("after");
+    const QString unit = QStringLiteral("; Halle Süd\r\n[general]\r\nNumberOf=1\r\n\r\n"
+                                        "[device0]\r\nsensorID=7\r\nDeviceName=Kühlraum\r\nType=Temperatur\r\nCaptionInterval=60\r\nAlarmModes=1\r\n\r\n"
+                                        "[KühlraumLimits0]\r\npriority=1\r\nStarttime=8:00\r\nEndtime=18:00\r\nMinlimit=-5\r\nMaxlimit=4\r\n");
+    const QStringList limits = {"1", "8:00", "18:00", "-5", "4"};
+    const QStringList replaced = {"2", "7:00", "19:00", "-6", "3", "1"};
+    const QString replacedUnit = QString(unit)
+                                     .replace(QStringLiteral("priority=1\r\nStarttime=8:00\r\nEndtime=18:00\r\nMinlimit=-5\r\nMaxlimit=4"),
+                                              QStringLiteral("priority=2\r\nStarttime=7:00\r\nEndtime=19:00\r\nMinlimit=-6\r\nMaxlimit=3"));
+    QTest::newRow("UTF-16LE, values replaced") << utf16le(unit) << limits << replaced << utf16le(replacedUnit);
+    QTest::newRow("UTF-16BE, values replaced") << utf16be(unit) << limits << replaced << utf16be(replacedUnit);
+    const QStringList twoRecords = {"1", "8:00", "18:00", "-5", "4", "3", "18:00", "8:00", "-9", QStringLiteral("−2 °C"), "2"};
+    const QString twoRecordsUnit = QString(unit).replace(QStringLiteral("AlarmModes=1"), QStringLiteral("AlarmModes=2"))
+        + QStringLiteral("\r\n[KühlraumLimits1]\r\npriority=3\r\nStarttime=18:00\r\nendtime=8:00\r\nminlimit=-9\r\nmaxlimit=−2 °C\r\n");
+    QTest::newRow("UTF-16BE, section added") << utf16be(unit) << limits << twoRecords << utf16be(twoRecordsUnit);
+    const QString withoutMaxlimit = QString(unit).replace(QStringLiteral("Maxlimit=4\r\n"), QStringLiteral("; max folgt\r\n"));
+    QTest::newRow("UTF-16LE, key added")
+        << utf16le(withoutMaxlimit) << QStringList{"1", "8:00", "18:00", "-5", "0"} << limits + QStringList{"1"}
+        << utf16le(QString(withoutMaxlimit).replace(QStringLiteral("Minlimit=-5\r\n"), QStringLiteral("Minlimit=-5\r\nmaxlimit=4\r\n")));
+}
+
+void TestGUIControl::readsAndSavesUtf16UnitFiles()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, limits);
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, after);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), before);
+    TGUIControl control;
+    const QString device = QStringLiteral("Kühlraum");
+    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"7", device, "Temperatur", "60"}));
+    QCOMPARE(control.GetAlarmLimits(QStringLiteral("Hall.ini"), device), limits);
+    control.SaveDeviceSettings(QStringLiteral("Hall"), device, values);
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), after);
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+    QCOMPARE(control.GetAlarmLimits(QStringLiteral("Hall.ini"), device), values.first(values.size() - 1));
+}
+
+void TestGUIControl::readsUtf16PriorityFile()
+{
+    const QString file = QStringLiteral("[general]\r\nNumberOf=1\r\n[Priority0]\r\nPriorityValue=1\r\nUseSMS=0\r\nUseEmail=1\r\n"
+                                        "UseLocalDevice=0\r\nRepeatInterval=300\r\nTarget=2\r\n");
+    for (const QByteArray &bytes : {utf16le(file), utf16be(file)}) {
+        ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+        sandbox.write(QStringLiteral("kelvora/config/priority.ini"), bytes);
+        TGUIControl control;
+        QCOMPARE(control.GetNumberOfPriorities(), 1);
+        QCOMPARE(control.GetPriority(0), (QStringList{"1", "false", "true", "false", "300", "2"}));
+    }
+}
+
+void TestGUIControl::refusesUndecodableUtf16Files_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QString unit = QStringLiteral("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n"
+                                        "[PumpLimits0]\r\npriority=1\r\n[Target1]\r\nTarget=1\r\n");
+    QTest::newRow("UTF-16LE, odd number of bytes") << utf16le(unit) + '\0';
+    QTest::newRow("UTF-16BE, a byte after the mark") << QByteArray("\xFE\xFF\x00", 3);
+    QTest::newRow("UTF-16LE, lone high surrogate")
+        << utf16le(QString(unit).replace(QStringLiteral("Pump\r\nAlarm"), QStringLiteral("Pump") + QChar(0xD83D) + QStringLiteral("\r\nAlarm")));
+    QTest::newRow("UTF-16BE, lone low surrogate") << utf16be(QChar(0xDE00) + unit);
+    QTest::newRow("UTF-16LE, high surrogate last") << utf16le(unit + QChar(0xD800));
+    QTest::newRow("UTF-16BE, surrogates the wrong way round")
+        << utf16be(unit + QChar(0xDC00) + QChar(0xD800) + QStringLiteral("\r\n"));
+}
+
+void TestGUIControl::refusesUndecodableUtf16Files()
+{
+    QFETCH(QByteArray, content);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QStringList paths = {"kelvora/surveillanceunits/Hall.ini", "kelvora/config/priority.ini",
+                               "kelvora/config/alarmtarget.ini"};
+    for (const QString &path : paths)
+        sandbox.write(path, content);
+    const auto message = [](const QString &path) {
+        return QStringLiteral("Unable to read %1: it starts with a UTF-16 byte-order mark, but its text is no valid UTF-16")
+            .arg(path);
+    };
+    TGUIControl control;
+    const QString unit = message(paths[0]);
+    expectError<ReadError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); }, unit);
+    expectError<ReadError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); }, unit);
+    expectError<ReadError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, unit);
+    expectError<ReadError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, unit);
+    expectError<ReadError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1"}); }, unit);
+    expectError<ReadError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), "9"); }, unit);
+    expectError<ReadError>([&] { control.GetNumberOfPriorities(); }, message(paths[1]));
+    expectError<ReadError>([&] { control.GetPriority(0); }, message(paths[1]));
+    const QString targets = message(paths[2]);
+    expectError<ReadError>([&] { control.GetNumberOfAlarmTargets(); }, targets);
+    expectError<ReadError>([&] { control.GetAlarmTarget(0); }, targets);
+    expectError<ReadError>([&] { control.ReadAlarmTargets(1); }, targets);
+    expectError<ReadError>([&] { control.SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1); }, targets);
+    expectError<ReadError>([&] { control.SaveAlarmTargets({{"1", "a", "b", "c"}}); }, targets);
+    // Never written: every file keeps its bytes, and no other file appears.
+    for (const QString &path : paths)
+        QCOMPARE(sandbox.read(path), content);
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+    QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"alarmtarget.ini", "priority.ini"}));
+}
+
+void TestGUIControl::keepsUtf16AndUtf8FilesOfEqualTextApart()
+{
+    // The UTF-8 file holds the bytes that the UTF-16 file's text is in UTF-8:
+    // a reading of the one must not stand for the other.
+    const QString text = QStringLiteral("[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Kühlraum\r\n");
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    sandbox.writeUnit(QStringLiteral("A.ini"), utf16le(text));
+    sandbox.writeUnit(QStringLiteral("B.ini"), text.toUtf8());
+    TGUIControl control;
+    QCOMPARE(control.GetDevices(QStringLiteral("A.ini")), (QStringList{"0", QStringLiteral("Kühlraum"), "", "0"}));
+    control.SaveCaptionInterval(QStringLiteral("B"), QStringLiteral("Kühlraum"), QStringLiteral("30"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("B.ini")), (text + QStringLiteral("CaptionInterval=30\r\n")).toUtf8());
+    QCOMPARE(control.GetDevices(QStringLiteral("B.ini")), (QStringList{"0", QStringLiteral("Kühlraum"), "", "30"}));
+    // And the other way round: the UTF-8 file read last, the UTF-16 one saved.
+    sandbox.writeUnit(QStringLiteral("B.ini"), text.toUtf8());
+    QCOMPARE(control.GetDevices(QStringLiteral("B.ini")), (QStringList{"0", QStringLiteral("Kühlraum"), "", "0"}));
+    control.SaveCaptionInterval(QStringLiteral("A"), QStringLiteral("Kühlraum"), QStringLiteral("30"));
+    QCOMPARE(sandbox.readUnit(QStringLiteral("A.ini")), utf16le(text + QStringLiteral("CaptionInterval=30\r\n")));
 }
 
 QTEST_GUILESS_MAIN(TestGUIControl)

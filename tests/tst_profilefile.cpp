@@ -1,3 +1,5 @@
+#include "support/Utf16Bytes.h"
+
 #include "store/FoldedName.h"
 #include "store/IntegerText.h"
 #include "store/NameHash.h"
@@ -42,6 +44,7 @@ private slots:
     void parsesIntegers_data();
     void parsesIntegers();
     void survivesRandomBytes();
+    void refusesToWriteUndecodableText();
 };
 
 using Write = std::tuple<QString, QString, QString>;
@@ -91,6 +94,13 @@ void TestProfileFile::readsValue_data()
     QTest::newRow("non-ASCII names match in any case") << QByteArray("[Übung]\r\nSchlüssel=1\r\n") << "üBUNG" << "SCHLÜSSEL" << v("1");
     QTest::newRow("names asked with blanks") << QByteArray("[s]\r\nk=1\r\n") << " s\t" << "\tk " << v("1");
     QTest::newRow("empty file") << QByteArray() << "s" << "k" << absent;
+    QTest::newRow("UTF-16LE") << utf16le(QStringLiteral("[Übung]\r\nSchlüssel=Grüße €\r\n")) << "üBUNG" << "SCHLÜSSEL"
+                              << v("Grüße €");
+    QTest::newRow("UTF-16BE, lone CR line ends") << utf16be(QStringLiteral("[s]\ra=1\rk=\U0001F600\r")) << "s" << "k"
+                                                 << v("\U0001F600");
+    QTest::newRow("UTF-16 text after a second mark") << utf16le(QStringLiteral("\uFEFF[s]\r\nk=1\r\n")) << "s" << "k" << v("1");
+    QTest::newRow("UTF-16 of an odd number of bytes reads as empty")
+        << utf16le(QStringLiteral("[s]\r\nk=1\r\n")) + '\n' << "s" << "k" << absent;
 }
 
 void TestProfileFile::readsValue()
@@ -425,6 +435,13 @@ void TestProfileFile::edits_data()
         << QByteArray("[d]\r\nm=2\r\nn=8\r\n[L0]\r\np=5\r\nq=6\r\n\r\n[L1]\r\np=7\r\n");
     QTest::newRow("UTF-8 file gets UTF-8")
         << QByteArray("[s]\r\nk=\xC3\xA9\r\n") << Writes{{"s", "k", "Ω€"}} << QByteArray("[s]\r\nk=\xCE\xA9\xE2\x82\xAC\r\n");
+    QTest::newRow("UTF-16LE file stays UTF-16LE")
+        << utf16le(QStringLiteral("; ü\r\n[s]\r\nk=\u00E9\r\n")) << Writes{{"s", "k", "Ω€"}, {"Grüße", "k", "\U0001F600"}}
+        << utf16le(QStringLiteral("; ü\r\n[s]\r\nk=Ω€\r\n\r\n[Grüße]\r\nk=\U0001F600\r\n"));
+    QTest::newRow("UTF-16BE file stays UTF-16BE, its line ends too")
+        << utf16be(QStringLiteral("[s]\ra=1\r")) << Writes{{"s", "b", "2"}} << utf16be(QStringLiteral("[s]\ra=1\rb=2\r\n"));
+    QTest::newRow("UTF-16 mark alone stays first")
+        << utf16le(QString()) << Writes{{"s", "k", "v"}} << utf16le(QStringLiteral("[s]\r\nk=v\r\n"));
     QTest::newRow("Windows-1252 file stays Windows-1252")
         << QByteArray("[s]\r\nk=\xE9\r\n") << Writes{{"s", "k", "€ü"}, {"Grüße", "k", "ß"}}
         << QByteArray("[s]\r\nk=\x80\xFC\r\n\r\n[Gr\xFC\xDF" "e]\r\nk=\xDF\r\n");
@@ -470,6 +487,9 @@ void TestProfileFile::editRefusesText_data()
     QTest::newRow("key holding equals") << QByteArray() << "s" << "k=1" << "v" << "Unable to write to unit.ini: \"k=1\" cannot be a key name";
     QTest::newRow("lone surrogate") << QByteArray() << "s" << "k" << QString(QChar(0xD800))
                                     << QString::fromUtf8(("Unable to write to unit.ini: the file's character set cannot hold \"" + QString(QChar(0xD800)) + "\"").toUtf8());
+    QTest::newRow("lone surrogate into a UTF-16 file")
+        << utf16be(QStringLiteral("[s]\r\n")) << "s" << "k" << QString(QChar(0xDC00))
+        << QString::fromUtf8(("Unable to write to unit.ini: the file's character set cannot hold \"" + QString(QChar(0xDC00)) + "\"").toUtf8());
 }
 
 void TestProfileFile::editRefusesText()
@@ -579,6 +599,25 @@ void TestProfileFile::survivesRandomBytes()
         const ProfileFile written(editor.result());
         QCOMPARE(written.value(u"a", u"b"), QStringLiteral("value"));
         QCOMPARE(written.value(u"new", u"b"), QStringLiteral("value"));
+    }
+}
+
+void TestProfileFile::refusesToWriteUndecodableText()
+{
+    // The editor's own guard: it writes nothing from a file it could not decode.
+    for (const QByteArray &bytes : {utf16le(QStringLiteral("[s]\r\nk=1\r\n")) + 'x',
+                                    utf16be(QStringLiteral("[s]\r\nk=1\r\n") + QChar(0xD800))}) {
+        const ProfileFile file(bytes);
+        QCOMPARE(file.value(u"s", u"k"), std::nullopt);
+        ProfileEditor editor(file, QStringLiteral("unit.ini"));
+        editor.setValue(u"s", u"k", u"2");
+        try {
+            editor.result();
+            QFAIL("written");
+        } catch (const WriteError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Unable to write to unit.ini: it starts with a UTF-16 byte-order "
+                                                     "mark, but its text is no valid UTF-16"));
+        }
     }
 }
 

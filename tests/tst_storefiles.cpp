@@ -1,5 +1,6 @@
 #include "support/ScratchInstallation.h"
 #include "support/PermissionBitsEnforced.h"
+#include "support/Utf16Bytes.h"
 
 #include "store/GUIControl.h"
 #include "store/NativeFileName.h"
@@ -64,15 +65,18 @@ void TestStoreFiles::keepsEveryUntouchedByte_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
+    const QByteArray field = "; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
+                             "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=0\n  ; keep me\n\n"
+                             "[PumpLimits0]\rpriority='1'\rStarttime=0:00\rEndtime=1:00\rMinlimit=0\rMaxlimit=9\rNote=x\r"
+                             "garbage line without equals\r\n[zzz]\r\nk=v";
+    const QByteArray saved = "; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
+                             "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=1\n  ; keep me\n\n"
+                             "[PumpLimits0]\rpriority=5\rStarttime=6:00\rEndtime=7:00\rMinlimit=-1\rMaxlimit=30\rNote=x\r"
+                             "garbage line without equals\r\n[zzz]\r\nk=v";
     QTest::newRow("field file with comments, unknown keys and odd layout")
-        << QByteArray("\xEF\xBB\xBF; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
-                      "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=0\n  ; keep me\n\n"
-                      "[PumpLimits0]\rpriority='1'\rStarttime=0:00\rEndtime=1:00\rMinlimit=0\rMaxlimit=9\rNote=x\r"
-                      "garbage line without equals\r\n[zzz]\r\nk=v")
-        << QByteArray("\xEF\xBB\xBF; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
-                      "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=1\n  ; keep me\n\n"
-                      "[PumpLimits0]\rpriority=5\rStarttime=6:00\rEndtime=7:00\rMinlimit=-1\rMaxlimit=30\rNote=x\r"
-                      "garbage line without equals\r\n[zzz]\r\nk=v");
+        << "\xEF\xBB\xBF" + field << "\xEF\xBB\xBF" + saved;
+    QTest::newRow("the same in UTF-16LE") << utf16le(QString::fromLatin1(field)) << utf16le(QString::fromLatin1(saved));
+    QTest::newRow("the same in UTF-16BE") << utf16be(QString::fromLatin1(field)) << utf16be(QString::fromLatin1(saved));
 }
 
 void TestStoreFiles::keepsEveryUntouchedByte()

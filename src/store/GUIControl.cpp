@@ -49,11 +49,16 @@ RecentParse &recentParse()
     return parses;
 }
 
-// A file below ./kelvora, read once for one operation.
+// A file below ./kelvora, read once for one operation. Throws ReadError for a
+// file whose text cannot be decoded, which is then neither read nor written.
 struct ConfigFile {
     ConfigFile(QString filePath, QByteArray bytes)
         : path(std::move(filePath)), parsed(recentParse().of(std::move(bytes)))
     {
+        if (!parsed->isDecodable()) {
+            throw ReadError(QStringLiteral("Unable to read %1: %2")
+                                .arg(ConfigPath::displayName(path), ProfileFile::undecodableReason()));
+        }
     }
 
     const ProfileFile &profile() const { return *parsed; }

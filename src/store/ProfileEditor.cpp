@@ -99,6 +99,8 @@ bool ProfileEditor::hasChanges() const
 
 QByteArray ProfileEditor::result() const
 {
+    if (!file.isDecodable())
+        throw WriteError(QStringLiteral("Unable to write to %1: %2").arg(fileName, ProfileFile::undecodableReason()));
     const QByteArray &old = file.bytes();
     QByteArray out;
     out.reserve(old.size() + 4096);
@@ -128,6 +130,8 @@ QByteArray ProfileEditor::result() const
     }
     out.append(old.constData() + copied, old.size() - copied);
     appendNewSections(out);
+    if (const TextEncoding encoding = file.encoding(); encoding.isUtf16())
+        return encoding.fileForm(out);
     refuseCharacterSetChange(out);
     return out;
 }

@@ -12,7 +12,8 @@
 // so that the writes of one store operation reach the file in one replacement.
 // Every byte that no write changes stays as it was; a replaced value keeps its
 // line, key and blanks; a new key goes after the last entry of its section, a
-// new section to the end of the file; new lines end in CR LF.
+// new section to the end of the file; new lines end in CR LF. The result is in
+// the file's encoding, a UTF-16 file's mark first.
 class ProfileEditor {
 public:
     // fileName only serves the messages of the errors it throws, as shown.
@@ -23,7 +24,8 @@ public:
     void setValue(QStringView section, QStringView key, QStringView value);
 
     bool hasChanges() const;
-    // Throws WriteError when the result would read in another character set.
+    // The new bytes of the file. Throws WriteError when the result would read
+    // in another character set, or the file's text could not be decoded.
     QByteArray result() const;
 
 private:

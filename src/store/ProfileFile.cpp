@@ -19,11 +19,30 @@ bool isAscii(QByteArrayView bytes)
 
 } // namespace
 
-ProfileFile::ProfileFile(QByteArray bytes) : content(std::move(bytes)), index(content.size())
+ProfileFile::ProfileFile(QByteArray fileBytes) : ProfileFile(parsedForm(std::move(fileBytes)))
+{
+}
+
+ProfileFile::ParsedForm ProfileFile::parsedForm(QByteArray fileBytes)
+{
+    const std::optional<TextEncoding> utf16 = TextEncoding::ofUtf16Mark(fileBytes);
+    if (!utf16)
+        return ParsedForm{std::move(fileBytes), std::nullopt};
+    std::optional<QByteArray> text = utf16->parsedForm(fileBytes);
+    return ParsedForm{text.value_or(QByteArray()), utf16, text.has_value()};
+}
+
+ProfileFile::ProfileFile(ParsedForm form)
+    : content(std::move(form.bytes)), index(content.size()), detectedEncoding(form.utf16), decodable(form.decodable)
 {
     if (content.startsWith("\xEF\xBB\xBF"))
         bodyStart = 3;
     parse();
+}
+
+QString ProfileFile::undecodableReason()
+{
+    return QStringLiteral("it starts with a UTF-16 byte-order mark, but its text is no valid UTF-16");
 }
 
 TextEncoding ProfileFile::encoding() const

@@ -18,6 +18,7 @@
 // of a name and the first key of a name in it win, a line without "=" is never
 // read, keys above the first section belong to no section. Lines may end in
 // CR LF, LF or a lone CR; the bytes are kept as they are for ProfileEditor.
+// A UTF-16 file is parsed in its UTF-8 form (TextEncoding).
 class ProfileFile {
 public:
     // A value longer than this many characters is read as its start.
@@ -41,7 +42,14 @@ public:
         bool needsLineBreak; // that line is the file's last and has no line end
     };
 
-    explicit ProfileFile(QByteArray content = {});
+    // The bytes of a file, as read.
+    explicit ProfileFile(QByteArray fileBytes = {});
+
+    // False for a UTF-16 file whose text cannot be decoded, which reads as
+    // an empty file and must be written by no one.
+    bool isDecodable() const { return decodable; }
+    // Why such a file is neither read nor written, for the messages.
+    static QString undecodableReason();
 
     // The value of a key, or nothing when the section or the key is absent.
     std::optional<QString> value(QStringView section, QStringView key) const;
@@ -85,8 +93,9 @@ public:
         size_t next = 0; // the section after the last one found
     };
 
+    // The bytes parsed: the file's own, or the UTF-8 form of a UTF-16 file's text.
     const QByteArray &bytes() const { return content; }
-    // Past the UTF-8 byte-order mark, when the file starts with one.
+    // Past the UTF-8 byte-order mark, when the bytes start with one.
     qsizetype contentBegin() const { return bodyStart; }
     TextEncoding encoding() const;
 
@@ -101,6 +110,14 @@ public:
     static QByteArray foldedName(QStringView name);
 
 private:
+    struct ParsedForm {
+        QByteArray bytes;
+        std::optional<TextEncoding> utf16; // the file's encoding, where it is UTF-16
+        bool decodable = true;
+    };
+    static ParsedForm parsedForm(QByteArray fileBytes);
+    explicit ProfileFile(ParsedForm form);
+
     void parse();
     void indexSection(size_t number, size_t hash);
     // Calls found(i, entry) for each entry line of each folded key, in the
@@ -124,4 +141,5 @@ private:
     std::vector<Section> sections;
     SectionIndex index;
     mutable std::optional<TextEncoding> detectedEncoding;
+    bool decodable = true;
 };

@@ -17,5 +17,7 @@ public:
     std::shared_ptr<const ProfileFile> of(QByteArray bytes);
 
 private:
+    // The file's bytes, which differ from those parsed where it is UTF-16.
+    QByteArray lastBytes;
     std::shared_ptr<const ProfileFile> last;
 };

@@ -1,5 +1,7 @@
 #include "store/TextEncoding.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 
@@ -25,6 +27,21 @@ std::optional<char> windows1252Byte(char16_t unit)
     return std::nullopt;
 }
 
+// Such a character has no UTF-8 form, nor a form that a UTF-16 reader takes.
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+constexpr qsizetype kUtf16MarkSize = 2;
+
 } // namespace
 
 TextEncoding TextEncoding::detect(QByteArrayView bytes)
@@ -32,9 +49,18 @@ TextEncoding TextEncoding::detect(QByteArrayView bytes)
     return TextEncoding(bytes.isValidUtf8() ? Kind::Utf8 : Kind::Windows1252);
 }
 
+std::optional<TextEncoding> TextEncoding::ofUtf16Mark(QByteArrayView fileBytes)
+{
+    if (fileBytes.startsWith("\xFF\xFE"))
+        return TextEncoding(Kind::Utf16LE);
+    if (fileBytes.startsWith("\xFE\xFF"))
+        return TextEncoding(Kind::Utf16BE);
+    return std::nullopt;
+}
+
 QString TextEncoding::decode(QByteArrayView bytes) const
 {
-    if (encodingKind == Kind::Utf8)
+    if (encodingKind != Kind::Windows1252)
         return QString::fromUtf8(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
@@ -52,16 +78,10 @@ bool TextEncoding::isAscii(QStringView text)
 
 std::optional<QByteArray> TextEncoding::encode(QStringView text) const
 {
-    if (encodingKind == Kind::Utf8) {
-        // A lone surrogate has no UTF-8 form; Qt would write a replacement
-        // character in its place.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ++i;
-            else if (c.isSurrogate())
-                return std::nullopt;
-        }
+    if (encodingKind != Kind::Windows1252) {
+        // Qt would write a replacement character for a lone surrogate.
+        if (hasLoneSurrogate(text))
+            return std::nullopt;
         return text.toUtf8();
     }
     QByteArray bytes;
@@ -71,6 +91,35 @@ std::optional<QByteArray> TextEncoding::encode(QStringView text) const
         if (!byte)
             return std::nullopt;
         bytes.append(*byte);
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> TextEncoding::parsedForm(QByteArrayView fileBytes) const
+{
+    const QByteArrayView body = fileBytes.sliced(kUtf16MarkSize);
+    if (body.size() % 2 != 0)
+        return std::nullopt;
+    QString text(body.size() / 2, Qt::Uninitialized);
+    if (encodingKind == Kind::Utf16LE)
+        qFromLittleEndian<char16_t>(body.data(), text.size(), text.data());
+    else
+        qFromBigEndian<char16_t>(body.data(), text.size(), text.data());
+    if (hasLoneSurrogate(text))
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+QByteArray TextEncoding::fileForm(QByteArrayView parsed) const
+{
+    const QString text = QString::fromUtf8(parsed);
+    QByteArray bytes(kUtf16MarkSize + 2 * text.size(), Qt::Uninitialized);
+    if (encodingKind == Kind::Utf16LE) {
+        qToLittleEndian<char16_t>(u'\uFEFF', bytes.data());
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + kUtf16MarkSize);
+    } else {
+        qToBigEndian<char16_t>(u'\uFEFF', bytes.data());
+        qToBigEndian<char16_t>(text.utf16(), text.size(), bytes.data() + kUtf16MarkSize);
     }
     return bytes;
 }
