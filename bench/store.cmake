@@ -20,4 +20,5 @@ target_link_libraries(bench_store PRIVATE kelvora_bench_generator kelvora_bench_
 
 if(BUILD_TESTING)
     add_test(NAME bench_store_smoke COMMAND bench_store --devices 50 --runs 1)
+    set_tests_properties(bench_store_smoke PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KELVORA_TEST_RUNTIME_DIR}")
 endif()

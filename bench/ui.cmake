@@ -9,4 +9,5 @@ target_include_directories(bench_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 if(BUILD_TESTING)
     add_test(NAME bench_window_smoke
         COMMAND bench_window --devices 5,20 --total-devices 40 --priorities 3 --targets 3 --alarm-targets 3 --runs 1)
+    set_tests_properties(bench_window_smoke PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KELVORA_TEST_RUNTIME_DIR}")
 endif()

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "QtOwnOptions.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,9 +49,10 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(directoryOption);
 }
 
-std::optional<int> CommandLine::beforeApplication(const QStringList &arguments)
+std::optional<int> CommandLine::read(const QStringList &arguments)
 {
-    const bool parsed = parser.parse(arguments);
+    const QtOwnOptions qtOptions(arguments);
+    const bool parsed = parser.parse(qtOptions.rest());
     if (parser.isSet(helpOption)) {
         print(stdout, helpText());
         return 0;
@@ -58,21 +61,8 @@ std::optional<int> CommandLine::beforeApplication(const QStringList &arguments)
         print(stdout, program + QLatin1Char(' ') + QStringLiteral(KELVORA_VERSION) + QLatin1Char('\n'));
         return 0;
     }
-    if (!parsed && !parser.unknownOptionNames().isEmpty())
-        return std::nullopt; // perhaps Qt's own: read again once QApplication has taken them
-    return settle(parsed);
-}
-
-std::optional<int> CommandLine::afterApplication(const QStringList &arguments)
-{
-    if (settled)
-        return std::nullopt;
-    return settle(parser.parse(arguments));
-}
-
-std::optional<int> CommandLine::settle(bool parsed)
-{
-    settled = true;
+    if (!qtOptions.withoutValue().isEmpty())
+        return refuse(QStringLiteral("Missing value after '%1'.").arg(qtOptions.withoutValue()));
     if (!parsed)
         return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -94,7 +84,11 @@ std::optional<int> CommandLine::settle(bool parsed)
 
 std::optional<int> CommandLine::refuse(const QString &message) const
 {
-    print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, message));
+    print(stderr, QStringLiteral("%1: %2\n"
+                                 "Usage: %1 [-C DIR | --directory DIR]\n"
+                                 "       %1 --help | --version\n"
+                                 "Try '%1 --help' for more information.\n")
+                      .arg(program, message));
     return usageError;
 }
 

@@ -10,11 +10,9 @@ int main(int argc, char *argv[])
     CommandLine commandLine(QString::fromLocal8Bit(argv[0]));
     // --help, --version and a wrong command line are answered before the
     // application object needs a display.
-    if (const std::optional<int> exitCode = commandLine.beforeApplication(CommandLine::arguments(argc, argv)))
+    if (const std::optional<int> exitCode = commandLine.read(CommandLine::arguments(argc, argv)))
         return *exitCode;
     QApplication application(argc, argv);
-    if (const std::optional<int> exitCode = commandLine.afterApplication(QCoreApplication::arguments()))
-        return *exitCode;
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Console"));
     // The main window runs the start-up as it is made, then makes the About

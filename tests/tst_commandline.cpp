@@ -1,6 +1,6 @@
 // The program's command line, run as a process: --help and --version without
-// a display, --directory choosing the installation that the console reads, and
-// a wrong command line refused before any window.
+// a display, --directory choosing the installation that the console reads
+// beside Qt's own options, and a wrong command line refused without a display.
 #include "support/DirectoryOpenWatch.h"
 #include "support/ScratchInstallation.h"
 
@@ -46,10 +46,11 @@ QProcessEnvironment environment(bool withPlatform)
     return environment;
 }
 
-Run runProgram(const QStringList &arguments, const QString &workingDirectory, bool withPlatform)
+// Runs the program without a display.
+Run runProgram(const QStringList &arguments, const QString &workingDirectory)
 {
     QProcess process;
-    process.setProcessEnvironment(environment(withPlatform));
+    process.setProcessEnvironment(environment(false));
     process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(KELVORA_PROGRAM), arguments);
     Run run;
@@ -85,7 +86,7 @@ void TestCommandLine::answersWithoutDisplay()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, printed);
-    const Run run = runProgram(arguments, QDir::tempPath(), false);
+    const Run run = runProgram(arguments, QDir::tempPath());
     QVERIFY2(run.finished, qPrintable(run.err));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
@@ -99,11 +100,12 @@ void TestCommandLine::refusesWrongCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    // Where the mistake can be told before the application object exists, it
-    // is told without a display; behind Qt's own options it needs a platform.
-    QTest::addColumn<bool>("withPlatform");
-    // Each runs in a scratch folder that holds an installation, a file "plain"
-    // and two folders "a" and "b": no wrong command line may fall back to it.
+    // A mistake in the command line itself is followed by the usage; a DIR
+    // that cannot be entered is not.
+    QTest::addColumn<bool>("withUsage");
+    // Each runs without a display, in a scratch folder that holds an
+    // installation, a file "plain" and two folders "a" and "b": no wrong
+    // command line may fall back to it.
     QTest::newRow("missing directory") << QStringList{"-C", "missing"}
                                        << "kelvora: cannot change to directory 'missing': No such file or directory" << false;
     QTest::newRow("missing directory, long form")
@@ -115,19 +117,32 @@ void TestCommandLine::refusesWrongCommandLine_data()
                                              << "kelvora: cannot change to directory 'plain': Not a directory" << false;
     QTest::newRow("missing directory after Qt's own option")
         << QStringList{"-platform", "offscreen", "-C", "missing"}
-        << "kelvora: cannot change to directory 'missing': No such file or directory" << true;
-    QTest::newRow("no value") << QStringList{"-C"} << "kelvora: Missing value after '-C'." << false;
+        << "kelvora: cannot change to directory 'missing': No such file or directory" << false;
+    QTest::newRow("no value") << QStringList{"-C"} << "kelvora: Missing value after '-C'." << true;
     QTest::newRow("two directories") << QStringList{"-C", "a", "--directory", "b"}
-                                     << "kelvora: --directory is given more than once" << false;
+                                     << "kelvora: --directory is given more than once; give the one directory to use." << true;
     QTest::newRow("unknown option") << QStringList{"--directroy", "a"} << "kelvora: Unknown option 'directroy'." << true;
-    QTest::newRow("stray argument") << QStringList{"a"} << "kelvora: Unexpected argument 'a'." << false;
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << "kelvora: Unknown option 'bogus'." << true;
+    QTest::newRow("unknown short option") << QStringList{"-x"} << "kelvora: Unknown option 'x'." << true;
+    QTest::newRow("unknown option before a directory")
+        << QStringList{"--bogus", "-C", "a"} << "kelvora: Unknown option 'bogus'." << true;
+    QTest::newRow("unknown option after Qt's own platform")
+        << QStringList{"-platform", "xcb", "--bogus"} << "kelvora: Unknown option 'bogus'." << true;
+    QTest::newRow("unknown option after a platform without display")
+        << QStringList{"--platform", "offscreen", "--bogus"} << "kelvora: Unknown option 'bogus'." << true;
+    QTest::newRow("unknown option among Qt's own")
+        << QStringList{"-reverse", "-style=Fusion", "-bogus", "-qwindowtitle", "T"}
+        << "kelvora: Unknown options: b, o, g, u, s." << true;
+    QTest::newRow("Qt's own option without value") << QStringList{"-C", "a", "-platform"}
+                                                   << "kelvora: Missing value after '-platform'." << true;
+    QTest::newRow("stray argument") << QStringList{"a"} << "kelvora: Unexpected argument 'a'." << true;
 }
 
 void TestCommandLine::refusesWrongCommandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    QFETCH(bool, withPlatform);
+    QFETCH(bool, withUsage);
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write(QStringLiteral("plain"), "not a directory\n");
@@ -136,13 +151,13 @@ void TestCommandLine::refusesWrongCommandLine()
     DirectoryOpenWatch installationRead(installation.path(QStringLiteral("kelvora/surveillanceunits")));
     QVERIFY(installationRead.isValid());
 
-    const Run run = runProgram(arguments, installation.path(), withPlatform);
+    const Run run = runProgram(arguments, installation.path());
     QVERIFY2(run.finished, qPrintable(run.err));
     QCOMPARE(run.exitCode, 2);
-    // Qt may warn first, once the application object exists.
-    const QStringList lines = run.err.split(QLatin1Char('\n'));
-    QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(message); }),
-             qPrintable(run.err));
+    const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
+                                         "       kelvora --help | --version\n"
+                                         "Try 'kelvora --help' for more information.\n");
+    QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());
     QVERIFY(!installationRead.opened());
 }
@@ -162,6 +177,9 @@ void TestCommandLine::readsInstallationBelowDirectory_data()
     QTest::newRow("--directory=DIR") << QStringList{"--directory=SITE"} << "elsewhere" << "site";
     QTest::newRow("after Qt's own option") << QStringList{"-platform", "offscreen", "-C", "/SITE"} << "elsewhere"
                                            << "site";
+    QTest::newRow("among Qt's own options")
+        << QStringList{"-reverse", "--style", "Fusion", "-C", "SITE", "-qwindowtitle", "Kelvora", "-style=Fusion"}
+        << "root" << "site";
 }
 
 void TestCommandLine::readsInstallationBelowDirectory()

@@ -11,11 +11,13 @@
 #include "support/ScratchInstallation.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -138,6 +140,8 @@ private slots:
     void alarmSaveKeepsTheOtherEdits();
     void deviceSaveAsksWhenTheDeviceChanged_data();
     void deviceSaveAsksWhenTheDeviceChanged();
+    void deviceSaveShowsTheDeviceGone_data();
+    void deviceSaveShowsTheDeviceGone();
     void twoConsolesSaveOneDevice();
     void alarmSaveAsksWhenTheTargetsChanged_data();
     void alarmSaveAsksWhenTheTargetsChanged();
@@ -280,6 +284,69 @@ void TestSharedFiles::deviceSaveAsksWhenTheDeviceChanged()
         QCOMPARE(demo->console->find<QLineEdit>("EditDeviceCaptureInterval")->text(),
                  store.GetDeviceDatas(QStringLiteral("Office.ini"), QStringLiteral("Room111Temperature")).value(3));
     }
+}
+
+void TestSharedFiles::deviceSaveShowsTheDeviceGone_data()
+{
+    // Each pair of lines is replaced in turn.
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArrayList>("changedTo");
+    QTest::newRow("renamed") << QByteArrayList{"DeviceName=Room111Temperature\r\n"}
+                             << QByteArrayList{"DeviceName=Room111Heating\r\n"};
+    const QByteArray kitchen = "sensorID=2104\r\nDeviceName=KitchenMoisture\r\nType=Moisture\r\nCaptionInterval=300\r\n"
+                               "AlarmModes=2\r\n";
+    QTest::newRow("removed, the last device moved to its place")
+        << QByteArrayList{"[device3]\r\n" + kitchen + "\r\n",
+                          "sensorID=2102\r\nDeviceName=Room111Temperature\r\nType=Temperature\r\n"
+                          "CaptionInterval=60\r\nAlarmModes=3\r\n",
+                          "NumberOf=4\r\n"}
+        << QByteArrayList{"", kitchen, "NumberOf=3\r\n"};
+}
+
+void TestSharedFiles::deviceSaveShowsTheDeviceGone()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArrayList, changedTo);
+    StringGrid *grid = demo->console->grid("StringGridDeviceAlarmLimits");
+    clickDevice(QStringLiteral("Room111Temperature"));
+    QByteArray edited = demo->installation.read(officeFile);
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        edited = replacedLine(edited, lines[n], changedTo[n]);
+    otherProgramWrites(demo->installation, officeFile, edited, Writing::RenamedOver);
+
+    typeIntoCell(grid, 4, 1, "26");
+    {
+        QuestionBoxAnswer question(QStringLiteral("Show"));
+        clickButton("ButtonSaveDeviceSettings");
+        QCOMPARE(question.texts, QStringList{room111Question});
+    }
+    QCOMPARE(std::exchange(demo->box.texts, {}),
+             QStringList{"\"Room111Temperature\" is no longer in Office.ini: another program has renamed or removed it."});
+    QCOMPARE(demo->installation.read(officeFile), edited);
+    // The page shows nothing of the device, nor the edits that "Show" dropped...
+    for (const char *label : {"LabelDeviceSettingsUnitName", "LabelDeviceSettingsDeviceName", "LabelDeviceType"})
+        QCOMPARE(demo->console->find<QLabel>(label)->text(), QString());
+    QCOMPARE(demo->console->find<QLineEdit>("EditDeviceCaptureInterval")->text(), QString());
+    QCOMPARE(filledRows(grid), QList<QStringList>());
+    demo->console->form->activateWindow(); // again, once the box is gone
+    QVERIFY(QTest::qWaitForWindowActive(demo->console->form.get()));
+
+    // ...and leaves nothing to save until a device is clicked.
+    typeIntoCell(grid, 0, 1, "1");
+    {
+        QuestionBoxAnswer none(QStringLiteral("Cancel"));
+        clickButton("ButtonSaveDeviceSettings");
+        QCOMPARE(none.texts, QStringList());
+    }
+    QCOMPARE(std::exchange(demo->box.texts, {}),
+             QStringList{"Nothing was saved: no device is shown whole. Click a device in the tree first."});
+    QCOMPARE(demo->installation.read(officeFile), edited);
+    // The tree still holds the device's node, which a click meets as ever.
+    clickDevice(QStringLiteral("Room111Temperature"));
+    QCOMPARE(std::exchange(demo->box.texts, {}), QStringList{"List index out of bounds (2)"});
+    clickDevice(QStringLiteral("Room115Temperature"));
+    QCOMPARE(demo->console->find<QLabel>("LabelDeviceSettingsDeviceName")->text(), QStringLiteral("Room115Temperature"));
+    QCOMPARE(demo->installation.read(officeFile), edited);
 }
 
 void TestSharedFiles::twoConsolesSaveOneDevice()

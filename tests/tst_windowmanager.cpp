@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 constexpr auto childVariable = "KELVORA_UNDER_WINDOW_MANAGER";
 constexpr int waitMs = 20000; // a machine under load frames a window slowly
@@ -108,6 +111,9 @@ private slots:
     void cleanup();
 
 private:
+    // The window manager's own settings and log, not the user's; it goes once
+    // the window manager has ended.
+    QTemporaryDir home;
     QProcess server;
     QProcess windowManager;
 };
@@ -118,6 +124,10 @@ void TestWindowManager::underOpenbox()
         if (QStandardPaths::findExecutable(program).isEmpty())
             QSKIP(qPrintable(QString("%1 is missing; scripts/install-deps installs it").arg(program)));
 
+    // Should the test itself be killed, the X server and the window manager
+    // end with it, and the server removes its lock file and socket in /tmp.
+    for (QProcess *process : {&server, &windowManager})
+        process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // Xvfb picks a free display and writes its number to its output.
     server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     QVERIFY(server.waitForStarted(waitMs));
@@ -125,11 +135,11 @@ void TestWindowManager::underOpenbox()
     const QString display = ":" + QString::fromLatin1(server.readLine()).trimmed();
     QVERIFY2(display.size() > 1, "Xvfb did not start");
 
-    QTemporaryDir home; // the window manager's own settings, not the user's
     QVERIFY(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     environment.insert("XDG_CONFIG_HOME", home.path());
+    environment.insert("XDG_CACHE_HOME", home.path()); // its log
     environment.remove("XAUTHORITY");
     const QString ready = home.filePath("ready");
     windowManager.setProcessEnvironment(environment);

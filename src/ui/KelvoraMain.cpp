@@ -250,7 +250,7 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
     showDeviceFromFile(unitFiles.value(node.parent().row()), deviceName);
 }
 
-void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName)
+void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName, WhenGone whenGone)
 {
     // Until this device is read whole, the page shows no device that a save
     // could go to: the grid may still hold another device's rows.
@@ -258,8 +258,15 @@ void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceNa
     // The record and the alarm limits come from one reading of the unit file.
     const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitFile, deviceName);
     const QStringList &record = device.deviceDatas();
-    if (record.isEmpty())
-        throw std::out_of_range("List index out of bounds (2)");
+    if (record.isEmpty()) {
+        if (whenGone == WhenGone::ListIndexError)
+            throw std::out_of_range("List index out of bounds (2)");
+        emptyDeviceSettingsPage();
+        throw std::runtime_error(
+            QStringLiteral("\"%1\" is no longer in %2: another program has renamed or removed it")
+                .arg(deviceName, GUIControl1->UnitFileShownName(unitFile))
+                .toStdString());
+    }
     // Record: sensorID, DeviceName, Type, CaptionInterval, AlarmModes.
     const QString type = record.value(2);
     CaptionLabel::setCaption(ui->LabelDeviceType, type);
@@ -273,6 +280,14 @@ void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceNa
         PutAlarmLimitToStringGrid(device.shownAlarmLimits());
     }
     shownDevice = device.shownDevice();
+}
+
+void TForm1::emptyDeviceSettingsPage()
+{
+    for (QLabel *label : {ui->LabelDeviceSettingsUnitName, ui->LabelDeviceSettingsDeviceName, ui->LabelDeviceType})
+        CaptionLabel::setCaption(label, QString());
+    ui->EditDeviceCaptureInterval->clear();
+    ClearStringGrid(ui->StringGridDeviceAlarmLimits);
 }
 
 void TForm1::ShowAlarmLimitsStringGrid()
@@ -345,7 +360,7 @@ void TForm1::ButtonSaveDeviceSettingsClick()
            }))
         return;
     // The page shows what the file now holds, not what was typed.
-    showDeviceFromFile(device.unitFile, device.deviceName);
+    showDeviceFromFile(device.unitFile, device.deviceName, WhenGone::EmptyThePage);
 }
 
 // Another program changed what a save was to write since the page showed it.

@@ -69,7 +69,13 @@ private:
     // The start-up sequence, run once as the window is made.
     void FormCreate();
     void connectHandlers();
-    void showDeviceFromFile(const QString &unitFile, const QString &deviceName);
+    // What showDeviceFromFile does where the file no longer holds the device:
+    // the system's error, as a click in the tree has always met it, or, once the
+    // operator was told that another program changed it, an empty page and why.
+    enum class WhenGone { ListIndexError, EmptyThePage };
+    void showDeviceFromFile(const QString &unitFile, const QString &deviceName,
+                            WhenGone whenGone = WhenGone::ListIndexError);
+    void emptyDeviceSettingsPage();
     QStringList alarmLimitRowsToSave() const;
     bool askToOverwrite(const QString &change, const std::function<void()> &overwrite);
     bool askBeforeSaving(const QString &question, const std::function<void()> &overwrite);

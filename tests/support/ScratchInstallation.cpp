@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 const QString unitDirectoryPath = QStringLiteral("kelvora/surveillanceunits");
 }
@@ -23,6 +26,10 @@ ScratchInstallation::ScratchInstallation(LineEnds lineEnds, Start start, const Q
 ScratchInstallation::~ScratchInstallation()
 {
     QDir::setCurrent(previous);
+    // QTemporaryDir removes entries by their names as text, and so misses one
+    // whose bytes are no text in the file name encoding ("Z\xfcrich.ini").
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(dir.path()).toStdString(), ignored);
 }
 
 void ScratchInstallation::copyDemo()

@@ -7,7 +7,8 @@
 
 // A scratch working directory for one test: the configuration root ./kelvora
 // below it, filled from the demo installation or file by file. The previous
-// working directory comes back when it goes.
+// working directory comes back when it goes, and the directory goes whole,
+// whatever its entries are called.
 class ScratchInstallation {
 public:
     // How write() puts down the line ends of what it is given.
