@@ -1194,14 +1194,14 @@ void TestGUIControl::readsAndSavesUtf16AlarmTargets()
     if (!records.isEmpty())
         QCOMPARE(control.GetAlarmTarget(0), records.first());
     // Saved as the page saves what it showed: nobody changed the file since.
-    QByteArray fingerprint = control.ReadAlarmTargets(count).fingerprint;
-    QCOMPARE(control.SaveShownAlarmTargets(rows, fingerprint, TGUIControl::ConflictCheck::Check),
+    TGUIControl::AlarmTargetsReading shown = control.ReadAlarmTargets(count);
+    QCOMPARE(control.SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Check),
              TGUIControl::SaveResult::Saved);
     QCOMPARE(sandbox.read(path), after);
     QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden), QStringList{"alarmtarget.ini"});
     QCOMPARE(control.GetAlarmTargets(qint32(rows.size())), rows);
     // What the page now shows counts as what the file holds.
-    QCOMPARE(fingerprint, control.ReadAlarmTargets(control.GetNumberOfAlarmTargets()).fingerprint);
+    QCOMPARE(shown.fingerprint, control.ReadAlarmTargets(control.GetNumberOfAlarmTargets()).fingerprint);
 }
 
 void TestGUIControl::readsAndSavesUtf16UnitFiles_data()

@@ -80,8 +80,8 @@ SaveResult save(Saving saving, int state)
                                        KnownSaveStates::captionInterval(state), TGUIControl::ConflictCheck::Check);
     }
     case Saving::AlarmTargetPage: {
-        QByteArray fingerprint = control.ReadAlarmTargets(1).fingerprint;
-        return control.SaveShownAlarmTargets({KnownSaveStates::alarmTarget(state)}, fingerprint,
+        TGUIControl::AlarmTargetsReading shown = control.ReadAlarmTargets(1);
+        return control.SaveShownAlarmTargets({KnownSaveStates::alarmTarget(state)}, shown,
                                              TGUIControl::ConflictCheck::Check);
     }
     }
