@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The page's save of the device it shows: no conflict where nobody
     // changed the file; refused, the file as it was, where another device
-    // carries the name; else as the single save below.
+    // carries the name or one that reaches the same alarm limit sections;
+    // else as the single save below.
     Outcome page;
     if (shown) {
         TGUIControl::SaveResult result = TGUIControl::SaveResult::Saved;
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!refusedBetween)
         require(combined == separate);
     if (shown) {
-        if (shown->section != section)
+        if (shown->section != section || !page.error.isEmpty())
             require(!page.error.isEmpty() && page.bytes == before);
         else
             require(page == combined);

@@ -106,6 +106,8 @@ private slots:
     void nodeStandsForItsListingEntry();
     void unitFileNameNotInUtf8();
     void twinDeviceNamesAreNotSaved();
+    void namesSharingLimitSectionsAreNotSaved_data();
+    void namesSharingLimitSectionsAreNotSaved();
     void saveWithEmptyIntervalAndNoRows();
     void unchangedSaveKeepsEveryByte();
     void cancelShowsFileAgain();
@@ -440,6 +442,40 @@ void TestDeviceSettings::twinDeviceNamesAreNotSaved()
                          "[device2] all carry that device name; give each device a name of its own."});
     QCOMPARE(demo->installation.read(path), before);
     QCOMPARE(limits()->cell(4, 1), QString("12")); // the edits stay on the page
+}
+
+void TestDeviceSettings::namesSharingLimitSectionsAreNotSaved_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // [device1]'s DeviceName as the file holds it
+    QTest::addColumn<QString>("shown");     // as the reading gives it
+    QTest::newRow("letter case") << QByteArray("PUMP") << "PUMP";
+    QTest::newRow("quoted, a blank before") << QByteArray("\" pump\"") << " pump";
+}
+
+void TestDeviceSettings::namesSharingLimitSectionsAreNotSaved()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    const QString path = "kelvora/surveillanceunits/Twins.ini";
+    demo->installation.write(path, "[general]\r\nNumberOf=2\r\n"
+                                   "[device0]\r\nDeviceName=Pump\r\nType=Temperature\r\nCaptionInterval=10\r\nAlarmModes=1\r\n"
+                                   "[device1]\r\nDeviceName=" + stored + "\r\nType=Moisture\r\nCaptionInterval=20\r\nAlarmModes=2\r\n"
+                                   + limitSection("Pump", 0, {"1", "8:00", "9:00", "10", "11"})
+                                   + limitSection("Pump", 1, {"2", "9:00", "10:00", "20", "21"}));
+    reopenConsole();
+    const QByteArray before = demo->installation.read(path);
+
+    // Each device is shown by its own record; the limits are the ones both names reach.
+    clickDevice("Twins", shown);
+    QCOMPARE(caption("LabelDeviceType"), QString("Moisture"));
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", "8:00", "9:00", "10", "11"}, {"2", "9:00", "10:00", "20", "21"}}));
+    typeIntoCell(limits(), 3, 1, "12");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts,
+             QStringList{QString("Unable to save \"%1\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
+                                 "[device1] carry device names that share its alarm limit sections; give each device a "
+                                 "name of its own.").arg(shown)});
+    QCOMPARE(demo->installation.read(path), before);
 }
 
 void TestDeviceSettings::saveWithEmptyIntervalAndNoRows()

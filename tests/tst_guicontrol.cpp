@@ -70,6 +70,8 @@ private slots:
     void judgesTheCombinedSaveByTheFileItLeaves();
     void savesShownDevice_data();
     void savesShownDevice();
+    void refusesDevicesSharingLimitSections_data();
+    void refusesDevicesSharingLimitSections();
     void matchesPathsInAnyCase();
     void refusesNamesThatSeveralFilesMatch_data();
     void refusesNamesThatSeveralFilesMatch();
@@ -127,6 +129,40 @@ const QByteArray kHall =
     "\r\n"
     "[device3]\r\n"
     "DeviceName=Ignored\r\n";
+
+// The device as the settings page shows it.
+TGUIControl::ShownDevice shownOnPage(const TGUIControl &control, const QString &unitFile, const QString &device)
+{
+    return control.ReadDevice(unitFile, device).shownDevice();
+}
+
+// A unit file Hall.ini of the given bytes and one of its devices as the
+// settings page shows it, for its saves.
+class ShownUnitDevice {
+public:
+    ShownUnitDevice(const QByteArray &content, const QString &device)
+    {
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+        shown = shownOnPage(control, QStringLiteral("Hall.ini"), device);
+    }
+
+    TGUIControl::SaveResult save(const QStringList &values, const QString &interval) const
+    {
+        return control.SaveShownDevice(shown, values, interval, TGUIControl::ConflictCheck::Check);
+    }
+    QByteArray bytes() const { return sandbox.readUnit(QStringLiteral("Hall.ini")); }
+    // The file's inode: a save replaces the file by a new one.
+    ino_t inode() const
+    {
+        struct stat status {};
+        const QByteArray path = QFile::encodeName(sandbox.path(QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
+        return ::stat(path.constData(), &status) == 0 ? status.st_ino : 0;
+    }
+
+    ScratchInstallation sandbox{LineEnds::AsGiven, Start::EmptyConfiguration};
+    TGUIControl control;
+    TGUIControl::ShownDevice shown;
+};
 
 } // namespace
 
@@ -901,6 +937,60 @@ void TestGUIControl::savesShownDevice()
     control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), door, values, QStringLiteral("7"));
     QCOMPARE(saved, sandbox.readUnit(QStringLiteral("Hall.ini")));
     QVERIFY(saved != changed);
+}
+
+void TestGUIControl::refusesDevicesSharingLimitSections_data()
+{
+    QTest::addColumn<QByteArray>("first"); // the DeviceName values of [device0] and [device1] as the file holds them
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("device"); // the device the page shows
+    QTest::addColumn<QString>("reason"); // empty: saved
+    const QString sharing = QStringLiteral("the sections [device0], [device1] carry device names that share its alarm "
+                                           "limit sections; give each device a name of its own");
+    QTest::newRow("same name, quoted") << QByteArray("Pump") << QByteArray("\"Pump\"") << "Pump"
+                                       << "the sections [device0], [device1] all carry that device name; give each "
+                                          "device a name of its own";
+    QTest::newRow("letter case") << QByteArray("Pump") << QByteArray("PUMP") << "PUMP" << sharing;
+    QTest::newRow("letter case, the other device") << QByteArray("Pump") << QByteArray("pUmP") << "Pump" << sharing;
+    QTest::newRow("blank before, quoted") << QByteArray("Pump") << QByteArray("\" Pump\"") << " Pump" << sharing;
+    QTest::newRow("tab before, quoted, letter case")
+        << QByteArray("'\tpump'") << QByteArray("Pump") << "Pump" << sharing;
+    QTest::newRow("non-ASCII letter case")
+        << QByteArray("K\xC3\xBChlraum") << QByteArray("K\xC3\x9CHLRAUM") << QString::fromUtf8("K\xC3\x9CHLRAUM")
+        << sharing;
+    QTest::newRow("legacy non-ASCII letter case")
+        << QByteArray("K\xFChlraum") << QByteArray("K\xDCHLRAUM") << QString::fromUtf8("K\xC3\xBChlraum") << sharing;
+    // Read, both are cut to their first 2047 characters.
+    QTest::newRow("long names differing in letter case")
+        << QByteArray(2047, 'p') + "ump" << QByteArray(2047, 'P') + "UMP!" << QString(2047, u'p') << sharing;
+    QTest::newRow("blank after, quoted") << QByteArray("Pump") << QByteArray("\"Pump \"") << "Pump" << QString();
+    QTest::newRow("another name") << QByteArray("Pump") << QByteArray("Pump1") << "Pump" << QString();
+}
+
+void TestGUIControl::refusesDevicesSharingLimitSections()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    const QByteArray content = "[general]\r\nNumberOf=2\r\n"
+                               "[device0]\r\nDeviceName=" + first + "\r\nCaptionInterval=10\r\nAlarmModes=1\r\n"
+                               "[device1]\r\nDeviceName=" + second + "\r\nCaptionInterval=20\r\nAlarmModes=1\r\n"
+                               "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=5\r\nMaxlimit=9\r\n";
+    const ShownUnitDevice unit(content, device);
+    const QStringList names = unit.control.GetDeviceNames(QStringLiteral("Hall.ini"));
+    const QString other = names.value(0) == device ? names.value(1) : names.value(0);
+    const QStringList otherLimits = unit.control.GetAlarmLimits(QStringLiteral("Hall.ini"), other);
+    const auto save = [&] { unit.save({"1", "0:00", "1:00", "12", "9", "1"}, QStringLiteral("90")); };
+    if (reason.isEmpty()) {
+        save();
+        QVERIFY(unit.bytes() != content);
+        QCOMPARE(unit.control.GetAlarmLimits(QStringLiteral("Hall.ini"), other), otherLimits);
+        return;
+    }
+    expectError<WriteError>(save, QStringLiteral("Unable to save \"%1\" to kelvora/surveillanceunits/Hall.ini: %2")
+                                      .arg(device, reason));
+    QCOMPARE(unit.bytes(), content);
 }
 
 void TestGUIControl::matchesPathsInAnyCase()

@@ -179,16 +179,32 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     return limits;
 }
 
-// The numbers of every device section whose DeviceName equals the name exactly.
-QList<qint32> devicesNamed(const ConfigFile &unit, const QString &deviceName)
+// The device sections whose DeviceName reaches the alarm limit sections of
+// the name: as section names are looked up, names that differ only in letter
+// case or in the blanks before them name the same [<DeviceName>LimitsN].
+struct DevicesOfName {
+    QList<qint32> sharingLimits;
+    qint32 exact = -1;     // the first whose DeviceName is the name exactly
+    bool allExact = true; // whether every one of them is
+};
+
+DevicesOfName devicesOfName(const ConfigFile &unit, const QString &deviceName)
 {
-    QList<qint32> found;
+    DevicesOfName found;
     const qint32 count = recordCount(numberOf(unit.profile()), unit, kNumberOf);
     const FoldedName key(kDeviceName);
+    const FoldedName limitsStart = FoldedName::start(deviceName);
     ProfileFile::NumberedSections devices(unit.profile(), u"device");
-    for (qint32 k = 0; k < count; ++k)
-        if (unit.profile().readStringEquals(devices.find(k), key, {}, deviceName))
-            found << k;
+    for (qint32 k = 0; k < count; ++k) {
+        const ProfileFile::Section *section = devices.find(k);
+        if (!unit.profile().readStringStartsNamesAs(section, key, {}, limitsStart))
+            continue;
+        found.sharingLimits << k;
+        if (!unit.profile().readStringEquals(section, key, {}, deviceName))
+            found.allExact = false;
+        else if (found.exact < 0)
+            found.exact = k;
+    }
     return found;
 }
 
@@ -696,28 +712,31 @@ TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, c
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(shown.unitFile);
-    const QList<qint32> named = devicesNamed(unit, shown.deviceName);
+    const DevicesOfName named = devicesOfName(unit, shown.deviceName);
     const auto refuse = [&](const QString &reason) {
         throw WriteError(QStringLiteral("Unable to save \"%1\" to %2: %3")
                              .arg(shown.deviceName, ConfigPath::displayName(unit.path), reason));
     };
     // Saved to one of them, the alarm limit records named after the device
     // would change the other one's too.
-    if (named.size() > 1) {
+    if (named.sharingLimits.size() > 1) {
         QStringList sections;
-        for (const qint32 k : named)
+        for (const qint32 k : named.sharingLimits)
             sections << u'[' + numbered(QStringLiteral("device"), k) + u']';
-        refuse(QStringLiteral("the sections %1 all carry that device name; give each device a name of its own")
+        refuse((named.allExact ? QStringLiteral("the sections %1 all carry that device name; give each device a name "
+                                                "of its own")
+                               : QStringLiteral("the sections %1 carry device names that share its alarm limit "
+                                                "sections; give each device a name of its own"))
                    .arg(sections.join(QStringLiteral(", "))));
     }
     if (check == ConflictCheck::Check) {
-        if (named.isEmpty() || numbered(QStringLiteral("device"), named.first()) != shown.section
-            || deviceFingerprint(unit, named.first(), shown.deviceName) != shown.fingerprint)
+        if (named.exact < 0 || numbered(QStringLiteral("device"), named.exact) != shown.section
+            || deviceFingerprint(unit, named.exact, shown.deviceName) != shown.fingerprint)
             return SaveResult::Conflict;
-    } else if (named.isEmpty()) {
+    } else if (named.exact < 0) {
         refuse(QStringLiteral("no device section carries that device name any more"));
     }
-    writeSettingsAndInterval(unit, numbered(QStringLiteral("device"), named.first()), shown.deviceName, values,
+    writeSettingsAndInterval(unit, numbered(QStringLiteral("device"), named.exact), shown.deviceName, values,
                              interval);
     return SaveResult::Saved;
 }

@@ -125,7 +125,9 @@ public:
     // SaveDeviceSettings takes them) and the interval go to its section and
     // its alarm limit records in one operation, as SaveDeviceSettingsAndInterval
     // makes it. Refused (StoreError), nothing written, where another section
-    // carries the device's name too, or, on Overwrite, none does. With Check,
+    // carries a device name that reaches the same alarm limit sections (the
+    // same name, or one that differs only in letter case or in blanks before
+    // it), or, on Overwrite, no section carries the device's name. With Check,
     // where what the file holds for the device differs from the fingerprint
     // (another program changed it since it was shown), nothing is written
     // and Conflict comes back. Other devices and other keys are no conflict.
