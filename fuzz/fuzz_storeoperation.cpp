@@ -4,7 +4,8 @@
 // operation leaves the file byte for byte as it was, a save reads back as
 // written and changes nothing else that is shown, the single readings agree
 // with the separate operations, and the single save leaves the file as the
-// separate saves do, except where they refuse only for the file between them.
+// separate saves do, except where they refuse only for the file between them
+// or it refuses and writes nothing.
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
 
@@ -158,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!separate.error.isEmpty())
         require(separate.bytes == afterLimits);
 
-    // ...leaves the file as the one save that makes both writes. The one save
+    // ...leaves the file as the one save that makes both writes, which is
+    // refused as a whole where either would be: it writes nothing then, not
+    // even the settings that the first of the two saves wrote. The one save
     // judges the file as both writes leave it: where the settings alone would
     // change how a legacy file's other characters read and the interval
     // replaces the bytes that did, the two refuse and the one writes, and the
@@ -169,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     combined.bytes = fileBytes();
     const bool refusedBetween = afterLimits == before && combined.error.isEmpty()
         && separate.error.contains(QStringLiteral("would alter how the file's other characters read"));
-    if (!refusedBetween)
+    if (!combined.error.isEmpty())
+        require(combined.error == separate.error && combined.bytes == before);
+    else if (!refusedBetween)
         require(combined == separate);
     if (shown) {
         if (shown->section != section || !page.error.isEmpty())

@@ -70,6 +70,8 @@ private slots:
     void judgesTheCombinedSaveByTheFileItLeaves();
     void savesShownDevice_data();
     void savesShownDevice();
+    void refusedShownSaveWritesNothing_data();
+    void refusedShownSaveWritesNothing();
     void refusesDevicesSharingLimitSections_data();
     void refusesDevicesSharingLimitSections();
     void matchesPathsInAnyCase();
@@ -820,6 +822,7 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves_data()
                               "[FanLimits0]\r\npriority=caf\xE9\r\n";
     const QByteArray legacyStaying = QByteArray(legacy).replace("CaptionInterval", "Note=\xE9\r\nCaptionInterval");
     QTest::newRow("settings and interval") << kHall << false << "Pump" << twoRecords << "90";
+    QTest::newRow("line break in a limit") << kHall << false << "Pump" << QStringList{"1", "7:00", "19\n00", "-3", "35", "1"} << "90";
     QTest::newRow("interval unchanged") << kHall << false << "Door" << QStringList{"0"} << "5";
     QTest::newRow("no such device") << kHall << false << "Fan" << twoRecords << "90";
     QTest::newRow("no devices") << QByteArray("[general]\r\n") << false << "Pump" << twoRecords << "90";
@@ -873,7 +876,9 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
         control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), device, values, interval);
     });
     QCOMPARE(oneSave.second, twoSaves.second);
-    QCOMPARE(oneSave.first, twoSaves.first);
+    // Refused, the one save writes nothing, not even the settings that the
+    // first of the two saves wrote before the second refused.
+    QCOMPARE(oneSave.first, oneSave.second.isEmpty() ? twoSaves.first : content);
 }
 
 void TestGUIControl::judgesTheCombinedSaveByTheFileItLeaves()
@@ -937,6 +942,50 @@ void TestGUIControl::savesShownDevice()
     control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), door, values, QStringLiteral("7"));
     QCOMPARE(saved, sandbox.readUnit(QStringLiteral("Hall.ini")));
     QVERIFY(saved != changed);
+}
+
+void TestGUIControl::refusedShownSaveWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("reason");
+    // Windows-1252: "\xFC" alone is no UTF-8.
+    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\nNote=K\xFChlraum\r\n"
+                              "CaptionInterval=60\r\nAlarmModes=1\r\n"
+                              "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=5\r\nMaxlimit=9\r\n";
+    const QStringList minlimitEdited = {"1", "0:00", "1:00", "12", "9", "1"};
+    QTest::newRow("line break in the interval")
+        << legacy << minlimitEdited << "6\n0" << "a value cannot hold a line break";
+    QTest::newRow("interval beyond the file's characters")
+        << legacy << minlimitEdited << "60 \u79d2" << "the file's character set cannot hold \"60 \u79d2\"";
+    QTest::newRow("line break in a limit")
+        << legacy << QStringList{"1", "0:00", "1:\n00", "12", "9", "1"} << "90" << "a value cannot hold a line break";
+    // The interval holds the only legacy byte: without it the file would read
+    // as UTF-8, and its "\xC3\xA9" otherwise.
+    QTest::newRow("file left to read otherwise")
+        << QByteArray(legacy).replace("K\xFChlraum", "\xC3\xA9").replace("CaptionInterval=60", "CaptionInterval=\xE9")
+        << minlimitEdited << "90" << "the change would alter how the file's other characters read";
+}
+
+void TestGUIControl::refusedShownSaveWritesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, values);
+    QFETCH(QString, interval);
+    QFETCH(QString, reason);
+    const ShownUnitDevice unit(content, QStringLiteral("Pump"));
+    const ino_t inode = unit.inode();
+    expectError<WriteError>([&] { unit.save(values, interval); },
+                            QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ") + reason);
+    QCOMPARE(unit.bytes(), content);
+    QCOMPARE(unit.inode(), inode);
+
+    // The file is still as the page showed it: a save of sound values is no
+    // conflict.
+    const QString shownInterval = unit.control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")).value(3);
+    QCOMPARE(unit.save({"1", "0:00", "1:00", "12", "9", "1"}, shownInterval), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.bytes(), QByteArray(content).replace("Minlimit=5", "Minlimit=12"));
 }
 
 void TestGUIControl::refusesDevicesSharingLimitSections_data()

@@ -346,12 +346,6 @@ void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
         replaceFile(file, editor.result());
 }
 
-// The file as it is now, read again after a write of this operation.
-ConfigFile reread(const ConfigFile &file)
-{
-    return ConfigFile(file.path, RegularFileReader::read(file.path).value_or(QByteArray()));
-}
-
 void setCaptionInterval(ProfileEditor &editor, const QString &device, const QString &interval)
 {
     editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
@@ -367,46 +361,41 @@ std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
     }
 }
 
-// The writes of "Save new settings" into one reading of the unit file: the
-// settings as SaveDeviceSettings writes them into the device's section (none
-// where it is empty) and the interval as SaveCaptionInterval writes it there.
-// The file is judged once, as both writes leave it.
-void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, const QString &deviceName,
-                              const QStringList &values, const QString &interval)
+// The unit file's content once the settings and then the interval (where one
+// is given) are written into the device's section, as SaveDeviceSettings and
+// SaveCaptionInterval write them; nothing where neither changes anything.
+// Every check runs here, before a byte is written: a save refused for either
+// value writes neither. The file is judged once, as both writes leave it.
+std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings,
+                                              const QString &device, const std::optional<QString> &interval)
 {
-    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
-    setDeviceSettings(settings, device, deviceName, values);
-    if (device.isEmpty()) {
-        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
-        return;
-    }
-    // A legacy file whose last non-ASCII byte the settings replace reads as
-    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
-    // interval so: the two writes are made one after the other there.
-    if (!TextEncoding::isAscii(interval) && unit.profile().encoding().kind() == TextEncoding::Kind::Windows1252
+    if (!interval)
+        return settings.hasChanges() ? std::optional(settings.result()) : std::nullopt;
+    // A legacy file whose last non-ASCII byte the settings replace is plain
+    // ASCII between the two writes, and SaveCaptionInterval would encode a
+    // non-ASCII interval as UTF-8 there: so it is written into that content.
+    if (!TextEncoding::isAscii(*interval) && unit.profile().encoding().kind() == TextEncoding::Kind::Windows1252
         && settings.hasChanges()) {
-        const std::optional<QByteArray> alone = resultUnlessRefused(settings);
-        if (alone
-            && TextEncoding::detect(QByteArrayView(*alone).sliced(unit.profile().contentBegin())).kind()
+        const std::optional<QByteArray> between = resultUnlessRefused(settings);
+        if (between
+            && TextEncoding::detect(QByteArrayView(*between).sliced(unit.profile().contentBegin())).kind()
                 != TextEncoding::Kind::Windows1252) {
-            replaceFile(unit, *alone);
-            const ConfigFile written = reread(unit);
-            ProfileEditor intervalEditor(written.profile(), ConfigPath::displayName(written.path));
-            setCaptionInterval(intervalEditor, device, interval);
-            writeChanges(written, intervalEditor);
-            return;
+            const ProfileFile parsed(*between);
+            ProfileEditor intervalEditor(parsed, ConfigPath::displayName(unit.path));
+            setCaptionInterval(intervalEditor, device, *interval);
+            return intervalEditor.result();
         }
     }
     ProfileEditor both = settings;
-    QByteArray bytes;
-    try {
-        setCaptionInterval(both, device, interval);
-        bytes = both.result();
-    } catch (const WriteError &) {
-        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
-        throw;
-    }
-    replaceFile(unit, bytes);
+    setCaptionInterval(both, device, *interval);
+    return both.result();
+}
+
+void writeSettingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings, const QString &device,
+                              const std::optional<QString> &interval)
+{
+    if (const std::optional<QByteArray> bytes = settingsAndInterval(unit, settings, device, interval))
+        replaceFile(unit, *bytes);
 }
 
 // The alarm target file as a save finds it, or as the save will create it:
@@ -703,7 +692,11 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(UnitFileName(unitName));
-    writeSettingsAndInterval(unit, lastDeviceSection(unit, deviceName), deviceName, values, interval);
+    const QString device = lastDeviceSection(unit, deviceName);
+    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
+    setDeviceSettings(settings, device, deviceName, values);
+    // SaveCaptionInterval writes nothing where no section carries the name.
+    writeSettingsAndInterval(unit, settings, device, device.isEmpty() ? std::nullopt : std::optional(interval));
 }
 
 TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, const QStringList &values,
@@ -736,8 +729,10 @@ TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, c
     } else if (named.exact < 0) {
         refuse(QStringLiteral("no device section carries that device name any more"));
     }
-    writeSettingsAndInterval(unit, numbered(QStringLiteral("device"), named.exact), shown.deviceName, values,
-                             interval);
+    const QString device = numbered(QStringLiteral("device"), named.exact);
+    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
+    setDeviceSettings(settings, device, shown.deviceName, values);
+    writeSettingsAndInterval(unit, settings, device, interval);
     return SaveResult::Saved;
 }
 

@@ -113,11 +113,12 @@ public:
     void SaveDeviceSettings(const QString &unitName, const QString &deviceName, const QStringList &values) const;
     void SaveCaptionInterval(const QString &unitName, const QString &deviceName, const QString &interval) const;
     // The writes of SaveDeviceSettings and then of SaveCaptionInterval, made
-    // as one operation: the file is read, replaced and flushed to disk once.
-    // Values are encoded as the two saves would encode them. The file is judged
-    // as it ends up: where the settings alone would leave a legacy file whose
-    // characters read otherwise, and the interval replaces the bytes that
-    // caused it, the two saves refuse but this one writes a sound file.
+    // as one operation: the file is read, replaced and flushed to disk once,
+    // or, where either write is refused, not at all. Values are encoded as the
+    // two saves would encode them. The file is judged as it ends up: where the
+    // settings alone would leave a legacy file whose characters read
+    // otherwise, and the interval replaces the bytes that caused it, the two
+    // saves refuse but this one writes a sound file.
     void SaveDeviceSettingsAndInterval(const QString &unitName, const QString &deviceName,
                                        const QStringList &values, const QString &interval) const;
 
