@@ -120,6 +120,7 @@ private slots:
     void namesSharingLimitSectionsAreNotSaved_data();
     void namesSharingLimitSectionsAreNotSaved();
     void refusedSaveWritesNothing();
+    void untouchedValuesKeepTheirBytes();
     void saveWithEmptyIntervalAndNoRows();
     void unchangedSaveKeepsEveryByte();
     void cancelShowsFileAgain();
@@ -527,6 +528,29 @@ void TestDeviceSettings::refusedSaveWritesNothing()
     QCOMPARE(demo->box.texts.size(), 1);
     QCOMPARE(demo->installation.read(path),
              QByteArray(before).replace("Minlimit=5", "Minlimit=12").replace("CaptionInterval=60", "CaptionInterval=90"));
+}
+
+void TestDeviceSettings::untouchedValuesKeepTheirBytes()
+{
+    // Values that the reading strips of quotes and blanks or cuts to 2047 characters.
+    const QString path = "kelvora/surveillanceunits/Odd.ini";
+    const QByteArray longValue(2500, '7');
+    demo->installation.write(path, "[general]\nNumberOf=1\n[device0]\nDeviceName=Pump\nType=Temperature\n"
+                                   "CaptionInterval='60'\nAlarmModes=1\n"
+                                   "[PumpLimits0]\npriority=1\nStarttime=\" 6:00 \"\nEndtime = 18:00 \nMinlimit=5\n"
+                                   "Maxlimit=" + longValue + "\n");
+    reopenConsole();
+    const QByteArray before = demo->installation.read(path);
+
+    clickDevice("Odd", "Pump");
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", " 6:00 ", "18:00", "5", QString(2047, u'7')}}));
+    QCOMPARE(interval()->text(), QString("60"));
+    typeIntoCell(limits(), 3, 1, "12");
+    clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(demo->installation.read(path), QByteArray(before).replace("Minlimit=5", "Minlimit=12"));
+    // The page shows the file as it now is.
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", " 6:00 ", "18:00", "12", QString(2047, u'7')}}));
 }
 
 void TestDeviceSettings::saveWithEmptyIntervalAndNoRows()

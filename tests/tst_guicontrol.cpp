@@ -1,6 +1,7 @@
 #include "support/ScratchInstallation.h"
 
 #include "store/GUIControl.h"
+#include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
 #include "store/StoreError.h"
 
@@ -74,6 +75,8 @@ private slots:
     void refusedShownSaveWritesNothing();
     void refusesDevicesSharingLimitSections_data();
     void refusesDevicesSharingLimitSections();
+    void savesOnlyWhatThePageChanged_data();
+    void savesOnlyWhatThePageChanged();
     void matchesPathsInAnyCase();
     void refusesNamesThatSeveralFilesMatch_data();
     void refusesNamesThatSeveralFilesMatch();
@@ -132,10 +135,11 @@ const QByteArray kHall =
     "[device3]\r\n"
     "DeviceName=Ignored\r\n";
 
-// The device as the settings page shows it.
+// The device as the settings page shows it: its record and its own alarm limits.
 TGUIControl::ShownDevice shownOnPage(const TGUIControl &control, const QString &unitFile, const QString &device)
 {
-    return control.ReadDevice(unitFile, device).shownDevice();
+    const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, device);
+    return reading.shownDevice(reading.shownAlarmLimits());
 }
 
 // A unit file Hall.ini of the given bytes and one of its devices as the
@@ -165,6 +169,17 @@ public:
     TGUIControl control;
     TGUIControl::ShownDevice shown;
 };
+
+// A device whose values the reading strips of quotes and blanks or cuts to
+// its first 2047 characters, and whose count is written otherwise than as a
+// number is.
+const QByteArray kLongValue(2500, '9');
+const QByteArray kOddValues = "[general]\r\nNumberOf=1\r\n"
+                              "[device0]\r\nDeviceName=Pump\r\nCaptionInterval='60'\r\nAlarmModes=02\r\n"
+                              "[PumpLimits0]\r\npriority=1\r\nStarttime=\" 6:00 \"\r\nEndtime = 18:00 \r\nMinlimit=5\r\n"
+                              "Maxlimit=" + kLongValue + "\r\n"
+                              "[PumpLimits1]\r\npriority=2\r\nStarttime=18:00\r\nEndtime=\" 6:00 \"\r\nMinlimit=0\r\n"
+                              "Maxlimit=30\r\n";
 
 } // namespace
 
@@ -926,7 +941,7 @@ void TestGUIControl::savesShownDevice()
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl control;
-    const TGUIControl::ShownDevice shown = control.ReadDevice(QStringLiteral("Hall.ini"), door).shownDevice();
+    const TGUIControl::ShownDevice shown = shownOnPage(control, QStringLiteral("Hall.ini"), door);
     QCOMPARE(shown.section, QStringLiteral("device1"));
     sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
     const QStringList values = {"1", "2", "3", "4", "5", "1"};
@@ -983,8 +998,7 @@ void TestGUIControl::refusedShownSaveWritesNothing()
 
     // The file is still as the page showed it: a save of sound values is no
     // conflict.
-    const QString shownInterval = unit.control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")).value(3);
-    QCOMPARE(unit.save({"1", "0:00", "1:00", "12", "9", "1"}, shownInterval), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.save({"1", "0:00", "1:00", "12", "9", "1"}, unit.shown.record.value(3)), TGUIControl::SaveResult::Saved);
     QCOMPARE(unit.bytes(), QByteArray(content).replace("Minlimit=5", "Minlimit=12"));
 }
 
@@ -1040,6 +1054,48 @@ void TestGUIControl::refusesDevicesSharingLimitSections()
     expectError<WriteError>(save, QStringLiteral("Unable to save \"%1\" to kelvora/surveillanceunits/Hall.ini: %2")
                                       .arg(device, reason));
     QCOMPARE(unit.bytes(), content);
+}
+
+void TestGUIControl::savesOnlyWhatThePageChanged_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QByteArray>("expected");
+    const QString shownLong(ProfileFile::kMaxValueLength, u'9');
+    const QStringList first = {"1", " 6:00 ", "18:00", "5", shownLong};
+    const QStringList second = {"2", "18:00", " 6:00 ", "0", "30"};
+    const QByteArray content = kOddValues;
+    QTest::newRow("nothing edited") << first + second + QStringList{"2"} << "60" << content;
+    QTest::newRow("one limit edited") << QStringList{"1", " 6:00 ", "18:00", "12", shownLong} + second + QStringList{"2"}
+                                      << "60" << QByteArray(content).replace("Minlimit=5", "Minlimit=12");
+    QTest::newRow("interval edited") << first + second + QStringList{"2"} << "90"
+                                     << QByteArray(content).replace("CaptionInterval='60'", "CaptionInterval=90");
+    QTest::newRow("last row left out") << first + QStringList{"1"} << "60"
+                                       << QByteArray(content).replace("AlarmModes=02", "AlarmModes=1");
+    // The second row moves up: where its values equal the first's, the lines stay.
+    QTest::newRow("first row left out")
+        << QStringList{"2", "18:00", " 6:00 ", "5", "30", "1"} << "60"
+        << QByteArray(content)
+               .replace("AlarmModes=02", "AlarmModes=1")
+               .replace("priority=1\r\nStarttime=\" 6:00 \"\r\nEndtime = 18:00 \r\nMinlimit=5\r\nMaxlimit=" + kLongValue,
+                        "priority=2\r\nStarttime=18:00\r\nEndtime =  6:00  \r\nMinlimit=5\r\nMaxlimit=30");
+    QTest::newRow("row added")
+        << first + second + QStringList{"3", "0:00", "1:00", "2", "3", "3"} << "60"
+        << QByteArray(content).replace("AlarmModes=02", "AlarmModes=3")
+               + "\r\n[PumpLimits2]\r\npriority=3\r\nStarttime=0:00\r\nendtime=1:00\r\nminlimit=2\r\nmaxlimit=3\r\n";
+}
+
+void TestGUIControl::savesOnlyWhatThePageChanged()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, interval);
+    QFETCH(QByteArray, expected);
+    const ShownUnitDevice unit(kOddValues, QStringLiteral("Pump"));
+    const ino_t inode = unit.inode();
+    QCOMPARE(unit.save(values, interval), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.bytes(), expected);
+    if (expected == kOddValues)
+        QCOMPARE(unit.inode(), inode); // nothing to write, so not even the same bytes are
 }
 
 void TestGUIControl::matchesPathsInAnyCase()

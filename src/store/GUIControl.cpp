@@ -398,6 +398,43 @@ void writeSettingsAndInterval(const ConfigFile &unit, const ProfileEditor &setti
         replaceFile(unit, *bytes);
 }
 
+// Whether a key keeps its line in a save of the page: the page's value is
+// what it showed, and the file still holds that (after Overwrite it may not).
+bool keepsLine(const QString &value, const QString &shown, const QString &held)
+{
+    return value == shown && held == shown;
+}
+
+// The writes of "Save new settings" into device section k, whose record the
+// file holds as given, that differ from what the page showed: AlarmModes
+// where the number of records changes, each field of a record that differs
+// from the shown record of its number, and every field of a record beyond
+// those shown. Keys left alone keep their lines, also where the reading
+// strips quotes or blanks or cuts a long value.
+void setShownDeviceChanges(ProfileEditor &editor, const ConfigFile &unit, qint32 k, const QStringList &held,
+                           const TGUIControl::ShownDevice &shown, const QStringList &values)
+{
+    const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
+    const qsizetype records = (values.size() - 1) / fields;
+    const qsizetype shownRecords = shown.alarmLimits.size() / fields;
+    if (IntegerText::parse(values.last()) != std::optional<qint32>(qint32(shownRecords))
+        || held.value(4) != shown.record.value(4))
+        editor.setValue(numbered(QStringLiteral("device"), k), kAlarmModes, values.last());
+    const RecordReader reader(RecordDefinition::alarmLimit());
+    const RecordWriter writer(editor, RecordDefinition::alarmLimit());
+    for (qsizetype n = 0; n < records; ++n) {
+        QStringList heldLimits;
+        if (n < shownRecords)
+            reader.read(unit.profile(), reader.find(unit.profile(), shown.deviceName, n), heldLimits);
+        for (qsizetype field = 0; field < fields; ++field) {
+            const QString &value = values[n * fields + field];
+            if (n < shownRecords && keepsLine(value, shown.alarmLimits[n * fields + field], heldLimits[field]))
+                continue;
+            writer.writeField(shown.deviceName, n, field, value);
+        }
+    }
+}
+
 // The alarm target file as a save finds it, or as the save will create it:
 // a file that a write creates takes the letter case of the written name.
 ConfigFile alarmTargetFileToWrite()
@@ -667,12 +704,12 @@ QStringList TGUIControl::DeviceReading::shownAlarmLimits() const
     return ::alarmLimits(file->unit, device, deviceName);
 }
 
-TGUIControl::ShownDevice TGUIControl::DeviceReading::shownDevice() const
+TGUIControl::ShownDevice TGUIControl::DeviceReading::shownDevice(const QStringList &alarmLimitsShown) const
 {
     if (firstDevice < 0)
         throw ListIndexError(listIndexMessage(2)); // no record, as the page reads its Type
     return ShownDevice{unitFileName, deviceName, numbered(QStringLiteral("device"), firstDevice),
-                       deviceFingerprint(file->unit, firstDevice, deviceName)};
+                       deviceFingerprint(file->unit, firstDevice, deviceName), record, alarmLimitsShown};
 }
 
 void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,
@@ -730,9 +767,11 @@ TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, c
         refuse(QStringLiteral("no device section carries that device name any more"));
     }
     const QString device = numbered(QStringLiteral("device"), named.exact);
+    const QStringList held = deviceRecord(unit, named.exact);
     ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
-    setDeviceSettings(settings, device, shown.deviceName, values);
-    writeSettingsAndInterval(unit, settings, device, interval);
+    setShownDeviceChanges(settings, unit, named.exact, held, shown, values);
+    const bool intervalKept = keepsLine(interval, shown.record.value(3), held.value(3));
+    writeSettingsAndInterval(unit, settings, device, intervalKept ? std::nullopt : std::optional(interval));
     return SaveResult::Saved;
 }
 

@@ -17,6 +17,8 @@ public:
     // field after the other. Returns how many fields were written: fewer than
     // the record has where the values run out.
     qsizetype write(const QString &owner, qint64 n, std::span<const QString> values) const;
+    // One field of that record, by its index in record order.
+    void writeField(const QString &owner, qint64 n, qsizetype field, const QString &value) const;
 
 private:
     ProfileEditor &editor;
