@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.readStrings(found, reads, values);
             require(values == QStringList({file.readString(numbered, key, fallback),
                                            file.readString(numbered, u"NumberOf", fallback)}));
+            // So does the comparison of a value as the start of names.
+            require(file.readStringStartsNamesAs(found, foldedKey, fallback, FoldedName::start(values[0])));
+            require(!file.readStringStartsNamesAs(found, foldedKey, fallback, FoldedName::start(values[0] + u'x')));
         }
     }
 

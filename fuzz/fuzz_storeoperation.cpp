@@ -2,9 +2,10 @@
 // device settings page make them, on a unit file of arbitrary bytes. Besides
 // the sanitizers' findings it checks what the operator relies on: a failed
 // operation leaves the file byte for byte as it was, a save reads back as
-// written and changes nothing else that is shown, the single readings agree
-// with the separate operations, and the single save leaves the file as the
-// separate saves do, except where they refuse only for the file between them.
+// written and changes nothing else that is shown, a save of the page as shown
+// writes nothing, the single readings agree with the separate operations, and
+// the single save leaves the file as the separate saves do, except where they
+// refuse only for the file between them or it refuses and writes nothing.
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
 
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -121,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const TGUIControl::DeviceReading reading = store.ReadDevice(kUnitFile, device);
         readDatas = reading.deviceDatas();
         readLimitsError = errorOf([&] { readLimits = reading.alarmLimits(); });
+        // The page shows no device whose own limits fail to read.
         if (!readDatas.isEmpty())
-            shown = reading.shownDevice();
+            errorOf([&] { shown = reading.shownDevice(reading.shownAlarmLimits()); });
     });
     require(readError.isEmpty() ? datasError.isEmpty() && readDatas == datas && readLimitsError == limitsError
                                       && readLimits == limitsBefore
@@ -131,17 +134,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!sectionError.isEmpty())
         return 0;
 
-    // The page's save of the device it shows: no conflict where nobody
+    // The alarm limits of every other device name: a save of one device
+    // leaves them as they were.
+    const auto limitsOfOthers = [&] {
+        std::map<QString, std::pair<QStringList, QString>> limits;
+        for (const QString &name : names) {
+            if (name != device && !limits.contains(name)) {
+                std::pair<QStringList, QString> &read = limits[name];
+                read.second = errorOf([&] { read.first = store.GetAlarmLimits(kUnitFile, name); });
+            }
+        }
+        return limits;
+    };
+    const auto othersBefore = limitsOfOthers();
+    // The device list once the interval was saved to the section.
+    const auto devicesSavedTo = [&](const QString &savedSection) {
+        QStringList expected = devices;
+        if (!savedSection.isEmpty())
+            expected[4 * savedSection.mid(int(qstrlen("device"))).toLongLong() + 3] = kInterval;
+        return expected;
+    };
+
+    // The page's saves of the device it shows: no conflict where nobody
     // changed the file; refused, the file as it was, where another device
-    // carries the name; else as the single save below.
+    // carries the name or one that reaches the same alarm limit sections.
+    // What the page shows, saved untouched, writes nothing.
     Outcome page;
     if (shown) {
+        QStringList untouched = shown->alarmLimits;
+        untouched << QString::number(untouched.size() / 5);
         TGUIControl::SaveResult result = TGUIControl::SaveResult::Saved;
+        errorOf([&] {
+            result = store.SaveShownDevice(*shown, untouched, shown->record.value(3), TGUIControl::ConflictCheck::Check);
+        });
+        require(result == TGUIControl::SaveResult::Saved);
+        require(fileBytes() == before);
+
         page.error = errorOf([&] {
             result = store.SaveShownDevice(*shown, kLimits, kInterval, TGUIControl::ConflictCheck::Check);
         });
         require(result == TGUIControl::SaveResult::Saved);
         page.bytes = fileBytes();
+        if (shown->section != section || !page.error.isEmpty()) {
+            require(!page.error.isEmpty() && page.bytes == before);
+        } else {
+            // It reads back as saved, and no other device changed.
+            const TGUIControl::DeviceReading reading = store.ReadDevice(kUnitFile, device);
+            require(reading.deviceDatas().value(3) == kInterval && reading.shownAlarmLimits() == kLimits.first(10));
+            require(store.GetDevices(kUnitFile) == devicesSavedTo(section));
+            require(limitsOfOthers() == othersBefore);
+        }
         writeUnitFile(before);
     }
 
@@ -157,7 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!separate.error.isEmpty())
         require(separate.bytes == afterLimits);
 
-    // ...leaves the file as the one save that makes both writes. The one save
+    // ...leaves the file as the one save that makes both writes, which is
+    // refused as a whole where either would be: it writes nothing then, not
+    // even the settings that the first of the two saves wrote. The one save
     // judges the file as both writes leave it: where the settings alone would
     // change how a legacy file's other characters read and the interval
     // replaces the bytes that did, the two refuse and the one writes, and the
@@ -168,25 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     combined.bytes = fileBytes();
     const bool refusedBetween = afterLimits == before && combined.error.isEmpty()
         && separate.error.contains(QStringLiteral("would alter how the file's other characters read"));
-    if (!refusedBetween)
+    if (!combined.error.isEmpty())
+        require(combined.error == separate.error && combined.bytes == before);
+    else if (!refusedBetween)
         require(combined == separate);
-    if (shown) {
-        if (shown->section != section)
-            require(!page.error.isEmpty() && page.bytes == before);
-        else
-            require(page == combined);
-    }
     if (!combined.error.isEmpty())
         return 0;
 
     // Nothing but the device's own interval changed in the device list, and
     // the limits read back as written when the device was found.
-    QStringList expected = devices;
-    if (!section.isEmpty()) {
-        const qsizetype index = section.mid(int(qstrlen("device"))).toLongLong();
-        expected[4 * index + 3] = kInterval;
-    }
-    require(store.GetDevices(kUnitFile) == expected);
+    require(store.GetDevices(kUnitFile) == devicesSavedTo(section));
     require(store.GetDeviceSectionName(kUnitFile, device) == section);
     const QStringList limits = store.GetAlarmLimits(kUnitFile, device);
     if (section.isEmpty())

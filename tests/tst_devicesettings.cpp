@@ -6,6 +6,7 @@
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/PageLayout.h"
+#include "support/QuestionBoxAnswer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,15 @@ QByteArray limitSection(const QString &device, int n, const QStringList &values)
 const QList<QStringList> room111Records = {{"3", "7:00", "18:00", "19", "25"},
                                            {"2", "18:00", "7:00", "15", "28"},
                                            {"1", "0:00", "23:59", "5", "45"}};
+
+// The inode behind a path: a save replaces the file by a new one.
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_ino;
+}
 
 QByteArray limitSections(const QString &device, int records)
 {
@@ -106,6 +117,10 @@ private slots:
     void nodeStandsForItsListingEntry();
     void unitFileNameNotInUtf8();
     void twinDeviceNamesAreNotSaved();
+    void namesSharingLimitSectionsAreNotSaved_data();
+    void namesSharingLimitSectionsAreNotSaved();
+    void refusedSaveWritesNothing();
+    void untouchedValuesKeepTheirBytes();
     void saveWithEmptyIntervalAndNoRows();
     void unchangedSaveKeepsEveryByte();
     void cancelShowsFileAgain();
@@ -440,6 +455,102 @@ void TestDeviceSettings::twinDeviceNamesAreNotSaved()
                          "[device2] all carry that device name; give each device a name of its own."});
     QCOMPARE(demo->installation.read(path), before);
     QCOMPARE(limits()->cell(4, 1), QString("12")); // the edits stay on the page
+}
+
+void TestDeviceSettings::namesSharingLimitSectionsAreNotSaved_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // [device1]'s DeviceName as the file holds it
+    QTest::addColumn<QString>("shown");     // as the reading gives it
+    QTest::newRow("letter case") << QByteArray("PUMP") << "PUMP";
+    QTest::newRow("quoted, a blank before") << QByteArray("\" pump\"") << " pump";
+}
+
+void TestDeviceSettings::namesSharingLimitSectionsAreNotSaved()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    const QString path = "kelvora/surveillanceunits/Twins.ini";
+    demo->installation.write(path, "[general]\r\nNumberOf=2\r\n"
+                                   "[device0]\r\nDeviceName=Pump\r\nType=Temperature\r\nCaptionInterval=10\r\nAlarmModes=1\r\n"
+                                   "[device1]\r\nDeviceName=" + stored + "\r\nType=Moisture\r\nCaptionInterval=20\r\nAlarmModes=2\r\n"
+                                   + limitSection("Pump", 0, {"1", "8:00", "9:00", "10", "11"})
+                                   + limitSection("Pump", 1, {"2", "9:00", "10:00", "20", "21"}));
+    reopenConsole();
+    const QByteArray before = demo->installation.read(path);
+
+    // Each device is shown by its own record; the limits are the ones both names reach.
+    clickDevice("Twins", shown);
+    QCOMPARE(caption("LabelDeviceType"), QString("Moisture"));
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", "8:00", "9:00", "10", "11"}, {"2", "9:00", "10:00", "20", "21"}}));
+    typeIntoCell(limits(), 3, 1, "12");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts,
+             QStringList{QString("Unable to save \"%1\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
+                                 "[device1] carry device names that share its alarm limit sections; give each device a "
+                                 "name of its own.").arg(shown)});
+    QCOMPARE(demo->installation.read(path), before);
+}
+
+void TestDeviceSettings::refusedSaveWritesNothing()
+{
+    // Windows-1252: "\xFC" alone is no UTF-8.
+    const QString path = "kelvora/surveillanceunits/Cold.ini";
+    demo->installation.write(path, "[general]\nNumberOf=1\n[device0]\nDeviceName=K\xFChlraum\nType=Temperature\n"
+                                   "CaptionInterval=60\nAlarmModes=1\n"
+                                   "[K\xFChlraumLimits0]\npriority=1\nStarttime=0:00\nEndtime=1:00\nMinlimit=5\nMaxlimit=9\n");
+    reopenConsole();
+    const QByteArray before = demo->installation.read(path);
+    const ino_t inode = inodeOf(demo->installation.path(path));
+
+    clickDevice("Cold", QString::fromUtf8("K\xC3\xBChlraum"));
+    typeIntoCell(limits(), 3, 1, "12");
+    const QString beyondTheFile = QString::fromUtf8("60 \xE7\xA7\x92");
+    interval()->setFocus();
+    interval()->selectAll();
+    QTest::keyClicks(interval(), "60 ");
+    // A key that no ASCII key stands for, as a keyboard layout gives it.
+    QTest::sendKeyEvent(QTest::Click, interval(), Qt::Key_unknown, beyondTheFile.right(1), Qt::NoModifier);
+    QCOMPARE(interval()->text(), beyondTheFile);
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts, QStringList{QString("Unable to write to kelvora/surveillanceunits/Cold.ini: the file's "
+                                                  "character set cannot hold \"%1\"").arg(beyondTheFile)});
+    QCOMPARE(demo->installation.read(path), before);
+    QCOMPARE(inodeOf(demo->installation.path(path)), inode);
+    QCOMPARE(limits()->cell(3, 1), QString("12")); // the edits stay on the page
+
+    // The file is as the page showed it: the next save asks nothing.
+    interval()->setFocus();
+    interval()->selectAll();
+    QTest::keyClicks(interval(), "90");
+    QuestionBoxAnswer question("Cancel");
+    clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(question.texts, QStringList());
+    QCOMPARE(demo->box.texts.size(), 1);
+    QCOMPARE(demo->installation.read(path),
+             QByteArray(before).replace("Minlimit=5", "Minlimit=12").replace("CaptionInterval=60", "CaptionInterval=90"));
+}
+
+void TestDeviceSettings::untouchedValuesKeepTheirBytes()
+{
+    // Values that the reading strips of quotes and blanks or cuts to 2047 characters.
+    const QString path = "kelvora/surveillanceunits/Odd.ini";
+    const QByteArray longValue(2500, '7');
+    demo->installation.write(path, "[general]\nNumberOf=1\n[device0]\nDeviceName=Pump\nType=Temperature\n"
+                                   "CaptionInterval='60'\nAlarmModes=1\n"
+                                   "[PumpLimits0]\npriority=1\nStarttime=\" 6:00 \"\nEndtime = 18:00 \nMinlimit=5\n"
+                                   "Maxlimit=" + longValue + "\n");
+    reopenConsole();
+    const QByteArray before = demo->installation.read(path);
+
+    clickDevice("Odd", "Pump");
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", " 6:00 ", "18:00", "5", QString(2047, u'7')}}));
+    QCOMPARE(interval()->text(), QString("60"));
+    typeIntoCell(limits(), 3, 1, "12");
+    clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(demo->installation.read(path), QByteArray(before).replace("Minlimit=5", "Minlimit=12"));
+    // The page shows the file as it now is.
+    QCOMPARE(filledRows(limits()), (QList<QStringList>{{"1", " 6:00 ", "18:00", "12", QString(2047, u'7')}}));
 }
 
 void TestDeviceSettings::saveWithEmptyIntervalAndNoRows()

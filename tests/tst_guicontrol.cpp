@@ -2,6 +2,7 @@
 #include "support/Utf16Bytes.h"
 
 #include "store/GUIControl.h"
+#include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
 #include "store/StoreError.h"
 
@@ -73,6 +74,12 @@ private slots:
     void judgesTheCombinedSaveByTheFileItLeaves();
     void savesShownDevice_data();
     void savesShownDevice();
+    void refusedShownSaveWritesNothing_data();
+    void refusedShownSaveWritesNothing();
+    void refusesDevicesSharingLimitSections_data();
+    void refusesDevicesSharingLimitSections();
+    void savesOnlyWhatThePageChanged_data();
+    void savesOnlyWhatThePageChanged();
     void matchesPathsInAnyCase();
     void refusesNamesThatSeveralFilesMatch_data();
     void refusesNamesThatSeveralFilesMatch();
@@ -138,6 +145,52 @@ const QByteArray kHall =
     "\r\n"
     "[device3]\r\n"
     "DeviceName=Ignored\r\n";
+
+// The device as the settings page shows it: its record and its own alarm limits.
+TGUIControl::ShownDevice shownOnPage(const TGUIControl &control, const QString &unitFile, const QString &device)
+{
+    const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, device);
+    return reading.shownDevice(reading.shownAlarmLimits());
+}
+
+// A unit file Hall.ini of the given bytes and one of its devices as the
+// settings page shows it, for its saves.
+class ShownUnitDevice {
+public:
+    ShownUnitDevice(const QByteArray &content, const QString &device)
+    {
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
+        shown = shownOnPage(control, QStringLiteral("Hall.ini"), device);
+    }
+
+    TGUIControl::SaveResult save(const QStringList &values, const QString &interval) const
+    {
+        return control.SaveShownDevice(shown, values, interval, TGUIControl::ConflictCheck::Check);
+    }
+    QByteArray bytes() const { return sandbox.readUnit(QStringLiteral("Hall.ini")); }
+    // The file's inode: a save replaces the file by a new one.
+    ino_t inode() const
+    {
+        struct stat status {};
+        const QByteArray path = QFile::encodeName(sandbox.path(QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
+        return ::stat(path.constData(), &status) == 0 ? status.st_ino : 0;
+    }
+
+    ScratchInstallation sandbox{LineEnds::AsGiven, Start::EmptyConfiguration};
+    TGUIControl control;
+    TGUIControl::ShownDevice shown;
+};
+
+// A device whose values the reading strips of quotes and blanks or cuts to
+// its first 2047 characters, and whose count is written otherwise than as a
+// number is.
+const QByteArray kLongValue(2500, '9');
+const QByteArray kOddValues = "[general]\r\nNumberOf=1\r\n"
+                              "[device0]\r\nDeviceName=Pump\r\nCaptionInterval='60'\r\nAlarmModes=02\r\n"
+                              "[PumpLimits0]\r\npriority=1\r\nStarttime=\" 6:00 \"\r\nEndtime = 18:00 \r\nMinlimit=5\r\n"
+                              "Maxlimit=" + kLongValue + "\r\n"
+                              "[PumpLimits1]\r\npriority=2\r\nStarttime=18:00\r\nEndtime=\" 6:00 \"\r\nMinlimit=0\r\n"
+                              "Maxlimit=30\r\n";
 
 } // namespace
 
@@ -851,6 +904,7 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves_data()
                               "[FanLimits0]\r\npriority=caf\xE9\r\n";
     const QByteArray legacyStaying = QByteArray(legacy).replace("CaptionInterval", "Note=\xE9\r\nCaptionInterval");
     QTest::newRow("settings and interval") << kHall << false << "Pump" << twoRecords << "90";
+    QTest::newRow("line break in a limit") << kHall << false << "Pump" << QStringList{"1", "7:00", "19\n00", "-3", "35", "1"} << "90";
     QTest::newRow("interval unchanged") << kHall << false << "Door" << QStringList{"0"} << "5";
     QTest::newRow("no such device") << kHall << false << "Fan" << twoRecords << "90";
     QTest::newRow("no devices") << QByteArray("[general]\r\n") << false << "Pump" << twoRecords << "90";
@@ -904,7 +958,9 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
         control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), device, values, interval);
     });
     QCOMPARE(oneSave.second, twoSaves.second);
-    QCOMPARE(oneSave.first, twoSaves.first);
+    // Refused, the one save writes nothing, not even the settings that the
+    // first of the two saves wrote before the second refused.
+    QCOMPARE(oneSave.first, oneSave.second.isEmpty() ? twoSaves.first : content);
 }
 
 void TestGUIControl::judgesTheCombinedSaveByTheFileItLeaves()
@@ -952,7 +1008,7 @@ void TestGUIControl::savesShownDevice()
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl control;
-    const TGUIControl::ShownDevice shown = control.ReadDevice(QStringLiteral("Hall.ini"), door).shownDevice();
+    const TGUIControl::ShownDevice shown = shownOnPage(control, QStringLiteral("Hall.ini"), door);
     QCOMPARE(shown.section, QStringLiteral("device1"));
     sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
     const QStringList values = {"1", "2", "3", "4", "5", "1"};
@@ -968,6 +1024,145 @@ void TestGUIControl::savesShownDevice()
     control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), door, values, QStringLiteral("7"));
     QCOMPARE(saved, sandbox.readUnit(QStringLiteral("Hall.ini")));
     QVERIFY(saved != changed);
+}
+
+void TestGUIControl::refusedShownSaveWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("reason");
+    // Windows-1252: "\xFC" alone is no UTF-8.
+    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\nNote=K\xFChlraum\r\n"
+                              "CaptionInterval=60\r\nAlarmModes=1\r\n"
+                              "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=5\r\nMaxlimit=9\r\n";
+    const QStringList minlimitEdited = {"1", "0:00", "1:00", "12", "9", "1"};
+    QTest::newRow("line break in the interval")
+        << legacy << minlimitEdited << "6\n0" << "a value cannot hold a line break";
+    QTest::newRow("interval beyond the file's characters")
+        << legacy << minlimitEdited << "60 \u79d2" << "the file's character set cannot hold \"60 \u79d2\"";
+    QTest::newRow("line break in a limit")
+        << legacy << QStringList{"1", "0:00", "1:\n00", "12", "9", "1"} << "90" << "a value cannot hold a line break";
+    // The interval holds the only legacy byte: without it the file would read
+    // as UTF-8, and its "\xC3\xA9" otherwise.
+    QTest::newRow("file left to read otherwise")
+        << QByteArray(legacy).replace("K\xFChlraum", "\xC3\xA9").replace("CaptionInterval=60", "CaptionInterval=\xE9")
+        << minlimitEdited << "90" << "the change would alter how the file's other characters read";
+}
+
+void TestGUIControl::refusedShownSaveWritesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, values);
+    QFETCH(QString, interval);
+    QFETCH(QString, reason);
+    const ShownUnitDevice unit(content, QStringLiteral("Pump"));
+    const ino_t inode = unit.inode();
+    expectError<WriteError>([&] { unit.save(values, interval); },
+                            QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ") + reason);
+    QCOMPARE(unit.bytes(), content);
+    QCOMPARE(unit.inode(), inode);
+
+    // The file is still as the page showed it: a save of sound values is no
+    // conflict.
+    QCOMPARE(unit.save({"1", "0:00", "1:00", "12", "9", "1"}, unit.shown.record.value(3)), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.bytes(), QByteArray(content).replace("Minlimit=5", "Minlimit=12"));
+}
+
+void TestGUIControl::refusesDevicesSharingLimitSections_data()
+{
+    QTest::addColumn<QByteArray>("first"); // the DeviceName values of [device0] and [device1] as the file holds them
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("device"); // the device the page shows
+    QTest::addColumn<QString>("reason"); // empty: saved
+    const QString sharing = QStringLiteral("the sections [device0], [device1] carry device names that share its alarm "
+                                           "limit sections; give each device a name of its own");
+    QTest::newRow("same name, quoted") << QByteArray("Pump") << QByteArray("\"Pump\"") << "Pump"
+                                       << "the sections [device0], [device1] all carry that device name; give each "
+                                          "device a name of its own";
+    QTest::newRow("letter case") << QByteArray("Pump") << QByteArray("PUMP") << "PUMP" << sharing;
+    QTest::newRow("letter case, the other device") << QByteArray("Pump") << QByteArray("pUmP") << "Pump" << sharing;
+    QTest::newRow("blank before, quoted") << QByteArray("Pump") << QByteArray("\" Pump\"") << " Pump" << sharing;
+    QTest::newRow("tab before, quoted, letter case")
+        << QByteArray("'\tpump'") << QByteArray("Pump") << "Pump" << sharing;
+    QTest::newRow("non-ASCII letter case")
+        << QByteArray("K\xC3\xBChlraum") << QByteArray("K\xC3\x9CHLRAUM") << QString::fromUtf8("K\xC3\x9CHLRAUM")
+        << sharing;
+    QTest::newRow("legacy non-ASCII letter case")
+        << QByteArray("K\xFChlraum") << QByteArray("K\xDCHLRAUM") << QString::fromUtf8("K\xC3\xBChlraum") << sharing;
+    // Read, both are cut to their first 2047 characters.
+    QTest::newRow("long names differing in letter case")
+        << QByteArray(2047, 'p') + "ump" << QByteArray(2047, 'P') + "UMP!" << QString(2047, u'p') << sharing;
+    QTest::newRow("blank after, quoted") << QByteArray("Pump") << QByteArray("\"Pump \"") << "Pump" << QString();
+    QTest::newRow("another name") << QByteArray("Pump") << QByteArray("Pump1") << "Pump" << QString();
+}
+
+void TestGUIControl::refusesDevicesSharingLimitSections()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    const QByteArray content = "[general]\r\nNumberOf=2\r\n"
+                               "[device0]\r\nDeviceName=" + first + "\r\nCaptionInterval=10\r\nAlarmModes=1\r\n"
+                               "[device1]\r\nDeviceName=" + second + "\r\nCaptionInterval=20\r\nAlarmModes=1\r\n"
+                               "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=5\r\nMaxlimit=9\r\n";
+    const ShownUnitDevice unit(content, device);
+    const QStringList names = unit.control.GetDeviceNames(QStringLiteral("Hall.ini"));
+    const QString other = names.value(0) == device ? names.value(1) : names.value(0);
+    const QStringList otherLimits = unit.control.GetAlarmLimits(QStringLiteral("Hall.ini"), other);
+    const auto save = [&] { unit.save({"1", "0:00", "1:00", "12", "9", "1"}, QStringLiteral("90")); };
+    if (reason.isEmpty()) {
+        save();
+        QVERIFY(unit.bytes() != content);
+        QCOMPARE(unit.control.GetAlarmLimits(QStringLiteral("Hall.ini"), other), otherLimits);
+        return;
+    }
+    expectError<WriteError>(save, QStringLiteral("Unable to save \"%1\" to kelvora/surveillanceunits/Hall.ini: %2")
+                                      .arg(device, reason));
+    QCOMPARE(unit.bytes(), content);
+}
+
+void TestGUIControl::savesOnlyWhatThePageChanged_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QByteArray>("expected");
+    const QString shownLong(ProfileFile::kMaxValueLength, u'9');
+    const QStringList first = {"1", " 6:00 ", "18:00", "5", shownLong};
+    const QStringList second = {"2", "18:00", " 6:00 ", "0", "30"};
+    const QByteArray content = kOddValues;
+    QTest::newRow("nothing edited") << first + second + QStringList{"2"} << "60" << content;
+    QTest::newRow("one limit edited") << QStringList{"1", " 6:00 ", "18:00", "12", shownLong} + second + QStringList{"2"}
+                                      << "60" << QByteArray(content).replace("Minlimit=5", "Minlimit=12");
+    QTest::newRow("interval edited") << first + second + QStringList{"2"} << "90"
+                                     << QByteArray(content).replace("CaptionInterval='60'", "CaptionInterval=90");
+    QTest::newRow("last row left out") << first + QStringList{"1"} << "60"
+                                       << QByteArray(content).replace("AlarmModes=02", "AlarmModes=1");
+    // The second row moves up: where its values equal the first's, the lines stay.
+    QTest::newRow("first row left out")
+        << QStringList{"2", "18:00", " 6:00 ", "5", "30", "1"} << "60"
+        << QByteArray(content)
+               .replace("AlarmModes=02", "AlarmModes=1")
+               .replace("priority=1\r\nStarttime=\" 6:00 \"\r\nEndtime = 18:00 \r\nMinlimit=5\r\nMaxlimit=" + kLongValue,
+                        "priority=2\r\nStarttime=18:00\r\nEndtime =  6:00  \r\nMinlimit=5\r\nMaxlimit=30");
+    QTest::newRow("row added")
+        << first + second + QStringList{"3", "0:00", "1:00", "2", "3", "3"} << "60"
+        << QByteArray(content).replace("AlarmModes=02", "AlarmModes=3")
+               + "\r\n[PumpLimits2]\r\npriority=3\r\nStarttime=0:00\r\nendtime=1:00\r\nminlimit=2\r\nmaxlimit=3\r\n";
+}
+
+void TestGUIControl::savesOnlyWhatThePageChanged()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, interval);
+    QFETCH(QByteArray, expected);
+    const ShownUnitDevice unit(kOddValues, QStringLiteral("Pump"));
+    const ino_t inode = unit.inode();
+    QCOMPARE(unit.save(values, interval), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.bytes(), expected);
+    if (expected == kOddValues)
+        QCOMPARE(unit.inode(), inode); // nothing to write, so not even the same bytes are
 }
 
 void TestGUIControl::matchesPathsInAnyCase()

@@ -130,6 +130,12 @@ void TestProfileFile::readsValue()
     QStringList values{QStringLiteral("kept")};
     file.readStrings(found, twice, values);
     QCOMPARE(values, QStringList({QStringLiteral("kept"), read, read}));
+
+    // As the start of section names, the text read names what it names in
+    // any case and after blanks, and no longer text does.
+    QVERIFY(file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(read)));
+    QVERIFY(file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(QStringLiteral(" \t") + read.toUpper())));
+    QVERIFY(!file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(read + u'x')));
 }
 
 void TestProfileFile::readsSeveralKeys_data()
@@ -278,6 +284,8 @@ void TestProfileFile::foldsNumberedNames()
     const FoldedName whole(name + QString::number(number));
     QCOMPARE(numbered.view(), whole.view());
     QCOMPARE(numbered.hash(), whole.hash());
+    // The name as the start of the numbered one.
+    QCOMPARE(FoldedName::start(name).view().toByteArray() + QByteArray::number(number), numbered.view().toByteArray());
 }
 
 void TestProfileFile::hashesAsciiNamesAsFolded()
@@ -342,6 +350,10 @@ void TestProfileFile::capsLongValues()
     QCOMPARE(file.value(u"s", u"k"), expected);
     QVERIFY(file.readStringEquals(u"s", u"k", {}, expected));
     QVERIFY(stored == expected || !file.readStringEquals(u"s", u"k", {}, stored));
+    // A name that the value starts is the value as read, cut.
+    const ProfileFile::Section *section = file.findSection(u"s");
+    QVERIFY(file.readStringStartsNamesAs(section, FoldedName(u"k"), {}, FoldedName::start(expected)));
+    QVERIFY(stored == expected || !file.readStringStartsNamesAs(section, FoldedName(u"k"), {}, FoldedName::start(stored)));
 }
 
 void TestProfileFile::decodesCharacterSets_data()
@@ -367,7 +379,9 @@ void TestProfileFile::decodesCharacterSets()
 {
     QFETCH(QByteArray, value);
     QFETCH(QString, expected);
-    QCOMPARE(ProfileFile("[s]\r\nk=" + value + "\r\n").value(u"s", u"k"), expected);
+    const ProfileFile file("[s]\r\nk=" + value + "\r\n");
+    QCOMPARE(file.value(u"s", u"k"), expected);
+    QVERIFY(file.readStringStartsNamesAs(file.findSection(u"s"), FoldedName(u"k"), {}, FoldedName::start(expected)));
 }
 
 void TestProfileFile::edits_data()

@@ -26,6 +26,18 @@ FoldedName::FoldedName(QStringView name)
     name = withoutLeadingBlanks(name);
     while (!name.isEmpty() && isBlank(name.back().unicode()))
         name.chop(1);
+    fold(name);
+}
+
+FoldedName FoldedName::start(QStringView name)
+{
+    FoldedName result;
+    result.fold(withoutLeadingBlanks(name));
+    return result;
+}
+
+void FoldedName::fold(QStringView name)
+{
     if (name.size() > kShort) {
         setFolded(name.toString().toCaseFolded().toUtf8());
         return;

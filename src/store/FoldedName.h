@@ -17,6 +17,10 @@ public:
     // would be folded; a plain ASCII name is not copied into a string for it,
     // which matters where every device section is looked up.
     static FoldedName numbered(QStringView name, qint64 number);
+    // The name as the start of longer names (a device's name, which its
+    // sections' names continue): only the blanks before it are dropped, as
+    // the blanks after it are inside those names.
+    static FoldedName start(QStringView name);
 
     QByteArrayView view() const
     {
@@ -36,6 +40,7 @@ private:
     static constexpr qsizetype kShort = 64;
 
     FoldedName() = default;
+    void fold(QStringView trimmedName);
     void setFolded(QByteArray bytes);
 
     char shortName[kShort];

@@ -184,16 +184,32 @@ QStringList alarmLimits(const ConfigFile &unit, const QString &device, const QSt
     return limits;
 }
 
-// The numbers of every device section whose DeviceName equals the name exactly.
-QList<qint32> devicesNamed(const ConfigFile &unit, const QString &deviceName)
+// The device sections whose DeviceName reaches the alarm limit sections of
+// the name: as section names are looked up, names that differ only in letter
+// case or in the blanks before them name the same [<DeviceName>LimitsN].
+struct DevicesOfName {
+    QList<qint32> sharingLimits;
+    qint32 exact = -1;     // the first whose DeviceName is the name exactly
+    bool allExact = true; // whether every one of them is
+};
+
+DevicesOfName devicesOfName(const ConfigFile &unit, const QString &deviceName)
 {
-    QList<qint32> found;
+    DevicesOfName found;
     const qint32 count = recordCount(numberOf(unit.profile()), unit, kNumberOf);
     const FoldedName key(kDeviceName);
+    const FoldedName limitsStart = FoldedName::start(deviceName);
     ProfileFile::NumberedSections devices(unit.profile(), u"device");
-    for (qint32 k = 0; k < count; ++k)
-        if (unit.profile().readStringEquals(devices.find(k), key, {}, deviceName))
-            found << k;
+    for (qint32 k = 0; k < count; ++k) {
+        const ProfileFile::Section *section = devices.find(k);
+        if (!unit.profile().readStringStartsNamesAs(section, key, {}, limitsStart))
+            continue;
+        found.sharingLimits << k;
+        if (!unit.profile().readStringEquals(section, key, {}, deviceName))
+            found.allExact = false;
+        else if (found.exact < 0)
+            found.exact = k;
+    }
     return found;
 }
 
@@ -335,12 +351,6 @@ void writeChanges(const ConfigFile &file, const ProfileEditor &editor)
         replaceFile(file, editor.result());
 }
 
-// The file as it is now, read again after a write of this operation.
-ConfigFile reread(const ConfigFile &file)
-{
-    return ConfigFile(file.path, RegularFileReader::read(file.path).value_or(QByteArray()));
-}
-
 void setCaptionInterval(ProfileEditor &editor, const QString &device, const QString &interval)
 {
     editor.setValue(device, QStringLiteral("CaptionInterval"), interval);
@@ -356,46 +366,78 @@ std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
     }
 }
 
-// The writes of "Save new settings" into one reading of the unit file: the
-// settings as SaveDeviceSettings writes them into the device's section (none
-// where it is empty) and the interval as SaveCaptionInterval writes it there.
-// The file is judged once, as both writes leave it.
-void writeSettingsAndInterval(const ConfigFile &unit, const QString &device, const QString &deviceName,
-                              const QStringList &values, const QString &interval)
+// The unit file's content once the settings and then the interval (where one
+// is given) are written into the device's section, as SaveDeviceSettings and
+// SaveCaptionInterval write them; nothing where neither changes anything.
+// Every check runs here, before a byte is written: a save refused for either
+// value writes neither. The file is judged once, as both writes leave it.
+std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings,
+                                              const QString &device, const std::optional<QString> &interval)
 {
-    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
-    setDeviceSettings(settings, device, deviceName, values);
-    if (device.isEmpty()) {
-        writeChanges(unit, settings); // SaveCaptionInterval writes nothing then
-        return;
-    }
-    // A legacy file whose last non-ASCII byte the settings replace reads as
-    // UTF-8 afterwards, and SaveCaptionInterval would encode a non-ASCII
-    // interval so: the two writes are made one after the other there.
-    if (!TextEncoding::isAscii(interval) && unit.profile().encoding().kind() == TextEncoding::Kind::Windows1252
+    if (!interval)
+        return settings.hasChanges() ? std::optional(settings.result()) : std::nullopt;
+    // A legacy file whose last non-ASCII byte the settings replace is plain
+    // ASCII between the two writes, and SaveCaptionInterval would encode a
+    // non-ASCII interval as UTF-8 there: so it is written into that content.
+    if (!TextEncoding::isAscii(*interval) && unit.profile().encoding().kind() == TextEncoding::Kind::Windows1252
         && settings.hasChanges()) {
-        const std::optional<QByteArray> alone = resultUnlessRefused(settings);
-        if (alone
-            && TextEncoding::detect(QByteArrayView(*alone).sliced(unit.profile().contentBegin())).kind()
+        const std::optional<QByteArray> between = resultUnlessRefused(settings);
+        if (between
+            && TextEncoding::detect(QByteArrayView(*between).sliced(unit.profile().contentBegin())).kind()
                 != TextEncoding::Kind::Windows1252) {
-            replaceFile(unit, *alone);
-            const ConfigFile written = reread(unit);
-            ProfileEditor intervalEditor(written.profile(), ConfigPath::displayName(written.path));
-            setCaptionInterval(intervalEditor, device, interval);
-            writeChanges(written, intervalEditor);
-            return;
+            const ProfileFile parsed(*between);
+            ProfileEditor intervalEditor(parsed, ConfigPath::displayName(unit.path));
+            setCaptionInterval(intervalEditor, device, *interval);
+            return intervalEditor.result();
         }
     }
     ProfileEditor both = settings;
-    QByteArray bytes;
-    try {
-        setCaptionInterval(both, device, interval);
-        bytes = both.result();
-    } catch (const WriteError &) {
-        writeChanges(unit, settings); // the settings stay written, as SaveDeviceSettings wrote them
-        throw;
+    setCaptionInterval(both, device, *interval);
+    return both.result();
+}
+
+void writeSettingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings, const QString &device,
+                              const std::optional<QString> &interval)
+{
+    if (const std::optional<QByteArray> bytes = settingsAndInterval(unit, settings, device, interval))
+        replaceFile(unit, *bytes);
+}
+
+// Whether a key keeps its line in a save of the page: the page's value is
+// what it showed, and the file still holds that (after Overwrite it may not).
+bool keepsLine(const QString &value, const QString &shown, const QString &held)
+{
+    return value == shown && held == shown;
+}
+
+// The writes of "Save new settings" into device section k, whose record the
+// file holds as given, that differ from what the page showed: AlarmModes
+// where the number of records changes, each field of a record that differs
+// from the shown record of its number, and every field of a record beyond
+// those shown. Keys left alone keep their lines, also where the reading
+// strips quotes or blanks or cuts a long value.
+void setShownDeviceChanges(ProfileEditor &editor, const ConfigFile &unit, qint32 k, const QStringList &held,
+                           const TGUIControl::ShownDevice &shown, const QStringList &values)
+{
+    const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
+    const qsizetype records = (values.size() - 1) / fields;
+    const qsizetype shownRecords = shown.alarmLimits.size() / fields;
+    if (IntegerText::parse(values.last()) != std::optional<qint32>(qint32(shownRecords))
+        || held.value(4) != shown.record.value(4))
+        editor.setValue(numbered(QStringLiteral("device"), k), kAlarmModes, values.last());
+    const RecordReader reader(RecordDefinition::alarmLimit());
+    const RecordWriter writer(editor, RecordDefinition::alarmLimit());
+    for (qsizetype n = 0; n < records; ++n) {
+        QStringList heldLimits;
+        if (n < shownRecords)
+            reader.read(unit.profile(), reader.find(unit.profile(), shown.deviceName, n), heldLimits);
+        for (qsizetype field = 0; field < fields; ++field) {
+            const QString &value = values[n * fields + field];
+            if (n < shownRecords && keepsLine(value, shown.alarmLimits[n * fields + field], heldLimits[field]))
+                continue;
+            writer.writeField(shown.deviceName, n, field, value);
+        }
     }
-    replaceFile(unit, bytes);
 }
 
 // The alarm target file as a save finds it, or as the save will create it:
@@ -717,12 +759,12 @@ QStringList TGUIControl::DeviceReading::shownAlarmLimits() const
     return ::alarmLimits(file->unit, device, deviceName);
 }
 
-TGUIControl::ShownDevice TGUIControl::DeviceReading::shownDevice() const
+TGUIControl::ShownDevice TGUIControl::DeviceReading::shownDevice(const QStringList &alarmLimitsShown) const
 {
     if (firstDevice < 0)
         throw ListIndexError(listIndexMessage(2)); // no record, as the page reads its Type
     return ShownDevice{unitFileName, deviceName, numbered(QStringLiteral("device"), firstDevice),
-                       deviceFingerprint(file->unit, firstDevice, deviceName)};
+                       deviceFingerprint(file->unit, firstDevice, deviceName), record, alarmLimitsShown};
 }
 
 void TGUIControl::SaveDeviceSettings(const QString &unitName, const QString &deviceName,
@@ -742,7 +784,11 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(UnitFileName(unitName));
-    writeSettingsAndInterval(unit, lastDeviceSection(unit, deviceName), deviceName, values, interval);
+    const QString device = lastDeviceSection(unit, deviceName);
+    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
+    setDeviceSettings(settings, device, deviceName, values);
+    // SaveCaptionInterval writes nothing where no section carries the name.
+    writeSettingsAndInterval(unit, settings, device, device.isEmpty() ? std::nullopt : std::optional(interval));
 }
 
 TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, const QStringList &values,
@@ -751,29 +797,36 @@ TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, c
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
     const ConfigFile unit = readUnitFile(shown.unitFile);
-    const QList<qint32> named = devicesNamed(unit, shown.deviceName);
+    const DevicesOfName named = devicesOfName(unit, shown.deviceName);
     const auto refuse = [&](const QString &reason) {
         throw WriteError(QStringLiteral("Unable to save \"%1\" to %2: %3")
                              .arg(shown.deviceName, ConfigPath::displayName(unit.path), reason));
     };
     // Saved to one of them, the alarm limit records named after the device
     // would change the other one's too.
-    if (named.size() > 1) {
+    if (named.sharingLimits.size() > 1) {
         QStringList sections;
-        for (const qint32 k : named)
+        for (const qint32 k : named.sharingLimits)
             sections << u'[' + numbered(QStringLiteral("device"), k) + u']';
-        refuse(QStringLiteral("the sections %1 all carry that device name; give each device a name of its own")
+        refuse((named.allExact ? QStringLiteral("the sections %1 all carry that device name; give each device a name "
+                                                "of its own")
+                               : QStringLiteral("the sections %1 carry device names that share its alarm limit "
+                                                "sections; give each device a name of its own"))
                    .arg(sections.join(QStringLiteral(", "))));
     }
     if (check == ConflictCheck::Check) {
-        if (named.isEmpty() || numbered(QStringLiteral("device"), named.first()) != shown.section
-            || deviceFingerprint(unit, named.first(), shown.deviceName) != shown.fingerprint)
+        if (named.exact < 0 || numbered(QStringLiteral("device"), named.exact) != shown.section
+            || deviceFingerprint(unit, named.exact, shown.deviceName) != shown.fingerprint)
             return SaveResult::Conflict;
-    } else if (named.isEmpty()) {
+    } else if (named.exact < 0) {
         refuse(QStringLiteral("no device section carries that device name any more"));
     }
-    writeSettingsAndInterval(unit, numbered(QStringLiteral("device"), named.first()), shown.deviceName, values,
-                             interval);
+    const QString device = numbered(QStringLiteral("device"), named.exact);
+    const QStringList held = deviceRecord(unit, named.exact);
+    ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
+    setShownDeviceChanges(settings, unit, named.exact, held, shown, values);
+    const bool intervalKept = keepsLine(interval, shown.record.value(3), held.value(3));
+    writeSettingsAndInterval(unit, settings, device, intervalKept ? std::nullopt : std::optional(interval));
     return SaveResult::Saved;
 }
 

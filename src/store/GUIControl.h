@@ -84,12 +84,15 @@ public:
     // (the listing's entry), its name, its section, and a digest of what the
     // page shows of it (that section's record and the alarm limit records
     // named after it), by which its save tells whether another program has
-    // changed them since.
+    // changed them since. Its save writes only what differs from the record
+    // and the alarm limit records that the page showed.
     struct ShownDevice {
         QString unitFile;
         QString deviceName;
         QString section;
         QByteArray fingerprint;
+        QStringList record;      // as deviceDatas reads it
+        QStringList alarmLimits; // as shownAlarmLimits reads them; none where the page shows none
     };
 
     // GetDeviceDatas and GetAlarmLimits of one device from one reading of its
@@ -102,10 +105,11 @@ public:
         QStringList alarmLimits() const;
         // The record's device (the first of the name) alone, as the page shows
         // it: its alarm limits by its own AlarmModes, which alarmLimits takes
-        // from the last device of the name, and the device the page then
-        // shows. Both throw where alarmLimits would; shownDevice needs a record.
+        // from the last device of the name (throws where alarmLimits would),
+        // and the device the page then shows, with the alarm limits it shows
+        // of it (shownAlarmLimits, or none). shownDevice needs a record.
         QStringList shownAlarmLimits() const;
-        ShownDevice shownDevice() const;
+        ShownDevice shownDevice(const QStringList &alarmLimitsShown) const;
 
     private:
         friend class TGUIControl;
@@ -121,22 +125,28 @@ public:
     void SaveDeviceSettings(const QString &unitName, const QString &deviceName, const QStringList &values) const;
     void SaveCaptionInterval(const QString &unitName, const QString &deviceName, const QString &interval) const;
     // The writes of SaveDeviceSettings and then of SaveCaptionInterval, made
-    // as one operation: the file is read, replaced and flushed to disk once.
-    // Values are encoded as the two saves would encode them. The file is judged
-    // as it ends up: where the settings alone would leave a legacy file whose
-    // characters read otherwise, and the interval replaces the bytes that
-    // caused it, the two saves refuse but this one writes a sound file.
+    // as one operation: the file is read, replaced and flushed to disk once,
+    // or, where either write is refused, not at all. Values are encoded as the
+    // two saves would encode them. The file is judged as it ends up: where the
+    // settings alone would leave a legacy file whose characters read
+    // otherwise, and the interval replaces the bytes that caused it, the two
+    // saves refuse but this one writes a sound file.
     void SaveDeviceSettingsAndInterval(const QString &unitName, const QString &deviceName,
                                        const QStringList &values, const QString &interval) const;
 
     // "Save new settings" for the device the page shows: the values (as
     // SaveDeviceSettings takes them) and the interval go to its section and
     // its alarm limit records in one operation, as SaveDeviceSettingsAndInterval
-    // makes it. Refused (StoreError), nothing written, where another section
-    // carries the device's name too, or, on Overwrite, none does. With Check,
-    // where what the file holds for the device differs from the fingerprint
-    // (another program changed it since it was shown), nothing is written
-    // and Conflict comes back. Other devices and other keys are no conflict.
+    // makes it, except that a key whose value is what the page showed, and
+    // what the file still holds, keeps its line: records are compared with
+    // the shown ones by number, and AlarmModes is written where the number of
+    // records changes. Refused (StoreError), nothing written, where another
+    // section carries a device name that reaches the same alarm limit sections
+    // (names that differ only in letter case or in blanks before them), or,
+    // on Overwrite, no section carries the device's name. With Check, where
+    // what the file holds for the device differs from the fingerprint (another
+    // program changed it since it was shown), nothing is written and Conflict
+    // comes back. Other devices and other keys are no conflict.
     SaveResult SaveShownDevice(const ShownDevice &device, const QStringList &values, const QString &interval,
                                ConflictCheck check) const;
 };

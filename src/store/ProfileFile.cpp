@@ -292,6 +292,22 @@ bool ProfileFile::readStringEquals(const Section *section, const FoldedName &key
     return true;
 }
 
+bool ProfileFile::readStringStartsNamesAs(const Section *section, const FoldedName &key, QStringView defaultValue,
+                                          const FoldedName &start) const
+{
+    const std::optional<QByteArrayView> stored = storedValue(section, key);
+    if (!stored)
+        return FoldedName::start(defaultValue).view() == start.view();
+    // A value short of the length limit reads whole, so its bytes compare as
+    // a name in the file does; a longer one is cut first.
+    if (stored->size() > kMaxValueLength)
+        return FoldedName::start(text(*stored)).view() == start.view();
+    QByteArrayView raw = *stored;
+    while (!raw.isEmpty() && NameCharacters::isBlank(raw.front()))
+        raw = raw.sliced(1);
+    return nameMatches(raw, start.view());
+}
+
 ProfileFile::NumberedSections::NumberedSections(const ProfileFile &profile, QStringView sectionName)
     : file(profile), name(sectionName)
 {

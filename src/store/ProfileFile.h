@@ -64,6 +64,11 @@ public:
     QString readString(const Section *section, const FoldedName &key, const QString &defaultValue) const;
     bool readStringEquals(const Section *section, const FoldedName &key, QStringView defaultValue,
                           QStringView expected) const;
+    // Whether readString's text starts section names as the name given
+    // (FoldedName::start) does: whether names that go on alike after each
+    // name the same sections. Makes no string for the common case either.
+    bool readStringStartsNamesAs(const Section *section, const FoldedName &key, QStringView defaultValue,
+                                 const FoldedName &start) const;
     // A key to read and what it reads as when absent.
     struct KeyRead {
         const FoldedName &key;

@@ -9,14 +9,14 @@ RecordWriter::RecordWriter(ProfileEditor &editor, const RecordDefinition &defini
 
 qsizetype RecordWriter::write(const QString &owner, qint64 n, std::span<const QString> values) const
 {
-    const size_t count = std::min(definition.fields().size(), values.size());
-    for (size_t k = 0; k < count; ++k)
-        writeField(owner, n, qsizetype(k), values[k]);
-    return qsizetype(count);
+    const qsizetype count = std::min(definition.fieldCount(), qsizetype(values.size()));
+    for (qsizetype k = 0; k < count; ++k)
+        writeField(owner, n, k, values[size_t(k)]);
+    return count;
 }
 
-void RecordWriter::writeField(const QString &owner, qint64 n, qsizetype k, const QString &value) const
+void RecordWriter::writeField(const QString &owner, qint64 n, qsizetype field, const QString &value) const
 {
-    const RecordField &field = definition.fields()[size_t(k)];
-    editor.setValue(definition.writtenSectionName(field, owner, n), QString(field.writtenKey), value);
+    const RecordField &written = definition.fields()[size_t(field)];
+    editor.setValue(definition.writtenSectionName(written, owner, n), QString(written.writtenKey), value);
 }

@@ -17,8 +17,8 @@ public:
     // field after the other. Returns how many fields were written: fewer than
     // the record has where the values run out.
     qsizetype write(const QString &owner, qint64 n, std::span<const QString> values) const;
-    // The value into field k of record n of an owner alone.
-    void writeField(const QString &owner, qint64 n, qsizetype k, const QString &value) const;
+    // One field of that record, by its index in record order.
+    void writeField(const QString &owner, qint64 n, qsizetype field, const QString &value) const;
 
 private:
     ProfileEditor &editor;

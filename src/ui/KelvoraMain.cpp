@@ -271,15 +271,17 @@ void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceNa
     const QString type = record.value(2);
     CaptionLabel::setCaption(ui->LabelDeviceType, type);
     ui->EditDeviceCaptureInterval->setText(record.value(3));
+    QStringList limits;
     if (type == cameraType) {
         HideAlarmLimitsStringGrid();
     } else {
         ShowAlarmLimitsStringGrid();
         // The limits of the record's own device: a twin of its name must not
         // lend it its count.
-        PutAlarmLimitToStringGrid(device.shownAlarmLimits());
+        limits = device.shownAlarmLimits();
+        PutAlarmLimitToStringGrid(limits);
     }
-    shownDevice = device.shownDevice();
+    shownDevice = device.shownDevice(limits);
 }
 
 void TForm1::emptyDeviceSettingsPage()
