@@ -319,7 +319,7 @@ QString listIndexMessage(qsizetype index)
 void replaceFile(const ConfigFile &file, const QByteArray &bytes)
 {
     std::future<void> replacing = std::async(std::launch::async | std::launch::deferred,
-                                             [&] { FileReplacer().replace(file.path, bytes); });
+                                             [&] { FileReplacer().replace(file.path, bytes, file.profile().bytes()); });
     recentParse().of(bytes);
     replacing.get();
 }
