@@ -125,6 +125,21 @@ void syncDirectory(const QByteArray &dir)
     }
 }
 
+// Makes a file under the first of the names that nameOf(attempt) gives that
+// is not taken: the name, or nothing with errno set.
+template <typename NameOf, typename Make>
+std::optional<QByteArray> underFreeName(NameOf nameOf, Make make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = nameOf(attempt);
+        if (make(name))
+            return name;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // A new file in a directory, removed again unless it was handed over.
 class TemporaryFile {
 public:
@@ -181,35 +196,31 @@ public:
     void handOver() { name.clear(); }
 
 private:
+    QByteArray randomName(int) const { return directory + '/' + TemporaryFileName::random().toLatin1(); }
+
     int createNamed(mode_t mode)
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate = directory + '/' + TemporaryFileName::random().toLatin1();
-            const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                name = candidate;
-                return fd;
-            }
-            if (errno != EEXIST)
-                return -1;
-        }
-        return -1;
+        int fd = -1;
+        const std::optional<QByteArray> made =
+            underFreeName([this](int attempt) { return randomName(attempt); }, [&](const QByteArray &candidate) {
+                fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+                return fd >= 0;
+            });
+        name = made.value_or(QByteArray());
+        return fd;
     }
 
     // Named by a link, which never replaces a file.
     void giveName()
     {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate = directory + '/' + TemporaryFileName::random().toLatin1();
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
-                name = candidate;
-                return;
-            }
-            if (errno != EEXIST)
-                refuse(systemError());
-        }
-        refuse(systemError(EEXIST));
+        const std::optional<QByteArray> linked =
+            underFreeName([this](int attempt) { return randomName(attempt); }, [&](const QByteArray &candidate) {
+                return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0;
+            });
+        if (!linked)
+            refuse(systemError());
+        name = *linked;
     }
 
     QByteArray directory;
@@ -243,16 +254,18 @@ QString keepCopy(const Target &target, const QByteArray &bytes)
 {
     const QString fileName = NativeFileName::decode(QByteArrayView(target.path).sliced(target.path.lastIndexOf('/') + 1));
     const mode_t mode = target.status ? target.status->st_mode & 0666 : 0600;
-    QByteArray copy;
+    QString kept;
     int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const QString name = TemporaryFileName::keptCopy(fileName, attempt);
-        copy = target.dir + '/' + NativeFileName::encode(name);
-        fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            refuse(systemError());
-    }
-    if (fd < 0)
+    const std::optional<QByteArray> copy = underFreeName(
+        [&](int attempt) {
+            kept = TemporaryFileName::keptCopy(fileName, attempt);
+            return target.dir + '/' + NativeFileName::encode(kept);
+        },
+        [&](const QByteArray &candidate) {
+            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            return fd >= 0;
+        });
+    if (!copy)
         refuse(systemError());
     try {
         writeAll(fd, bytes);
@@ -261,12 +274,11 @@ QString keepCopy(const Target &target, const QByteArray &bytes)
     } catch (const Refusal &) {
         if (fd >= 0)
             ::close(fd);
-        ::unlink(copy.constData());
+        ::unlink(copy->constData());
         throw;
     }
     syncDirectory(target.dir);
-    return target.folderShown + u'/'
-        + NativeFileName::forDisplay(NativeFileName::decode(QByteArrayView(copy).sliced(target.dir.size() + 1)));
+    return target.folderShown + u'/' + NativeFileName::forDisplay(kept);
 }
 
 // After a rename that failed with refused and left no file: the bytes read
