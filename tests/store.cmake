@@ -14,8 +14,8 @@ kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp support/Utf16Bytes.h 
 add_library(kelvora_permission_bits STATIC support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
 target_include_directories(kelvora_permission_bits PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_permission_bits PRIVATE kelvora_warnings)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp support/Utf16Bytes.h
-    LIBS kelvora_store kelvora_permission_bits kelvora_scratch_installation)
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp support/Utf16Bytes.h support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_store kelvora_permission_bits kelvora_scratch_installation kelvora_access_rights)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process
 # that the test kills, or whose file size it limits.

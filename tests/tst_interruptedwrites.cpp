@@ -1,4 +1,5 @@
 #include "support/ScratchInstallation.h"
+#include "support/FileAge.h"
 #include "support/FileSizeLimitedSave.h"
 #include "support/KillableWriters.h"
 #include "support/KnownSaveStates.h"
@@ -8,6 +9,7 @@
 #include "support/SyscallTrace.h"
 
 #include "store/GUIControl.h"
+#include "store/StaleTemporaryFiles.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -21,7 +23,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,22 +129,6 @@ QString describe(const Files &files)
     return QStringLiteral("settings %1, interval %2, target %3").arg(files.settings).arg(files.interval).arg(files.target);
 }
 
-// Keeps a lock on a file as a live writer does on its temporary file.
-class LockedFile {
-public:
-    explicit LockedFile(const QString &path)
-        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
-    {
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-            qFatal("cannot lock %s", qPrintable(path));
-    }
-    ~LockedFile() { ::close(fd); }
-    LockedFile(const LockedFile &) = delete;
-    LockedFile &operator=(const LockedFile &) = delete;
-
-private:
-    int fd;
-};
 
 // The saves whose system calls are traced, on a disk with room and on a full
 // one. A row names the file that its save replaces, not the store call, so
@@ -329,8 +314,8 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
 
         const QString problems = strayFiles(sandbox, true);
         QVERIFY2(problems.isEmpty(), qPrintable(when + problems));
-        // A writer sweeps what those before it left, so a new leftover is
-        // the file it was writing when it was killed.
+        // A new leftover is the file that the writer was writing when it was
+        // killed.
         const QStringList before = leftovers;
         leftovers = LeftoverFiles::inConfiguration();
         killsLeavingFile += std::any_of(leftovers.cbegin(), leftovers.cend(),
@@ -350,7 +335,10 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")),
              KnownSaveStates::targetCount(files.target).toInt());
 
-    // The next saves sweep away what the killed writers left behind.
+    // Once nobody has touched them for long enough, the next saves sweep
+    // away what the killed writers left behind.
+    for (const QString &path : LeftoverFiles::inConfiguration())
+        QVERIFY(makeUntouchedFor(path, StaleTemporaryFiles::kUntouchedMinutes + 1));
     const int next = (files.settings + 1) % KnownSaveStates::kCount;
     for (const KnownSaveStates::Kind kind : {KnownSaveStates::Kind::DeviceSettings, KnownSaveStates::Kind::AlarmTarget})
         KnownSaveStates::make(control, {kind, next});
@@ -430,33 +418,42 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
+    // For how long nobody has written it.
+    QTest::addColumn<int>("minutes");
     QTest::addColumn<bool>("removed");
     // Beside the alarm target file, which a target save writes, instead of
     // beside the unit file, which an interval save writes.
     QTest::addColumn<bool>("besideTarget");
-    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << true << false;
+    // A live writer closes its temporary file before the rename, so nothing
+    // but its age tells it from a dead writer's.
+    const int stale = StaleTemporaryFiles::kUntouchedMinutes + 1;
+    const int live = StaleTemporaryFiles::kUntouchedMinutes - 1;
+    QTest::newRow("left by a dead writer") << ".kelvora-write-AbCdEf" << "file" << stale << true << false;
     QTest::newRow("left by a dead writer, beside the alarm target file")
-        << ".kelvora-write-AbCdEf" << "file" << true << true;
-    QTest::newRow("a live writer's, locked, beside the alarm target file")
-        << ".kelvora-write-AbCdEf" << "locked file" << false << true;
-    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << true << false;
-    QTest::newRow("a live writer's, locked") << ".kelvora-write-AbCdEf" << "locked file" << false << false;
-    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << false << false;
-    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << false << false;
-    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << false << false;
-    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << false << false;
-    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << false << false;
-    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << false << false;
-    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << false << false;
-    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << false << false;
-    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << false << false;
-    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << false << false;
+        << ".kelvora-write-AbCdEf" << "file" << stale << true << true;
+    QTest::newRow("a live writer's, beside the alarm target file")
+        << ".kelvora-write-AbCdEf" << "file" << 0 << false << true;
+    QTest::newRow("left by a dead writer, digits") << ".kelvora-write-a1B2c3" << "file" << stale << true << false;
+    QTest::newRow("a live writer's") << ".kelvora-write-AbCdEf" << "file" << 0 << false << false;
+    QTest::newRow("a live writer's, slow") << ".kelvora-write-AbCdEf" << "file" << live << false << false;
+    QTest::newRow("name too short") << ".kelvora-write-AbCdE" << "file" << stale << false << false;
+    QTest::newRow("name too long") << ".kelvora-write-AbCdEfG" << "file" << stale << false << false;
+    QTest::newRow("name with an extension") << ".kelvora-write-AbCdEf.ini" << "file" << stale << false << false;
+    QTest::newRow("name with a stray character") << ".kelvora-write-AbC-Ef" << "file" << stale << false << false;
+    QTest::newRow("name in other letter case") << ".Kelvora-Write-AbCdEf" << "file" << stale << false << false;
+    QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << "file" << stale << false << false;
+    QTest::newRow("copy kept by a failed save") << ".kelvora-kept-Hall.ini" << "file" << stale << false << false;
+    QTest::newRow("directory") << ".kelvora-write-AbCdEf" << "directory" << stale << false << false;
+    QTest::newRow("link to a file") << ".kelvora-write-AbCdEf" << "link" << stale << false << false;
+    QTest::newRow("file with a second name") << ".kelvora-write-AbCdEf" << "hard link" << stale << false << false;
+    QTest::newRow("named pipe") << ".kelvora-write-AbCdEf" << "pipe" << stale << false << false;
 }
 
 void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
+    QFETCH(int, minutes);
     QFETCH(bool, removed);
     QFETCH(bool, besideTarget);
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
@@ -464,7 +461,6 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     const QString dir = besideTarget ? kConfigDir : kUnitDir;
     const QString path = dir + u'/' + name;
     const QByteArray elsewhere = "[general]\r\nNumberOf=";
-    std::optional<LockedFile> lock;
     if (kind == u"directory") {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == u"link") {
@@ -476,9 +472,8 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
         sandbox.write(path, elsewhere);
         if (kind == u"hard link")
             QCOMPARE(::link(QFile::encodeName(path).constData(), "elsewhere.ini"), 0);
-        if (kind == u"locked file")
-            lock.emplace(path);
     }
+    QVERIFY(makeUntouchedFor(path, minutes));
 
     const TGUIControl control;
     const KnownSaveStates::Save save{besideTarget ? KnownSaveStates::Kind::AlarmTarget
@@ -488,7 +483,7 @@ void TestInterruptedWrites::removesOnlyStaleTemporaryFiles()
     QCOMPARE(sandbox.read(kAlarmTarget), Files{}.after(save).alarmTargetFile());
     const QFileInfo left(path);
     QCOMPARE(left.exists() || left.isSymLink(), !removed);
-    if (kind == u"file" || kind == u"locked file" || kind == u"hard link")
+    if (kind == u"file" || kind == u"hard link")
         QCOMPARE(sandbox.read(path), removed ? QByteArray("<absent>") : elsewhere);
     if (kind == u"link" || kind == u"hard link")
         QCOMPARE(sandbox.read(QStringLiteral("elsewhere.ini")), elsewhere);
@@ -516,6 +511,8 @@ void TestInterruptedWrites::listsNoTemporaryFileAsUnit_data()
         << ".kelvora-write-AbCdEf.ini" << QStringList{".kelvora-write-AbCdEf.ini", "Hall.ini"};
     QTest::newRow("name without the dot") << "kelvora-write-AbCdEf" << QStringList{"Hall.ini", "kelvora-write-AbCdEf"};
     QTest::newRow("other hidden file") << ".hidden" << QStringList{".hidden", "Hall.ini"};
+    QTest::newRow("copy kept by a failed save") << ".kelvora-kept-Office.ini" << QStringList{"Hall.ini"};
+    QTest::newRow("prefix of a kept copy alone") << ".kelvora-kept-" << QStringList{".kelvora-kept-", "Hall.ini"};
 }
 
 void TestInterruptedWrites::listsNoTemporaryFileAsUnit()

@@ -1,7 +1,9 @@
+#include "support/OtherUser.h"
 #include "support/ScratchInstallation.h"
 #include "support/PermissionBitsEnforced.h"
 #include "support/Utf16Bytes.h"
 
+#include "store/FileReplacer.h"
 #include "store/GUIControl.h"
 #include "store/NativeFileName.h"
 #include "store/StoreError.h"
@@ -12,15 +14,30 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <acl/libacl.h>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // Each test starts from an empty configuration and writes its files byte for byte.
 using LineEnds = ScratchInstallation::LineEnds;
 using Start = ScratchInstallation::Start;
+
+// What a rename that fails does first, as file systems and their clients do.
+enum class FailingRename {
+    Refuses,             // a local file system: the file stays
+    RemovesFile,         // an SMB client (smbnetfs): the file is gone; the next rename works
+    RemovesFileAlways,   // the same, and every rename after it fails too
+    OtherSaveLands,      // another console's save replaces the file, then this one's fails
+    OtherSaveFillsGap,   // the file is gone, and another console's save lands before it is put back
+    MadeAfterAll,        // the rename is made, yet reports a failure
+};
+Q_DECLARE_METATYPE(FailingRename)
 
 // What the saves do to files on disk, and how the store meets bad files.
 class TestStoreFiles : public QObject {
@@ -38,6 +55,12 @@ private slots:
     void writesBesideFileOnOtherFileSystem();
     void needsOnlyTheFilesOwnDirectoryWritable_data();
     void needsOnlyTheFilesOwnDirectoryWritable();
+    void checksTheFileAfterAFailedReplacement_data();
+    void checksTheFileAfterAFailedReplacement();
+    void keepsTheRightsOfSharedFiles_data();
+    void keepsTheRightsOfSharedFiles();
+    void createsFilesAsTheFolderSays_data();
+    void createsFilesAsTheFolderSays();
     void keepsLegacyCharacters();
     void refusesCharactersTheFileCannotHold();
     void readsBadFiles_data();
@@ -54,9 +77,43 @@ namespace {
 const QByteArray kUnit = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\nAlarmModes=1\r\n"
                          "[PumpLimits0]\r\npriority=1\r\n";
 
+// The operator who saves in the rights tests: another member of the
+// operators' group, whom the system does not know.
+constexpr uid_t kOperator = 4242;
+
 QStringList kelvoraEntries()
 {
     return QDir(QStringLiteral("kelvora")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Sets an access list given as short text; false with errno set where the
+// file system refuses.
+bool setAccessList(const char *path, acl_type_t type, const char *text)
+{
+    const acl_t acl = acl_from_text(text);
+    const bool set = acl && acl_set_file(path, type, acl) == 0;
+    const int error = errno;
+    acl_free(acl);
+    errno = error;
+    return set;
+}
+
+// A file's access list as short text with numbers for names ("u::rw-,g::r--,o::r--").
+QString accessListOf(const char *path)
+{
+    const acl_t acl = acl_get_file(path, ACL_TYPE_ACCESS);
+    char *const text = acl ? acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS) : nullptr;
+    const QString list = text ? QString::fromLatin1(text) : QStringLiteral("<none>");
+    acl_free(text);
+    acl_free(acl);
+    return list;
+}
+
+QByteArray attribute(const char *path, const char *name)
+{
+    char value[256];
+    const ssize_t size = ::getxattr(path, name, value, sizeof value);
+    return size < 0 ? QByteArray("<absent>") : QByteArray(value, size);
 }
 
 } // namespace
@@ -236,10 +293,12 @@ void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable_data()
         << "target" << "kelvora" << target << targetSaved << QString();
     QTest::newRow("device settings, unit directory read-only")
         << "settings" << "kelvora/surveillanceunits" << hall << kUnit
-        << QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: Permission denied");
+        << QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the folder kelvora/surveillanceunits "
+                          "is read-only for you; a save replaces the file and must create a file beside it");
     QTest::newRow("alarm target, config directory read-only")
         << "target" << "kelvora/config" << target << targetBefore
-        << QStringLiteral("Unable to write to kelvora/config/AlarmTarget.ini: Permission denied");
+        << QStringLiteral("Unable to write to kelvora/config/AlarmTarget.ini: the folder kelvora/config is read-only "
+                          "for you; a save replaces the file and must create a file beside it");
 }
 
 void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable()
@@ -279,6 +338,234 @@ void TestStoreFiles::needsOnlyTheFilesOwnDirectoryWritable()
     QCOMPARE(sandbox.read(file), after);
     QCOMPARE(kelvoraEntries(), (QStringList{"config", "surveillanceunits"}));
     QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestStoreFiles::checksTheFileAfterAFailedReplacement_data()
+{
+    QTest::addColumn<FailingRename>("failing");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QByteArray>("after"); // "<absent>": no file
+    QTest::addColumn<QString>("kept");     // the copy that keeps the old bytes, if any
+    QTest::addColumn<QString>("message");  // empty: saved
+
+    const QByteArray saved = QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2");
+    const QByteArray other = "[general]\r\nNumberOf=0\r\n";
+    const QString refused = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the share refused to "
+                                           "replace it (Device or resource busy)");
+    QTest::newRow("refused, the file kept") << FailingRename::Refuses << true << kUnit << QString()
+                                            << "Unable to write to kelvora/surveillanceunits/Hall.ini: Device or resource busy";
+    QTest::newRow("refused, the file removed") << FailingRename::RemovesFile << true << kUnit << QString()
+                                               << refused + "; the file was put back as it was";
+    QTest::newRow("refused, the file removed, and refused again")
+        << FailingRename::RemovesFileAlways << true << QByteArray("<absent>") << ".kelvora-kept-Hall.ini"
+        << refused + " and removed it; it could not be put back (Device or resource busy), so its content is kept in "
+                     "kelvora/surveillanceunits/.kelvora-kept-Hall.ini";
+    QTest::newRow("refused after another console's save") << FailingRename::OtherSaveLands << true << other << QString()
+        << refused + "; it now holds other bytes than the save read (perhaps another console's save), which were kept";
+    QTest::newRow("refused, the file removed, and another console's save in its place")
+        << FailingRename::OtherSaveFillsGap << true << other << QString()
+        << refused + " and removed it; another save put a file in its place meanwhile, which was kept";
+    QTest::newRow("made, though reported as failed") << FailingRename::MadeAfterAll << true << saved << QString()
+                                                      << QString();
+    QTest::newRow("refused, no file before") << FailingRename::RemovesFile << false << QByteArray("<absent>")
+                                             << QString()
+                                             << "Unable to write to kelvora/surveillanceunits/Hall.ini: Device or resource busy";
+}
+
+void TestStoreFiles::checksTheFileAfterAFailedReplacement()
+{
+    // A save never ends with the file missing: where the rename that should
+    // replace it fails and takes the file with it, the bytes that the save
+    // read go back, or into a copy beside it that the listing leaves out.
+    QFETCH(FailingRename, failing);
+    QFETCH(bool, fileThere);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, kept);
+    QFETCH(QString, message);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QByteArray other = "[general]\r\nNumberOf=0\r\n";
+    if (fileThere) {
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+        QCOMPARE(::chmod("kelvora/surveillanceunits/Hall.ini", 0640), 0);
+    }
+    const auto otherSave = [&](const QByteArray &to) {
+        QFile file(QFile::decodeName(to));
+        return file.open(QIODevice::WriteOnly) && file.write(other) == other.size();
+    };
+    int renames = 0;
+    const FileReplacer replacer([&](const QByteArray &from, const QByteArray &to, bool replaceExisting) {
+        const bool first = renames++ == 0;
+        if (failing == FailingRename::MadeAfterAll) {
+            ::rename(from.constData(), to.constData());
+            errno = EIO;
+            return -1;
+        }
+        if (!first && failing != FailingRename::RemovesFileAlways) {
+            if (failing == FailingRename::OtherSaveFillsGap && !otherSave(to))
+                qFatal("the other save failed");
+            return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                               replaceExisting ? 0 : RENAME_NOREPLACE);
+        }
+        if (failing == FailingRename::OtherSaveLands) {
+            if (!otherSave(to))
+                qFatal("the other save failed");
+        } else if (failing != FailingRename::Refuses) {
+            ::unlink(to.constData());
+        }
+        errno = EBUSY;
+        return -1;
+    });
+    QString refused;
+    try {
+        replacer.replace(QStringLiteral("kelvora/surveillanceunits/Hall.ini"),
+                         QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2"),
+                         fileThere ? std::optional<QByteArray>(kUnit) : std::nullopt);
+    } catch (const WriteError &error) {
+        refused = error.message();
+    }
+    QCOMPARE(refused, message);
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), after);
+    struct stat status {};
+    if (after != "<absent>" && after != other) {
+        QCOMPARE(::stat("kelvora/surveillanceunits/Hall.ini", &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    }
+    // Nothing else is left there, and the listing shows no kept copy.
+    QStringList entries;
+    if (!kept.isEmpty())
+        entries << kept;
+    if (after != "<absent>")
+        entries << QStringLiteral("Hall.ini");
+    QCOMPARE(sandbox.unitDirectory(), entries);
+    if (!kept.isEmpty()) {
+        QCOMPARE(sandbox.readUnit(kept), kUnit);
+        QCOMPARE(TGUIControl().GetSurveillanceUnitFiles(), QStringList());
+    }
+}
+
+void TestStoreFiles::keepsTheRightsOfSharedFiles_data()
+{
+    QTest::addColumn<QByteArray>("accessList");
+    QTest::addColumn<bool>("asRoot");
+    QTest::addColumn<bool>("member"); // of the file's group
+    QTest::addColumn<bool>("setgidFolder");
+    QTest::addColumn<QString>("refused"); // "group", "owner", or empty: saved
+
+    const QByteArray shared = "u::rw-,u:4242:rw-,g::rw-,m::rw-,o::r--";
+    const QByteArray ownerAlone = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
+    QTest::newRow("another member of the file's group") << shared << false << true << false << QString();
+    QTest::newRow("root") << shared << true << false << false << QString();
+    QTest::newRow("no member, in a folder that gives new files the group") << shared << false << false << true << QString();
+    QTest::newRow("no member") << shared << false << false << false << "group";
+    QTest::newRow("a member, where the owner writes as owner alone") << ownerAlone << false << true << false << "owner";
+}
+
+void TestStoreFiles::keepsTheRightsOfSharedFiles()
+{
+    // A file of the operators' group, owned by one of them, and writable by
+    // another through an access list entry: a save by anyone keeps it as it
+    // was for all of them, or writes nothing and says why.
+    QFETCH(QByteArray, accessList);
+    QFETCH(bool, asRoot);
+    QFETCH(bool, member);
+    QFETCH(bool, setgidFolder);
+    QFETCH(QString, refused);
+    if (::geteuid() != 0)
+        QSKIP("the test switches to other users, which needs root");
+    const std::optional<OtherUser::Known> owner = OtherUser::known();
+    if (!owner)
+        QSKIP("the system knows no user but root to own the file");
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    const char *const file = "kelvora/surveillanceunits/Hall.ini";
+    const char *const folder = "kelvora/surveillanceunits";
+    if (!setAccessList(file, ACL_TYPE_ACCESS, accessList.constData())) {
+        if (errno == EOPNOTSUPP)
+            QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no access lists").arg(sandbox.path())));
+        QFAIL("the access list cannot be set");
+    }
+    QCOMPARE(::chmod(QFile::encodeName(sandbox.path()).constData(), 0755), 0);
+    QCOMPARE(::chown(folder, 0, owner->gid), 0);
+    QCOMPARE(::chmod(folder, setgidFolder ? 02777 : 0777), 0);
+    QCOMPARE(::chown(file, owner->uid, owner->gid), 0);
+    QCOMPARE(::setxattr(file, "user.kelvora-test", "checked", 7, 0), 0);
+    QCOMPARE(::setxattr(file, "trusted.kelvora-test", "root's", 6, 0), 0);
+    struct stat before {};
+    QCOMPARE(::stat(file, &before), 0);
+    const QString listBefore = accessListOf(file);
+
+    const OtherUser saver{asRoot ? 0 : kOperator, asRoot ? 0 : kOperator,
+                          member ? std::vector<gid_t>{owner->gid} : std::vector<gid_t>{}};
+    const QString message = saver.run([] {
+        TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"2"});
+    });
+
+    const QString prefix = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ");
+    if (refused == u"group") {
+        QCOMPARE(message, prefix + QStringLiteral("a save would move it from group %1 to group 4242, as you are no "
+                                                  "member of %1; an administrator can make you a member of %1, or "
+                                                  "give the folder kelvora/surveillanceunits group %1 and the setgid "
+                                                  "bit (chgrp %1, chmod g+s)").arg(owner->groupName));
+    } else if (refused == u"owner") {
+        QCOMPARE(message, prefix + QStringLiteral("a save would make you its owner in place of %1, who could then "
+                                                  "no longer write it; an administrator can give %1 write access "
+                                                  "through the file's group %2 or an access list entry (setfacl -m "
+                                                  "u:%1:rw)").arg(owner->name, owner->groupName));
+    } else {
+        QCOMPARE(message, QString());
+    }
+    struct stat after {};
+    QCOMPARE(::stat(file, &after), 0);
+    QCOMPARE(after.st_ino == before.st_ino, !refused.isEmpty());
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
+             refused.isEmpty() ? QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2") : kUnit);
+    QCOMPARE(after.st_uid, asRoot || !refused.isEmpty() ? owner->uid : kOperator);
+    QCOMPARE(after.st_gid, owner->gid);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(accessListOf(file), listBefore);
+    QCOMPARE(attribute(file, "user.kelvora-test"), QByteArray("checked"));
+    // Only root may set trusted attributes; another's save leaves them behind.
+    QCOMPARE(attribute(file, "trusted.kelvora-test"), asRoot || !refused.isEmpty() ? "root's" : "<absent>");
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestStoreFiles::createsFilesAsTheFolderSays_data()
+{
+    QTest::addColumn<QByteArray>("defaultList"); // the folder's; empty: none
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<QString>("accessList");
+
+    QTest::newRow("the folder's default access list")
+        << QByteArray("u::rwx,u:4242:rw-,g::r-x,m::rwx,o::r-x") << 022 << "u::rw-,u:4242:rw-,g::r-x,m::rw-,o::r--";
+    QTest::newRow("the operator's umask") << QByteArray() << 027 << "u::rw-,g::r--,o::---";
+}
+
+void TestStoreFiles::createsFilesAsTheFolderSays()
+{
+    // A file that a save creates gets the rights that the kernel gives a new
+    // file there: the umask applies, or the folder's default access list does.
+    QFETCH(QByteArray, defaultList);
+    QFETCH(int, umask);
+    QFETCH(QString, accessList);
+    if (::geteuid() != 0)
+        QSKIP("the test switches to another user, which needs root");
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const char *const folder = "kelvora/config";
+    QCOMPARE(::chmod(QFile::encodeName(sandbox.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(folder, 0777), 0);
+    if (!defaultList.isEmpty() && !setAccessList(folder, ACL_TYPE_DEFAULT, defaultList.constData())) {
+        if (errno == EOPNOTSUPP)
+            QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no access lists").arg(sandbox.path())));
+        QFAIL("the default access list cannot be set");
+    }
+    const OtherUser saver{kOperator, kOperator, {}, mode_t(umask)};
+    QCOMPARE(saver.run([] { TGUIControl().SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1); }), QString());
+    const char *const file = "kelvora/config/AlarmTarget.Ini";
+    QVERIFY(sandbox.read(QString::fromLatin1(file)).contains("TargetName=a"));
+    QCOMPARE(accessListOf(file), accessList);
+    struct stat status {};
+    QCOMPARE(::stat(file, &status), 0);
+    QCOMPARE(status.st_uid, kOperator);
 }
 
 void TestStoreFiles::keepsLegacyCharacters()

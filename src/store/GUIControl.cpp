@@ -52,8 +52,9 @@ RecentParse &recentParse()
 // A file below ./kelvora, read once for one operation. Throws ReadError for a
 // file whose text cannot be decoded, which is then neither read nor written.
 struct ConfigFile {
-    ConfigFile(QString filePath, QByteArray bytes)
-        : path(std::move(filePath)), parsed(recentParse().of(std::move(bytes)))
+    // bytes: the file's content as read, or nothing where there is no file yet.
+    ConfigFile(QString filePath, std::optional<QByteArray> bytes)
+        : path(std::move(filePath)), read(std::move(bytes)), parsed(recentParse().of(read.value_or(QByteArray())))
     {
         if (!parsed->isDecodable()) {
             throw ReadError(QStringLiteral("Unable to read %1: %2")
@@ -64,6 +65,9 @@ struct ConfigFile {
     const ProfileFile &profile() const { return *parsed; }
 
     QString path;
+    // As the file held them, which a failed replacement puts back: a UTF-16
+    // file is parsed in another form.
+    std::optional<QByteArray> read;
     std::shared_ptr<const ProfileFile> parsed;
 };
 
@@ -340,7 +344,7 @@ QString listIndexMessage(qsizetype index)
 void replaceFile(const ConfigFile &file, const QByteArray &bytes)
 {
     std::future<void> replacing = std::async(std::launch::async | std::launch::deferred,
-                                             [&] { FileReplacer().replace(file.path, bytes); });
+                                             [&] { FileReplacer().replace(file.path, bytes, file.read); });
     recentParse().of(bytes);
     replacing.get();
 }
@@ -460,7 +464,7 @@ AlarmTargetFile alarmTargetFileToWrite()
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
     std::optional<QByteArray> bytes = RegularFileReader::read(path);
     const bool found = bytes.has_value();
-    return {ConfigFile(path, std::move(bytes).value_or(QByteArray())), found};
+    return {ConfigFile(path, std::move(bytes)), found};
 }
 
 // The record's values into [Target j], in record order; the index of the

@@ -1,14 +1,21 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 // Removes the temporary files that writers left in a directory when they died
 // before renaming them (a crash, a kill, a power cut), so that they do not
-// pile up. A live writer holds a lock on its temporary file until it has
-// renamed it (FileReplacer), so a file of that naming that can be locked is
-// stale. Only regular files with a single name are removed: nothing that is
-// not unmistakably a dead writer's own temporary file.
+// pile up. A live writer closes its temporary file before the rename (an SMB
+// server refuses to rename an open file), so no lock of its own can mark it
+// as live; instead a file that nobody has written to for kUntouchedMinutes is
+// taken for a dead writer's. Ages are judged by the file system's own clock,
+// which stamped a file just made there: other machines' clocks on a share do
+// not matter. Only regular files with a single name are removed: nothing that
+// is not unmistakably a writer's own temporary file.
 class StaleTemporaryFiles {
 public:
-    static void removeIn(const QString &dir);
+    static constexpr int kUntouchedMinutes = 10;
+
+    // dir: as the file system names it; now: the modification time, in
+    // seconds since the epoch, of a file just made in dir.
+    static void removeIn(const QByteArray &dir, qint64 now);
 };

@@ -100,8 +100,12 @@ void SaveSteps::add(const SyscallTrace::Call &call)
         if (call.failed())
             return;
         const bool at = call.name != "rename";
-        record({Kind::Rename, resolve(at ? argument(0) : QByteArray(), argument(at ? 1 : 0)),
-                resolve(at ? argument(2) : QByteArray(), argument(at ? 3 : 1)), 0, {}, false, {}});
+        Step rename{Kind::Rename, resolve(at ? argument(0) : QByteArray(), argument(at ? 1 : 0)),
+                    resolve(at ? argument(2) : QByteArray(), argument(at ? 3 : 1)), 0, {}, false, {}};
+        const QList<QByteArray> names = namesOf(rename.path, all.size()) << rename.to;
+        rename.whileOpen = std::any_of(openPaths.cbegin(), openPaths.cend(),
+                                       [&](const QByteArray &open) { return names.contains(open); });
+        record(rename);
     } else if (isAnyOf(call.name, {"link", "linkat"})) {
         if (call.failed())
             return;
@@ -127,6 +131,8 @@ void SaveSteps::add(const SyscallTrace::Call &call)
     } else if (call.name == "mmap") {
         if (argument(2).contains("PROT_WRITE") && argument(3).contains("MAP_SHARED"))
             record({Kind::Change, SyscallTrace::descriptorPath(argument(4)), {}, 0, {}, false, "shared writable map"});
+    } else if (call.name == "umask") {
+        ++maskChanges;
     } else if (call.name == "close") {
         positions.remove(SyscallTrace::number(argument(0)));
         openPaths.remove(SyscallTrace::number(argument(0)));
@@ -164,9 +170,14 @@ std::optional<QByteArray> SaveSteps::written(const QList<Step> &writes)
 QStringList SaveSteps::violations(const std::optional<QByteArray> &saved) const
 {
     QStringList found;
+    if (maskChanges > 0)
+        found << QStringLiteral("umask changed the file creation mask of the whole process %1 times").arg(maskChanges);
     qsizetype rename = -1;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Step &step = all[i];
+        if (step.kind == Kind::Rename && step.whileOpen)
+            found << QStringLiteral("%1 to %2 was made while a file that it renames or replaces was open")
+                         .arg(describe(step), QString::fromLocal8Bit(step.to));
         if (step.kind == Kind::Create && !step.exclusive)
             found << QStringLiteral("%1 did not create its file exclusively (O_EXCL or O_TMPFILE)").arg(describe(step));
         if (step.kind == Kind::Rename) {

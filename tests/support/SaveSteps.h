@@ -33,6 +33,7 @@ public:
         bool exclusive = false; // of a creation: O_EXCL, or O_TMPFILE (a new file that a link names
                                 // later, and a link never replaces a file)
         QByteArray call;        // the call's name, for messages
+        bool whileOpen = false; // of a rename: made while the renamed or the replaced file was open
     };
 
     // target: the absolute path of the file that the save replaces;
@@ -44,9 +45,12 @@ public:
 
     // Where the save strayed from the protocol: the temporary file is created
     // exclusively beside the file, all the new bytes are written to it, it is
-    // flushed before the rename, the rename replaces the file, the directory
-    // is flushed after it, and nothing else changes the file. saved: the new
-    // content when the save succeeded; when it failed, nothing may be renamed.
+    // flushed before the rename, the rename replaces the file while neither
+    // is open (an SMB server refuses it), the directory is flushed after it,
+    // and nothing else changes the file. No call changes the file creation
+    // mask of the whole process (umask), as the save runs beside another
+    // thread. saved: the new content when the save succeeded; when it failed,
+    // nothing may be renamed.
     QStringList violations(const std::optional<QByteArray> &saved) const;
 
     // The bytes that the writes to path made, where they cover the file from
@@ -69,4 +73,5 @@ private:
     QList<Step> all;
     QHash<qint64, qint64> positions;     // by descriptor: where the next write goes
     QHash<qint64, QByteArray> openPaths; // by descriptor: the path it was opened as
+    qsizetype maskChanges = 0;           // umask calls
 };

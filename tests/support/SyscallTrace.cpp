@@ -61,21 +61,25 @@ QList<QByteArray> splitArguments(const QByteArray &text)
     return arguments;
 }
 
-// One finished call: "name(arguments) = result".
+// One finished call: "name(arguments) = result", where strace pads a short
+// call with blanks before the "=".
 std::optional<SyscallTrace::Call> parseCall(int pid, const QByteArray &text)
 {
     const qsizetype open = text.indexOf('(');
     if (open <= 0)
         return std::nullopt;
     const Scanner scanner(text);
-    const qsizetype close = scanner.find(") = ", open + 1);
+    const qsizetype close = scanner.find(")", open + 1);
     if (close < 0)
+        return std::nullopt;
+    const QByteArray result = text.sliced(close + 1).trimmed();
+    if (!result.startsWith("= "))
         return std::nullopt;
     SyscallTrace::Call call;
     call.pid = pid;
     call.name = text.first(open);
     call.arguments = splitArguments(text.sliced(open + 1, close - open - 1));
-    call.result = text.sliced(close + 4).trimmed();
+    call.result = result.sliced(2).trimmed();
     return call;
 }
 
