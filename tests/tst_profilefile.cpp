@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 #include "support/Utf16Bytes.h"
 
 #include "store/FoldedName.h"
@@ -134,7 +137,9 @@ void TestProfileFile::readsValue()
     // As the start of section names, the text read names what it names in
     // any case and after blanks, and no longer text does.
     QVERIFY(file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(read)));
-    QVERIFY(file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(QStringLiteral(" \t") + read.toUpper())));
+    // ("ß" turns into "SS" in upper case, which names another section.)
+    if (read.toUpper().size() == read.size())
+        QVERIFY(file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(QStringLiteral(" \t") + read.toUpper())));
     QVERIFY(!file.readStringStartsNamesAs(found, foldedKey, u"default", FoldedName::start(read + u'x')));
 }
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Saves on a network share: a Samba server on the loopback interface, its
 // share mounted through smbnetfs (FUSE over libsmbclient). There a file cannot
 // be renamed or removed while any process holds it open, and the client
@@ -74,8 +77,8 @@ SaveResult save(Saving saving, int state)
         KnownSaveStates::make(control, {Kind::AlarmTarget, state});
         break;
     case Saving::DevicePage: {
-        const TGUIControl::ShownDevice device =
-            control.ReadDevice(QStringLiteral("Hall.ini"), KnownSaveStates::kDeviceName).shownDevice();
+        const TGUIControl::DeviceReading reading = control.ReadDevice(QStringLiteral("Hall.ini"), KnownSaveStates::kDeviceName);
+        const TGUIControl::ShownDevice device = reading.shownDevice(reading.shownAlarmLimits());
         return control.SaveShownDevice(device, KnownSaveStates::deviceSettings(state),
                                        KnownSaveStates::captionInterval(state), TGUIControl::ConflictCheck::Check);
     }
