@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Times the store's readers and its device settings save on one large unit
 // file against their floors: for the readers, reading that file once and
 // splitting it into lines; for the saves, the least a crash-safe save does

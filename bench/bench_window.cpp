@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Times the real main window on generated installations: start-up, a click on a
 // device node, "Save new settings" and "Save" on the alarm unit page, each
 // against the floor of reading the files concerned once and splitting them

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // kelvora-generate: writes an installation of the given size below a directory,
 // for benchmarks and for trying the console on large configurations.
 #include "GenerateInstallation.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Feeds arbitrary bytes to the INI reader and editor. Besides the sanitizers'
 // findings it checks the editor's promise: whatever it writes reads back, and
 // the bytes before the first change stay as they were; and that the reads

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Runs the store's device operations, as the tree, a click and a save on the
 // device settings page make them, on a unit file of arbitrary bytes. Besides
 // the sanitizers' findings it checks what the operator relies on: a failed

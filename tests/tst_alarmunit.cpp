@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The alarm unit configuration page: priorities shown, alarm targets edited,
 // saved and read again.
 #include "store/GUIControl.h"

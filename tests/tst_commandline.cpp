@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The program's command line, run as a process: --help and --version without
 // a display, --directory choosing the installation that the console reads
 // beside Qt's own options, and a wrong command line refused without a display.

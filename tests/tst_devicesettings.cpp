@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The device settings page: showing a device, its alarm limits grid, saving and
 // cancelling.
 #include "store/GUIControl.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Installations that are broken or hostile, each opened by the real main window:
 // binary and huge unit files, lines of megabytes, unreadable files, entries
 // that are pipes, sockets, links to devices or link loops, a configuration root

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The console with the keyboard alone: Tab walks each page's controls in the
 // layouts' tab orders and comes back to the tree, a grid never keeps the focus
 // (its arrow keys move between cells), and every control that takes the focus

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The "Search From Log" page: its layout, its sample pictures, navigator and
 // chart, and how choosing a unit fills the device selector.
 #include "platform/CompletingComboBox.h"

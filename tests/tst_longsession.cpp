@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // A long session on the demo installation: ten thousand device clicks, each
 // followed by "Save new settings" where the page offers it. Nothing may pile up:
 // the heap in use after the session stays within a fixed bound of what it was

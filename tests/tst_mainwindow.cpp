@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The main window's frame: layout, start-up, clock, menu, About window and the
 // standard error box.
 #include "platform/RegionalClock.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The adapters that give Qt's widgets the window platform's rules.
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorGuard.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The "Real-Time values" page: its layout, the camera stills stretched into
 // their controls, the moisture indicator cut from its picture, and the fixed
 // readings that nothing changes.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Another program edits the configuration while the console runs: the console's
 // next operation reads the edit, and its saves change only the keys they write,
 // so the other program's edits survive them. The other program writes either in

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The unit tree: its nodes, the unit selector it fills, and what a click in it
 // does to the pages.
 #include "platform/CaptionLabel.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // The windows' outer geometry under a real window manager, whose frame is
 // known only some time after a window is shown. The test starts its own X
 // server (Xvfb, on a free display) and openbox, and runs the windows on the

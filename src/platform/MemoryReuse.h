@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 #pragma once
 
 // How the program's heap behaves, set first thing in main(). A page of memory

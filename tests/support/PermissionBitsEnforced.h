@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 #pragma once
 
 // While it lives, the calling thread is held to the permission bits of files

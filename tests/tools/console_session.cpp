@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // A console of its own, opened on ./kelvora in its working directory and driven
 // through its widgets by commands on its input, one a line, for the tests that
 // run two consoles on one installation:

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Makes saves through the store on ./kelvora in its working directory, for the
 // tests that stop a save from outside: by a kill, or by a full disk.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
 // Writes the pictures of resources/: four camera stills, the moisture indicator, the
 // sample camera picture and the program icon, with the icon's other sizes for the desktop's
 // icon theme in resources/icons/. Deterministic: every run writes the same bytes.
