@@ -449,12 +449,7 @@ void setShownDeviceChanges(ProfileEditor &editor, const ConfigFile &unit, qint32
 
 // The alarm target file as a save finds it, or as the save will create it:
 // a file that a write creates takes the letter case of the written name.
-struct AlarmTargetFile {
-    ConfigFile file;
-    bool found = false;
-};
-
-AlarmTargetFile alarmTargetFileToWrite()
+ConfigFile alarmTargetFileToWrite()
 {
     const QString fileName = ConfigFileNames::kAlarmTargetFileWritten;
     const std::optional<QString> dir = ConfigPath::find({ConfigFileNames::kConfigDirectory});
@@ -465,9 +460,7 @@ AlarmTargetFile alarmTargetFileToWrite()
     }
     const QString path =
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
-    std::optional<QByteArray> bytes = RegularFileReader::read(path);
-    const bool found = bytes.has_value();
-    return {ConfigFile(path, std::move(bytes)), found};
+    return ConfigFile(path, RegularFileReader::read(path));
 }
 
 // The record's values into [Target j], in record order; the index of the
@@ -618,7 +611,7 @@ void TGUIControl::SaveAlarmTarget(const QStringList &values, const QString &coun
         throw ListIndexError(listIndexMessage(0));
     if (values.first().isEmpty())
         return;
-    const ConfigFile file = alarmTargetFileToWrite().file;
+    const ConfigFile file = alarmTargetFileToWrite();
     ProfileEditor editor(file.profile(), ConfigPath::displayName(file.path));
     editor.setValue(kGeneral, kNumberOf, count);
     const qsizetype missing = setAlarmTarget(editor, values, j);
@@ -650,10 +643,9 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
     }
     if (lastTarget == 0)
         return SaveResult::Saved;
-    const AlarmTargetFile target = alarmTargetFileToWrite();
-    const ConfigFile &file = target.file;
+    const ConfigFile file = alarmTargetFileToWrite();
     if (check == ConflictCheck::Check) {
-        if (shown.fileFound && !target.found)
+        if (shown.fileFound && !file.read)
             return SaveResult::FileRemoved;
         // A page that showed nothing of the file showed it without targets.
         const QByteArray expected =
@@ -677,7 +669,7 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
     // From now on the page shows its rows as the file holds them.
     const qint32 shownCount = qint32(std::max(shown.records.size(), lastTarget));
     if (!editor.hasChanges()) {
-        shown = alarmTargetsReading(file.profile(), shownCount, target.found);
+        shown = alarmTargetsReading(file.profile(), shownCount, file.read.has_value());
         return SaveResult::Saved;
     }
     const QByteArray bytes = editor.result();
