@@ -10,6 +10,7 @@
 #include "support/PageLayout.h"
 #include "support/PermissionBitsEnforced.h"
 #include "support/QuestionBoxAnswer.h"
+#include "support/ReplacedLine.h"
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
@@ -61,14 +62,6 @@ QByteArray targetsReadOtherwise()
     return "[general]\r\nNumberOf=2\r\n[Target1]\r\nTarget=1\r\nTargetName=Security desk\r\nEmail="
         + QByteArray(3000, 'e') + "@example.com\r\nGSM=\" +41 44 \"\r\n[Target2]\r\nTarget = 2\r\n"
         + "TargetName=Facility manager\r\nEmail=facilities@example.com\r\nGSM=' +41 55 '\r\n";
-}
-
-QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QByteArray &by)
-{
-    if (text.count(line) != 1)
-        qFatal("\"%s\" is not there exactly once", line.constData());
-    QByteArray result = text;
-    return result.replace(line, by);
 }
 
 QString permissionDenied(const QString &relativePath)

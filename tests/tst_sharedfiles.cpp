@@ -11,6 +11,7 @@
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
 #include "support/QuestionBoxAnswer.h"
+#include "support/ReplacedLine.h"
 #include "support/ScratchInstallation.h"
 
 #include <QFile>
@@ -40,15 +41,6 @@ void otherProgramWrites(const ScratchInstallation &installation, const QString &
     file.close();
     if (writing == Writing::RenamedOver)
         QVERIFY(::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0);
-}
-
-// The text with one occurrence of a line replaced; the line must be there once.
-QByteArray replacedLine(const QByteArray &text, const QByteArray &line, const QByteArray &by)
-{
-    if (text.count(line) != 1)
-        qFatal("\"%s\" is not there exactly once", line.constData());
-    QByteArray result = text;
-    return result.replace(line, by);
 }
 
 // The values of Room111Temperature as the demo holds them, and the question
