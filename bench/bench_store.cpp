@@ -7,13 +7,15 @@
 // (SaveFloor), timed in turn with them, each save against the floor timed
 // just before it.
 // Usage: bench_store [--devices N] [--limits L] [--runs R] [--check]
-#include "platform/MemoryReuse.h"
+#include "heap/MemoryReuse.h"
 #include "GenerateInstallation.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
 #include "SaveFloor.h"
 
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,7 +120,7 @@ int main(int argc, char *argv[])
     };
     int flip = 0;
     const auto readDevice = [&] {
-        const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, lastDevice);
+        const DeviceReading reading = UnitFile(unitFile).readDevice(lastDevice);
         sink += reading.deviceDatas().size() + reading.alarmLimits().size();
     };
     const std::vector<Result> results = {
@@ -138,7 +140,7 @@ int main(int argc, char *argv[])
         // What "Save new settings" in the window writes.
         timedSave("SaveDeviceSettingsAndInterval", [&] {
             settings[1] = (++flip % 2) ? QStringLiteral("7:00") : QStringLiteral("7:30");
-            control.SaveDeviceSettingsAndInterval(unitName, lastDevice, settings, QStringLiteral("90"));
+            UnitFile::ofUnit(unitName).saveDeviceSettingsAndInterval(lastDevice, settings, QStringLiteral("90"));
         }),
     };
 

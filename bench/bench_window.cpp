@@ -16,7 +16,7 @@
 #include "ReadingFloor.h"
 #include "WindowRun.h"
 
-#include "platform/MemoryReuse.h"
+#include "heap/MemoryReuse.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -9,7 +9,9 @@
 // writes nothing, the single readings agree with the separate operations, and
 // the single save leaves the file as the separate saves do, except where they
 // refuse only for the file between them or it refuses and writes nothing.
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 #include "store/StoreError.h"
 
 #include <QByteArray>
@@ -100,14 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The tree's reading: the device names agree with the full device records.
     QStringList devices;
     if (!errorOf([&] { devices = store.GetDevices(kUnitFile); }).isEmpty()) {
-        require(!errorOf([&] { store.GetDeviceNames(kUnitFile); }).isEmpty());
+        require(!errorOf([&] { UnitFile(kUnitFile).deviceNames(); }).isEmpty());
         require(fileBytes() == before);
         return 0;
     }
     QStringList names;
     for (qsizetype k = 1; k < devices.size(); k += 4)
         names << devices[k];
-    require(store.GetDeviceNames(kUnitFile) == names);
+    require(UnitFile(kUnitFile).deviceNames() == names);
     const QString device = names.isEmpty() ? QStringLiteral("d") : names.first();
 
     // The device click reads record and limits in one reading; they are what
@@ -121,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList readDatas;
     QStringList readLimits;
     QString readLimitsError;
-    std::optional<TGUIControl::ShownDevice> shown;
+    std::optional<ShownDevice> shown;
     const QString readError = errorOf([&] {
-        const TGUIControl::DeviceReading reading = store.ReadDevice(kUnitFile, device);
+        const DeviceReading reading = UnitFile(kUnitFile).readDevice(device);
         readDatas = reading.deviceDatas();
         readLimitsError = errorOf([&] { readLimits = reading.alarmLimits(); });
         // The page shows no device whose own limits fail to read.
@@ -166,23 +168,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (shown) {
         QStringList untouched = shown->alarmLimits;
         untouched << QString::number(untouched.size() / 5);
-        TGUIControl::SaveResult result = TGUIControl::SaveResult::Saved;
+        SaveResult result = SaveResult::Saved;
         errorOf([&] {
-            result = store.SaveShownDevice(*shown, untouched, shown->record.value(3), TGUIControl::ConflictCheck::Check);
+            result = UnitFile(shown->unitFile).saveShownDevice(*shown, untouched, shown->record.value(3), ConflictCheck::Check).result;
         });
-        require(result == TGUIControl::SaveResult::Saved);
+        require(result == SaveResult::Saved);
         require(fileBytes() == before);
 
         page.error = errorOf([&] {
-            result = store.SaveShownDevice(*shown, kLimits, kInterval, TGUIControl::ConflictCheck::Check);
+            result = UnitFile(shown->unitFile).saveShownDevice(*shown, kLimits, kInterval, ConflictCheck::Check).result;
         });
-        require(result == TGUIControl::SaveResult::Saved);
+        require(result == SaveResult::Saved);
         page.bytes = fileBytes();
         if (shown->section != section || !page.error.isEmpty()) {
             require(!page.error.isEmpty() && page.bytes == before);
         } else {
             // It reads back as saved, and no other device changed.
-            const TGUIControl::DeviceReading reading = store.ReadDevice(kUnitFile, device);
+            const DeviceReading reading = UnitFile(kUnitFile).readDevice(device);
             require(reading.deviceDatas().value(3) == kInterval && reading.shownAlarmLimits() == kLimits.first(10));
             require(store.GetDevices(kUnitFile) == devicesSavedTo(section));
             require(limitsOfOthers() == othersBefore);
@@ -211,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // checks below find its file sound.
     writeUnitFile(before);
     Outcome combined;
-    combined.error = errorOf([&] { store.SaveDeviceSettingsAndInterval(kUnit, device, kLimits, kInterval); });
+    combined.error = errorOf([&] { UnitFile::ofUnit(kUnit).saveDeviceSettingsAndInterval(device, kLimits, kInterval); });
     combined.bytes = fileBytes();
     const bool refusedBetween = afterLimits == before && combined.error.isEmpty()
         && separate.error.contains(QStringLiteral("would alter how the file's other characters read"));

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Kelvora console developers
 
 #include "CommandLine.h"
-#include "platform/MemoryReuse.h"
+#include "heap/MemoryReuse.h"
 #include "ui/KelvoraMain.h"
 
 #include <QApplication>

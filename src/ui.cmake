@@ -19,6 +19,7 @@ add_library(kelvora_ui STATIC
     platform/StringGrid.h platform/StringGrid.cpp
     platform/VisibleTabs.h platform/VisibleTabs.cpp
     ui/About.h ui/About.cpp
+    ui/RecordGrid.h ui/RecordGrid.cpp
     ui/KelvoraMain.h ui/KelvoraMain.cpp
     ${PROJECT_SOURCE_DIR}/resources/KelvoraMain.ui
     ${PROJECT_SOURCE_DIR}/resources/About.ui

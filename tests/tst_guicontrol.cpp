@@ -4,7 +4,9 @@
 #include "support/ScratchInstallation.h"
 #include "support/Utf16Bytes.h"
 
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 #include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
 #include "store/StoreError.h"
@@ -149,10 +151,25 @@ const QByteArray kHall =
     "[device3]\r\n"
     "DeviceName=Ignored\r\n";
 
-// The device as the settings page shows it: its record and its own alarm limits.
-TGUIControl::ShownDevice shownOnPage(const TGUIControl &control, const QString &unitFile, const QString &device)
+// The saves of the two pages, which then show what the save left in the file.
+SaveResult saveShownDevice(const ShownDevice &shown, const QStringList &values, const QString &interval,
+                           ConflictCheck check)
 {
-    const TGUIControl::DeviceReading reading = control.ReadDevice(unitFile, device);
+    return UnitFile(shown.unitFile).saveShownDevice(shown, values, interval, check).result;
+}
+
+SaveResult saveShownTargets(const QList<QStringList> &rows, AlarmTargetsReading &shown, ConflictCheck check)
+{
+    PageSave<AlarmTargetsReading> save = AlarmUnitFiles().saveShownAlarmTargets(rows, shown, check);
+    if (save.written)
+        shown = std::move(*save.written);
+    return save.result;
+}
+
+// The device as the settings page shows it: its record and its own alarm limits.
+ShownDevice shownOnPage(const QString &unitFile, const QString &device)
+{
+    const DeviceReading reading = UnitFile(unitFile).readDevice(device);
     return reading.shownDevice(reading.shownAlarmLimits());
 }
 
@@ -163,12 +180,12 @@ public:
     ShownUnitDevice(const QByteArray &content, const QString &device)
     {
         sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
-        shown = shownOnPage(control, QStringLiteral("Hall.ini"), device);
+        shown = shownOnPage(QStringLiteral("Hall.ini"), device);
     }
 
-    TGUIControl::SaveResult save(const QStringList &values, const QString &interval) const
+    SaveResult save(const QStringList &values, const QString &interval) const
     {
-        return control.SaveShownDevice(shown, values, interval, TGUIControl::ConflictCheck::Check);
+        return saveShownDevice(shown, values, interval, ConflictCheck::Check);
     }
     QByteArray bytes() const { return sandbox.readUnit(QStringLiteral("Hall.ini")); }
     // The file's inode: a save replaces the file by a new one.
@@ -181,7 +198,7 @@ public:
 
     ScratchInstallation sandbox{LineEnds::AsGiven, Start::EmptyConfiguration};
     TGUIControl control;
-    TGUIControl::ShownDevice shown;
+    ShownDevice shown;
 };
 
 // A device whose values the reading strips of quotes and blanks or cuts to
@@ -333,7 +350,7 @@ void TestGUIControl::readsNumberOf()
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\priority.ini")), expected);
     QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), expected);
     QCOMPARE(control.GetNumberOf(QStringLiteral("/surveillanceunits/Hall.ini")), expected);
-    QCOMPARE(control.GetNumberOfPriorities(), expected);
+    QCOMPARE(AlarmUnitFiles().numberOfPriorities(), expected);
 }
 
 void TestGUIControl::failsWhereNoFileIs_data()
@@ -367,18 +384,18 @@ void TestGUIControl::failsWhereNoFileIs()
     const QString notFound = QStringLiteral("File Not Found");
     expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\priority.ini")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }, notFound);
-    expectError<FileNotFoundError>([&] { control.GetNumberOfPriorities(); }, notFound);
-    expectError<FileNotFoundError>([&] { control.GetNumberOfAlarmTargets(); }, notFound);
+    expectError<FileNotFoundError>([&] { AlarmUnitFiles().numberOfPriorities(); }, notFound);
+    expectError<FileNotFoundError>([&] { AlarmUnitFiles().numberOfAlarmTargets(); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetPriority(0); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmTarget(0); }, QStringLiteral("File Not found"));
-    expectError<FileNotFoundError>([&] { control.GetPriorities(1); }, notFound);
-    expectError<FileNotFoundError>([&] { control.GetAlarmTargets(1); }, QStringLiteral("File Not found"));
+    expectError<FileNotFoundError>([&] { AlarmUnitFiles().priorities(1); }, notFound);
+    expectError<FileNotFoundError>([&] { AlarmUnitFiles().alarmTargets(1); }, QStringLiteral("File Not found"));
     expectError<FileNotFoundError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); }, notFound);
-    expectError<FileNotFoundError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); }, notFound);
+    expectError<FileNotFoundError>([&] { UnitFile(QStringLiteral("Hall.ini")).deviceNames(); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetDeviceSectionName(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
-    expectError<FileNotFoundError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, notFound);
+    expectError<FileNotFoundError>([&] { UnitFile(QStringLiteral("Hall.ini")).readDevice(QStringLiteral("Pump")); }, notFound);
     expectError<FileNotFoundError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1"}); }, notFound);
     expectError<FileNotFoundError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), "9"); }, notFound);
     // Nothing was created in place of the missing file.
@@ -411,7 +428,7 @@ void TestGUIControl::readsPriority()
     QCOMPARE(TGUIControl().GetPriority(index), expected);
     // The records read together are those read one by one.
     if (index >= 0)
-        QCOMPARE(TGUIControl().GetPriorities(index + 1).value(index), expected);
+        QCOMPARE(AlarmUnitFiles().priorities(index + 1).value(index), expected);
 }
 
 void TestGUIControl::readsAlarmTarget()
@@ -426,9 +443,9 @@ void TestGUIControl::readsAlarmTarget()
     QCOMPARE(control.GetAlarmTarget(1), (QStringList{"2", "", "", ""}));
     QCOMPARE(control.GetAlarmTarget(5), (QStringList{"0", "", "", ""}));
     QCOMPARE(control.GetAlarmTarget(2147483647), (QStringList{"0", "", "", ""}));
-    QCOMPARE(control.GetAlarmTargets(3), (QList<QStringList>{{"1", "Guard", "g@x.ch", "+41 79"}, {"2", "", "", ""},
+    QCOMPARE(AlarmUnitFiles().alarmTargets(3), (QList<QStringList>{{"1", "Guard", "g@x.ch", "+41 79"}, {"2", "", "", ""},
                                                              {"0", "", "", ""}}));
-    QCOMPARE(control.GetAlarmTargets(0), QList<QStringList>());
+    QCOMPARE(AlarmUnitFiles().alarmTargets(0), QList<QStringList>());
 }
 
 void TestGUIControl::savesAlarmTarget_data()
@@ -487,7 +504,7 @@ void TestGUIControl::savesAlarmTargetThroughEveryName()
         control.SaveAlarmTarget({"5", "Night", "n@x.ch", "07"}, QStringLiteral("1"), 1);
         QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files), QStringList{QString::fromLatin1(stored)});
         QCOMPARE(control.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")), 1);
-        QCOMPARE(control.GetNumberOfAlarmTargets(), 1);
+        QCOMPARE(AlarmUnitFiles().numberOfAlarmTargets(), 1);
         QCOMPARE(control.GetAlarmTarget(0), (QStringList{"5", "Night", "n@x.ch", "07"}));
     }
 }
@@ -556,7 +573,7 @@ void TestGUIControl::savesAlarmTargetRows()
     const QString path = QStringLiteral("kelvora/config/") + (before == "<absent>" ? "AlarmTarget.Ini" : "alarmtarget.ini");
     if (before != "<absent>")
         sandbox.write(path, before);
-    TGUIControl().SaveAlarmTargets(rows);
+    AlarmUnitFiles().saveAlarmTargets(rows);
     QCOMPARE(sandbox.read(path), after);
     QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden).size(), after == "<absent>" ? 0 : 1);
 }
@@ -567,14 +584,14 @@ void TestGUIControl::refusesShortAlarmTargetRowWritingNothing()
     const QByteArray before = "[general]\r\nNumberOf=1\r\n[Target1]\r\nTarget=1\r\n";
     sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), before);
     // All rows go into one replacement of the file: none is written when one fails.
-    expectError<ListIndexError>([] { TGUIControl().SaveAlarmTargets({{"1", "A", "a", "1"}, {"2", "B"}}); },
+    expectError<ListIndexError>([] { AlarmUnitFiles().saveAlarmTargets({{"1", "A", "a", "1"}, {"2", "B"}}); },
                                 QStringLiteral("List index out of bounds (2)"));
     QCOMPARE(sandbox.read(QStringLiteral("kelvora/config/alarmtarget.ini")), before);
 }
 
 void TestGUIControl::savesShownAlarmTargetsKeyByKey_data()
 {
-    using Result = TGUIControl::SaveResult;
+    using Result = SaveResult;
     QTest::addColumn<QByteArray>("shownFile"); // what the page read
     QTest::addColumn<QByteArray>("fileAtSave");
     QTest::addColumn<QList<QStringList>>("rows");
@@ -613,18 +630,18 @@ void TestGUIControl::savesShownAlarmTargetsKeyByKey()
     const QString path = QStringLiteral("kelvora/config/alarmtarget.ini");
     sandbox.write(path, shownFile);
     TGUIControl store;
-    TGUIControl::AlarmTargetsReading shown = store.ReadAlarmTargets(store.GetNumberOfAlarmTargets());
+    AlarmTargetsReading shown = AlarmUnitFiles().readAlarmTargets(AlarmUnitFiles().numberOfAlarmTargets());
     if (fileAtSave == "<absent>")
         sandbox.remove(path);
     else
         sandbox.write(path, fileAtSave);
-    const auto check = overwrite ? TGUIControl::ConflictCheck::Overwrite : TGUIControl::ConflictCheck::Check;
-    QCOMPARE(int(store.SaveShownAlarmTargets(rows, shown, check)), result);
+    const auto check = overwrite ? ConflictCheck::Overwrite : ConflictCheck::Check;
+    QCOMPARE(int(saveShownTargets(rows, shown, check)), result);
     QCOMPARE(sandbox.read(path), after);
-    if (result != int(TGUIControl::SaveResult::Saved))
+    if (result != int(SaveResult::Saved))
         return;
     // Saved, the rows are what the file holds: saved again, they write nothing.
-    QCOMPARE(store.SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Check), TGUIControl::SaveResult::Saved);
+    QCOMPARE(saveShownTargets(rows, shown, ConflictCheck::Check), SaveResult::Saved);
     QCOMPARE(sandbox.read(path), after);
 }
 
@@ -666,7 +683,7 @@ void TestGUIControl::readsDevices()
     QStringList names; // every device's second entry
     for (qsizetype i = 1; i < expected.size(); i += 4)
         names << expected[i];
-    QCOMPARE(TGUIControl().GetDeviceNames(QStringLiteral("Hall.ini")), names);
+    QCOMPARE(UnitFile(QStringLiteral("Hall.ini")).deviceNames(), names);
 }
 
 void TestGUIControl::findsDevices_data()
@@ -692,7 +709,7 @@ void TestGUIControl::findsDevices()
     QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), device), record);
     QCOMPARE(control.GetDeviceSectionName(QStringLiteral("Hall.ini"), device), section);
     // One reading for both gives what the two operations give.
-    const TGUIControl::DeviceReading reading = control.ReadDevice(QStringLiteral("Hall.ini"), device);
+    const DeviceReading reading = UnitFile(QStringLiteral("Hall.ini")).readDevice(device);
     QCOMPARE(reading.deviceDatas(), record);
     QCOMPARE(reading.alarmLimits(), control.GetAlarmLimits(QStringLiteral("Hall.ini"), device));
 }
@@ -725,7 +742,7 @@ void TestGUIControl::readsAlarmLimits()
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
     QCOMPARE(TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), device), expected);
-    const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), device);
+    const DeviceReading reading = UnitFile(QStringLiteral("Hall.ini")).readDevice(device);
     QCOMPARE(reading.alarmLimits(), expected);
     QCOMPARE(reading.deviceDatas(), TGUIControl().GetDeviceDatas(QStringLiteral("Hall.ini"), device));
 }
@@ -748,7 +765,7 @@ void TestGUIControl::failsOnAlarmModesThatAreNoNumber()
     sandbox.writeUnit(QStringLiteral("Hall.ini"), "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Fan\r\n" + line + "\r\n");
     expectError<ConversionError>([] { TGUIControl().GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); }, message);
     // Read together, the record comes and the error waits for the alarm limits.
-    const TGUIControl::DeviceReading reading = TGUIControl().ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Fan"));
+    const DeviceReading reading = UnitFile(QStringLiteral("Hall.ini")).readDevice(QStringLiteral("Fan"));
     QCOMPARE(reading.deviceDatas().value(1), QStringLiteral("Fan"));
     expectError<ConversionError>([&] { reading.alarmLimits(); }, message);
 }
@@ -765,7 +782,7 @@ void TestGUIControl::refusesHugeCounts()
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
-    expectError<CountTooLargeError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); },
+    expectError<CountTooLargeError>([&] { UnitFile(QStringLiteral("Hall.ini")).deviceNames(); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
     expectError<CountTooLargeError>([&] { control.GetAlarmLimits(QStringLiteral("Shed.ini"), QStringLiteral("Fan")); },
                                     QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
@@ -775,15 +792,15 @@ void TestGUIControl::refusesHugeCounts()
     sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=1000001\r\n");
     expectError<CountTooLargeError>([&] { control.GetNumberOf(QStringLiteral("\\config\\priority.ini")); },
                                     QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 1000001"));
-    expectError<CountTooLargeError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Fan")); },
+    expectError<CountTooLargeError>([&] { UnitFile(QStringLiteral("Hall.ini")).readDevice(QStringLiteral("Fan")); },
                                     QStringLiteral("NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 2000000000"));
-    expectError<CountTooLargeError>([&] { control.ReadDevice(QStringLiteral("Shed.ini"), QStringLiteral("Fan")).alarmLimits(); },
+    expectError<CountTooLargeError>([&] { UnitFile(QStringLiteral("Shed.ini")).readDevice(QStringLiteral("Fan")).alarmLimits(); },
                                     QStringLiteral("AlarmModes of kelvora/surveillanceunits/Shed.ini is too large: 2147483647"));
     sandbox.write(QStringLiteral("kelvora/config/priority.ini"), "[general]\r\nNumberOf=2147483647\r\n");
     sandbox.write(QStringLiteral("kelvora/config/alarmtarget.ini"), "[general]\r\nNumberOf=1000001\r\n");
-    expectError<CountTooLargeError>([&] { control.GetPriorities(2147483647); },
+    expectError<CountTooLargeError>([&] { AlarmUnitFiles().priorities(2147483647); },
                                     QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 2147483647"));
-    expectError<CountTooLargeError>([&] { control.GetAlarmTargets(1000001); },
+    expectError<CountTooLargeError>([&] { AlarmUnitFiles().alarmTargets(1000001); },
                                     QStringLiteral("NumberOf of kelvora/config/alarmtarget.ini is too large: 1000001"));
 }
 
@@ -957,8 +974,8 @@ void TestGUIControl::savesSettingsAndIntervalAsTheTwoSaves()
         control.SaveDeviceSettings(QStringLiteral("Hall"), device, values);
         control.SaveCaptionInterval(QStringLiteral("Hall"), device, interval);
     });
-    const auto oneSave = save([&](const TGUIControl &control) {
-        control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), device, values, interval);
+    const auto oneSave = save([&](const TGUIControl &) {
+        UnitFile::ofUnit(QStringLiteral("Hall")).saveDeviceSettingsAndInterval(device, values, interval);
     });
     QCOMPARE(oneSave.second, twoSaves.second);
     // Refused, the one save writes nothing, not even the settings that the
@@ -979,7 +996,7 @@ void TestGUIControl::judgesTheCombinedSaveByTheFileItLeaves()
                             QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the change would "
                                            "alter how the file's other characters read"));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), legacy);
-    control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), QStringLiteral("H"), values, QStringLiteral("42"));
+    UnitFile::ofUnit(QStringLiteral("Hall")).saveDeviceSettingsAndInterval(QStringLiteral("H"), values, QStringLiteral("42"));
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
              QByteArray("[general]\nNumberOf=3\n[device0]\rDeviceName=H\rCaptionInterval=42\nAlarmModes=1\r\n\r\n"
                         "[HLimits0]\r\npriority=1\r\nStarttime=8:00\r\nendtime=17:30\r\nminlimit=-5\r\nmaxlimit=40\r\n"));
@@ -1011,12 +1028,12 @@ void TestGUIControl::savesShownDevice()
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kHall);
     TGUIControl control;
-    const TGUIControl::ShownDevice shown = shownOnPage(control, QStringLiteral("Hall.ini"), door);
+    const ShownDevice shown = shownOnPage(QStringLiteral("Hall.ini"), door);
     QCOMPARE(shown.section, QStringLiteral("device1"));
     sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
     const QStringList values = {"1", "2", "3", "4", "5", "1"};
-    const auto result = control.SaveShownDevice(shown, values, QStringLiteral("7"), TGUIControl::ConflictCheck::Check);
-    QCOMPARE(result == TGUIControl::SaveResult::Conflict, conflict);
+    const auto result = saveShownDevice(shown, values, QStringLiteral("7"), ConflictCheck::Check);
+    QCOMPARE(result == SaveResult::Conflict, conflict);
     if (conflict) {
         QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), changed);
         return;
@@ -1024,7 +1041,7 @@ void TestGUIControl::savesShownDevice()
     // Where nothing that the page shows changed, the save is the single save.
     const QByteArray saved = sandbox.readUnit(QStringLiteral("Hall.ini"));
     sandbox.writeUnit(QStringLiteral("Hall.ini"), changed);
-    control.SaveDeviceSettingsAndInterval(QStringLiteral("Hall"), door, values, QStringLiteral("7"));
+    UnitFile::ofUnit(QStringLiteral("Hall")).saveDeviceSettingsAndInterval(door, values, QStringLiteral("7"));
     QCOMPARE(saved, sandbox.readUnit(QStringLiteral("Hall.ini")));
     QVERIFY(saved != changed);
 }
@@ -1068,7 +1085,7 @@ void TestGUIControl::refusedShownSaveWritesNothing()
 
     // The file is still as the page showed it: a save of sound values is no
     // conflict.
-    QCOMPARE(unit.save({"1", "0:00", "1:00", "12", "9", "1"}, unit.shown.record.value(3)), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.save({"1", "0:00", "1:00", "12", "9", "1"}, unit.shown.record.value(3)), SaveResult::Saved);
     QCOMPARE(unit.bytes(), QByteArray(content).replace("Minlimit=5", "Minlimit=12"));
 }
 
@@ -1111,7 +1128,7 @@ void TestGUIControl::refusesDevicesSharingLimitSections()
                                "[device1]\r\nDeviceName=" + second + "\r\nCaptionInterval=20\r\nAlarmModes=1\r\n"
                                "[PumpLimits0]\r\npriority=1\r\nStarttime=0:00\r\nEndtime=1:00\r\nMinlimit=5\r\nMaxlimit=9\r\n";
     const ShownUnitDevice unit(content, device);
-    const QStringList names = unit.control.GetDeviceNames(QStringLiteral("Hall.ini"));
+    const QStringList names = UnitFile(QStringLiteral("Hall.ini")).deviceNames();
     const QString other = names.value(0) == device ? names.value(1) : names.value(0);
     const QStringList otherLimits = unit.control.GetAlarmLimits(QStringLiteral("Hall.ini"), other);
     const auto save = [&] { unit.save({"1", "0:00", "1:00", "12", "9", "1"}, QStringLiteral("90")); };
@@ -1162,7 +1179,7 @@ void TestGUIControl::savesOnlyWhatThePageChanged()
     QFETCH(QByteArray, expected);
     const ShownUnitDevice unit(kOddValues, QStringLiteral("Pump"));
     const ino_t inode = unit.inode();
-    QCOMPARE(unit.save(values, interval), TGUIControl::SaveResult::Saved);
+    QCOMPARE(unit.save(values, interval), SaveResult::Saved);
     QCOMPARE(unit.bytes(), expected);
     if (expected == kOddValues)
         QCOMPARE(unit.inode(), inode); // nothing to write, so not even the same bytes are
@@ -1229,9 +1246,9 @@ void TestGUIControl::refusesNamesThatSeveralFilesMatch()
         {"save settings", [] { TGUIControl().SaveDeviceSettings(QStringLiteral("hall"), QStringLiteral("Pump"), {"0"}); }},
         {"count", [] { TGUIControl().GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini")); }},
         {"record", [] { TGUIControl().GetAlarmTarget(0); }},
-        {"records", [] { TGUIControl().GetAlarmTargets(1); }},
+        {"records", [] { AlarmUnitFiles().alarmTargets(1); }},
         {"save target", [] { TGUIControl().SaveAlarmTarget({"7", "a", "b", "c"}, QStringLiteral("1"), 1); }},
-        {"save targets", [] { TGUIControl().SaveAlarmTargets({{"7", "a", "b", "c"}}); }},
+        {"save targets", [] { AlarmUnitFiles().saveAlarmTargets({{"7", "a", "b", "c"}}); }},
     };
     expectError<AmbiguousNameError>(operations.at(operation), message);
     for (int i = 0; i < files.size(); ++i)
@@ -1262,9 +1279,9 @@ void TestGUIControl::readsAndSavesUnitsWhoseNamesAreNotUtf8()
     QCOMPARE(units.size(), 3);
     QStringList shown;
     for (const QString &unit : units)
-        shown << control.UnitName(unit);
+        shown << UnitFile::shownUnitName(unit);
     QCOMPARE(shown, (QStringList{QString::fromUtf8("G\xc3\xa4ste"), "Zoo", QString::fromUtf8("Z\xc3\xbcrich")}));
-    QCOMPARE(control.GetDeviceNames(units[2]), (QStringList{"Pump", "Door", "Pump"}));
+    QCOMPARE(UnitFile(units[2]).deviceNames(), (QStringList{"Pump", "Door", "Pump"}));
     control.SaveDeviceSettings(control.CutFileExtension(units[2]), QStringLiteral("Door"), {"4"});
     QCOMPARE(control.GetDeviceDatas(units[2], QStringLiteral("Door")).last(), QStringLiteral("4"));
     // Read by its exact bytes: Qt's file names cannot reach it.
@@ -1386,20 +1403,20 @@ void TestGUIControl::readsAndSavesUtf16AlarmTargets()
     const QString path = QStringLiteral("kelvora/config/alarmtarget.ini");
     sandbox.write(path, before);
     TGUIControl control;
-    const qint32 count = control.GetNumberOfAlarmTargets();
+    const qint32 count = AlarmUnitFiles().numberOfAlarmTargets();
     QCOMPARE(count, records.size());
-    QCOMPARE(control.GetAlarmTargets(count), records);
+    QCOMPARE(AlarmUnitFiles().alarmTargets(count), records);
     if (!records.isEmpty())
         QCOMPARE(control.GetAlarmTarget(0), records.first());
     // Saved as the page saves what it showed: nobody changed the file since.
-    TGUIControl::AlarmTargetsReading shown = control.ReadAlarmTargets(count);
-    QCOMPARE(control.SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Check),
-             TGUIControl::SaveResult::Saved);
+    AlarmTargetsReading shown = AlarmUnitFiles().readAlarmTargets(count);
+    QCOMPARE(saveShownTargets(rows, shown, ConflictCheck::Check),
+             SaveResult::Saved);
     QCOMPARE(sandbox.read(path), after);
     QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::Files | QDir::Hidden), QStringList{"alarmtarget.ini"});
-    QCOMPARE(control.GetAlarmTargets(qint32(rows.size())), rows);
+    QCOMPARE(AlarmUnitFiles().alarmTargets(qint32(rows.size())), rows);
     // What the page now shows counts as what the file holds.
-    QCOMPARE(shown.fingerprint, control.ReadAlarmTargets(control.GetNumberOfAlarmTargets()).fingerprint);
+    QCOMPARE(shown.fingerprint, AlarmUnitFiles().readAlarmTargets(AlarmUnitFiles().numberOfAlarmTargets()).fingerprint);
 }
 
 void TestGUIControl::readsAndSavesUtf16UnitFiles_data()
@@ -1454,7 +1471,7 @@ void TestGUIControl::readsUtf16PriorityFile()
         ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
         sandbox.write(QStringLiteral("kelvora/config/priority.ini"), bytes);
         TGUIControl control;
-        QCOMPARE(control.GetNumberOfPriorities(), 1);
+        QCOMPARE(AlarmUnitFiles().numberOfPriorities(), 1);
         QCOMPARE(control.GetPriority(0), (QStringList{"1", "false", "true", "false", "300", "2"}));
     }
 }
@@ -1489,19 +1506,19 @@ void TestGUIControl::refusesUndecodableUtf16Files()
     TGUIControl control;
     const QString unit = message(paths[0]);
     expectError<ReadError>([&] { control.GetDevices(QStringLiteral("Hall.ini")); }, unit);
-    expectError<ReadError>([&] { control.GetDeviceNames(QStringLiteral("Hall.ini")); }, unit);
+    expectError<ReadError>([&] { UnitFile(QStringLiteral("Hall.ini")).deviceNames(); }, unit);
     expectError<ReadError>([&] { control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, unit);
-    expectError<ReadError>([&] { control.ReadDevice(QStringLiteral("Hall.ini"), QStringLiteral("Pump")); }, unit);
+    expectError<ReadError>([&] { UnitFile(QStringLiteral("Hall.ini")).readDevice(QStringLiteral("Pump")); }, unit);
     expectError<ReadError>([&] { control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1"}); }, unit);
     expectError<ReadError>([&] { control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), "9"); }, unit);
-    expectError<ReadError>([&] { control.GetNumberOfPriorities(); }, message(paths[1]));
+    expectError<ReadError>([&] { AlarmUnitFiles().numberOfPriorities(); }, message(paths[1]));
     expectError<ReadError>([&] { control.GetPriority(0); }, message(paths[1]));
     const QString targets = message(paths[2]);
-    expectError<ReadError>([&] { control.GetNumberOfAlarmTargets(); }, targets);
+    expectError<ReadError>([&] { AlarmUnitFiles().numberOfAlarmTargets(); }, targets);
     expectError<ReadError>([&] { control.GetAlarmTarget(0); }, targets);
-    expectError<ReadError>([&] { control.ReadAlarmTargets(1); }, targets);
+    expectError<ReadError>([&] { AlarmUnitFiles().readAlarmTargets(1); }, targets);
     expectError<ReadError>([&] { control.SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1); }, targets);
-    expectError<ReadError>([&] { control.SaveAlarmTargets({{"1", "a", "b", "c"}}); }, targets);
+    expectError<ReadError>([&] { AlarmUnitFiles().saveAlarmTargets({{"1", "a", "b", "c"}}); }, targets);
     // Never written: every file keeps its bytes, and no other file appears.
     for (const QString &path : paths)
         QCOMPARE(sandbox.read(path), content);

@@ -6,7 +6,9 @@
 // so the other program's edits survive them. The other program writes either in
 // place, as an editor that truncates the file does, or through a new file
 // renamed over the old one.
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 #include "support/DemoConsole.h"
 #include "support/GridRows.h"
 #include "support/GridTyping.h"
@@ -438,7 +440,7 @@ void TestSharedFiles::alarmSaveAsksWhenTheTargetsChanged()
     }
     TGUIControl store;
     const qint32 count = store.GetNumberOf(QStringLiteral("\\config\\AlarmTarget.ini"));
-    QCOMPARE(filledRows(grid), store.GetAlarmTargets(count));
+    QCOMPARE(filledRows(grid), AlarmUnitFiles().alarmTargets(count));
 }
 
 QTEST_MAIN(TestSharedFiles)

@@ -6,7 +6,9 @@
 // be renamed or removed while any process holds it open, and the client
 // removes a rename's target before it renames. Whatever a save meets there,
 // every file keeps its old content or gets its new one, byte for byte.
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 #include "store/StoreError.h"
 #include "support/KnownSaveStates.h"
 #include "support/LeftoverFiles.h"
@@ -24,7 +26,6 @@ namespace {
 
 using Files = KnownSaveStates::Files;
 using Kind = KnownSaveStates::Kind;
-using SaveResult = TGUIControl::SaveResult;
 
 const QString kHall = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
 const QString kAlarmTarget = QStringLiteral("kelvora/config/AlarmTarget.ini");
@@ -77,15 +78,14 @@ SaveResult save(Saving saving, int state)
         KnownSaveStates::make(control, {Kind::AlarmTarget, state});
         break;
     case Saving::DevicePage: {
-        const TGUIControl::DeviceReading reading = control.ReadDevice(QStringLiteral("Hall.ini"), KnownSaveStates::kDeviceName);
-        const TGUIControl::ShownDevice device = reading.shownDevice(reading.shownAlarmLimits());
-        return control.SaveShownDevice(device, KnownSaveStates::deviceSettings(state),
-                                       KnownSaveStates::captionInterval(state), TGUIControl::ConflictCheck::Check);
+        const DeviceReading reading = UnitFile(QStringLiteral("Hall.ini")).readDevice(KnownSaveStates::kDeviceName);
+        const ShownDevice device = reading.shownDevice(reading.shownAlarmLimits());
+        return UnitFile(device.unitFile).saveShownDevice(device, KnownSaveStates::deviceSettings(state),
+                                       KnownSaveStates::captionInterval(state), ConflictCheck::Check).result;
     }
     case Saving::AlarmTargetPage: {
-        TGUIControl::AlarmTargetsReading shown = control.ReadAlarmTargets(1);
-        return control.SaveShownAlarmTargets({KnownSaveStates::alarmTarget(state)}, shown,
-                                             TGUIControl::ConflictCheck::Check);
+        AlarmTargetsReading shown = AlarmUnitFiles().readAlarmTargets(1);
+        return AlarmUnitFiles().saveShownAlarmTargets({KnownSaveStates::alarmTarget(state)}, shown, ConflictCheck::Check).result;
     }
     }
     return SaveResult::Saved;

@@ -7,7 +7,9 @@
 #include "support/Utf16Bytes.h"
 
 #include "store/FileReplacer.h"
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 #include "store/NativeFileName.h"
 #include "store/StoreError.h"
 
@@ -685,7 +687,7 @@ void TestStoreFiles::readsPastTheSizeTheFileSystemReports()
     QCOMPARE(qint64(status.st_size), 0);
     QVERIFY(QFile::remove(QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
     QVERIFY(QFile::link(QString::fromLatin1(environ), QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
-    const QStringList names = TGUIControl().GetDeviceNames(QStringLiteral("Hall.ini"));
+    const QStringList names = UnitFile(QStringLiteral("Hall.ini")).deviceNames();
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(names.size(), 2);

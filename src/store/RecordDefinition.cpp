@@ -83,3 +83,11 @@ QStringList RecordDefinition::inColumnOrder(const QStringList &record) const
         row[fieldList[size_t(k)].column] = record.value(k);
     return row;
 }
+
+QStringList RecordDefinition::inRecordOrder(const QStringList &columns) const
+{
+    QStringList record(fieldCount());
+    for (qsizetype k = 0; k < fieldCount(); ++k)
+        record[k] = columns.value(fieldList[size_t(k)].column);
+    return record;
+}

@@ -28,6 +28,11 @@ struct RecordField {
 // and the window's grids all ask it.
 class RecordDefinition {
 public:
+    RecordDefinition(QLatin1StringView word, qint64 firstNumber, std::span<const RecordField> fieldList)
+        : word(word), firstNumber(firstNumber), fieldList(fieldList)
+    {
+    }
+
     // [<device>LimitsN] of a unit file: what alarms a device raises, and when.
     static const RecordDefinition &alarmLimit();
     // [PriorityN] of the priority file: how an alarm of each priority is sent.
@@ -49,13 +54,9 @@ public:
     // The grid's header row, and a record's fields as the grid's columns.
     QStringList headers() const;
     QStringList inColumnOrder(const QStringList &record) const;
+    QStringList inRecordOrder(const QStringList &columns) const;
 
 private:
-    RecordDefinition(QLatin1StringView word, qint64 firstNumber, std::span<const RecordField> fieldList)
-        : word(word), firstNumber(firstNumber), fieldList(fieldList)
-    {
-    }
-
     QLatin1StringView word;
     qint64 firstNumber;
     std::span<const RecordField> fieldList;

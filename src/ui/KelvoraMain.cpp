@@ -13,9 +13,12 @@
 #include "platform/RegionalClock.h"
 #include "platform/StringGrid.h"
 #include "platform/VisibleTabs.h"
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
 #include "store/RecordDefinition.h"
 #include "store/StoreError.h"
+#include "store/UnitFile.h"
+#include "ui/RecordGrid.h"
 #include "ui/About.h"
 #include "ui_KelvoraMain.h"
 
@@ -41,14 +44,6 @@ QString namePart(const QString &text)
 }
 
 // A column for each field of the grid's records, headed by its name.
-void writeHeaderRow(StringGrid *grid, const RecordDefinition &records)
-{
-    const QStringList headers = records.headers();
-    grid->setColumnCount(int(headers.size()));
-    for (int column = 0; column < headers.size(); ++column)
-        grid->setCell(column, 0, headers[column]);
-}
-
 // Room for every record, plus one empty row to add one where the grid is edited.
 int rowsToShow(int records, int designRows, bool withEmptyRow)
 {
@@ -187,7 +182,7 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
     const qsizetype unitCount = qMin<qsizetype>(GUIControl1->UnitCount, unitFileNames.size());
     for (qsizetype i = 0; i < unitCount; ++i) {
         const QString &unitFileName = unitFileNames[i];
-        const QString unitName = GUIControl1->UnitName(unitFileName);
+        const QString unitName = UnitFile::shownUnitName(unitFileName);
         // The unit's node comes first: where its file cannot be read, the
         // tree keeps it without devices.
         const int unitRow = nodes->appendNode(unitName);
@@ -213,7 +208,7 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
 QStringList TForm1::GetSubNodeNames(const QString &unitFileName) const
 {
     // The names of the device list; its other values would be read for nothing.
-    return GUIControl1->GetDeviceNames(unitFileName);
+    return UnitFile(unitFileName).deviceNames();
 }
 
 void TForm1::TreeView1Click()
@@ -241,7 +236,7 @@ void TForm1::setTabShown(QWidget *sheet, bool shown)
 
 void TForm1::DeviceAlarmLimits()
 {
-    writeHeaderRow(ui->StringGridDeviceAlarmLimits, RecordDefinition::alarmLimit());
+    RecordGrid(ui->StringGridDeviceAlarmLimits, RecordDefinition::alarmLimit()).writeHeaderRow();
 }
 
 void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
@@ -259,17 +254,23 @@ void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceNa
     // could go to: the grid may still hold another device's rows.
     shownDevice.reset();
     // The record and the alarm limits come from one reading of the unit file.
-    const TGUIControl::DeviceReading device = GUIControl1->ReadDevice(unitFile, deviceName);
-    const QStringList &record = device.deviceDatas();
-    if (record.isEmpty()) {
+    const DeviceReading device = UnitFile(unitFile).readDevice(deviceName);
+    if (device.deviceDatas().isEmpty()) {
         if (whenGone == WhenGone::ListIndexError)
             throw std::out_of_range("List index out of bounds (2)");
         emptyDeviceSettingsPage();
         throw std::runtime_error(
             QStringLiteral("\"%1\" is no longer in %2: another program has renamed or removed it")
-                .arg(deviceName, GUIControl1->UnitFileShownName(unitFile))
+                .arg(deviceName, UnitFile::shownFileName(unitFile))
                 .toStdString());
     }
+    showDevice(device);
+}
+
+void TForm1::showDevice(const DeviceReading &device)
+{
+    shownDevice.reset();
+    const QStringList &record = device.deviceDatas();
     // Record: sensorID, DeviceName, Type, CaptionInterval, AlarmModes.
     const QString type = record.value(2);
     CaptionLabel::setCaption(ui->LabelDeviceType, type);
@@ -315,12 +316,13 @@ void TForm1::PutAlarmLimitToStringGrid(const QStringList &limits)
 {
     StringGrid *grid = ui->StringGridDeviceAlarmLimits;
     ClearStringGrid(grid);
-    const int fields = int(RecordDefinition::alarmLimit().fieldCount());
-    const int records = int(limits.size() / fields);
-    grid->setGridRowCount(rowsToShow(records, alarmLimitGridRows, true));
-    for (int record = 0; record < records; ++record)
-        for (int field = 0; field < fields; ++field)
-            grid->setCell(field, record + 1, limits[record * fields + field]);
+    const RecordDefinition &definition = RecordDefinition::alarmLimit();
+    const RecordGrid records(grid, definition);
+    const int fields = int(definition.fieldCount());
+    const int count = int(limits.size() / fields);
+    grid->setGridRowCount(rowsToShow(count, alarmLimitGridRows, true));
+    for (int n = 0; n < count; ++n)
+        records.putRecord(n, limits.mid(n * fields, fields));
 }
 
 void TForm1::ClearStringGrid(StringGrid *grid)
@@ -341,11 +343,12 @@ QStringList TForm1::alarmLimitRowsToSave() const
 {
     // Every row whose "Priority" holds text, in row order; a row without one
     // is left out, never the rows below it.
-    const StringGrid *grid = ui->StringGridDeviceAlarmLimits;
+    StringGrid *grid = ui->StringGridDeviceAlarmLimits;
+    const RecordGrid records(grid, RecordDefinition::alarmLimit());
     QStringList values;
     for (int row = 1; row < grid->gridRowCount(); ++row)
-        if (!grid->cell(0, row).isEmpty())
-            values << GetValuesFromStringGrid(grid, row);
+        if (!records.field(row, 0).isEmpty())
+            values << records.record(row);
     return values;
 }
 
@@ -357,15 +360,19 @@ void TForm1::ButtonSaveDeviceSettingsClick()
     // Records 0, 1, ... in row order; AlarmModes is their number.
     values << QString::number(values.size() / RecordDefinition::alarmLimit().fieldCount());
     const QString interval = ui->EditDeviceCaptureInterval->text();
-    const TGUIControl::ShownDevice device = *shownDevice;
-    if (GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Check)
-            == TGUIControl::SaveResult::Conflict
-        && !askToOverwrite(QStringLiteral("\"%1\" in %2").arg(device.deviceName, GUIControl1->UnitFileShownName(device.unitFile)), [&] {
-               GUIControl1->SaveShownDevice(device, values, interval, TGUIControl::ConflictCheck::Overwrite);
-           }))
-        return;
+    const ShownDevice device = *shownDevice;
+    const UnitFile unit(device.unitFile);
+    PageSave<DeviceReading> save = unit.saveShownDevice(device, values, interval, ConflictCheck::Check);
+    if (save.result == SaveResult::Conflict) {
+        const QString change = QStringLiteral("\"%1\" in %2").arg(device.deviceName, UnitFile::shownFileName(unit.fileName()));
+        if (!askToOverwrite(change, [&] { save = unit.saveShownDevice(device, values, interval, ConflictCheck::Overwrite); }))
+            return;
+    }
     // The page shows what the file now holds, not what was typed.
-    showDeviceFromFile(device.unitFile, device.deviceName, WhenGone::EmptyThePage);
+    if (save.written)
+        showDevice(*save.written);
+    else
+        showDeviceFromFile(device.unitFile, device.deviceName, WhenGone::EmptyThePage);
 }
 
 // Another program changed what a save was to write since the page showed it.
@@ -404,11 +411,12 @@ void TForm1::Button3Click()
 void TForm1::ShowPriorities()
 {
     StringGrid *grid = ui->StringGridPriorities;
-    const qint32 count = GUIControl1->GetNumberOfPriorities();
-    writeHeaderRow(grid, RecordDefinition::priority());
+    const AlarmUnitFiles files;
+    const qint32 count = files.numberOfPriorities();
+    RecordGrid(grid, RecordDefinition::priority()).writeHeaderRow();
     grid->setGridRowCount(rowsToShow(count, priorityGridRows, false));
     // One reading for every record: a reading per record grew with the square of their number.
-    const QList<QStringList> records = GUIControl1->GetPriorities(count);
+    const QList<QStringList> records = files.priorities(count);
     for (qint32 n = 0; n < records.size(); ++n)
         PutValuesToStringGridTarget(grid, RecordDefinition::priority().inColumnOrder(records[n]), n);
 }
@@ -416,16 +424,16 @@ void TForm1::ShowPriorities()
 void TForm1::ShowAlarmTargets()
 {
     StringGrid *grid = ui->StringGridAlarmTarget;
-    writeHeaderRow(grid, RecordDefinition::alarmTarget());
+    RecordGrid(grid, RecordDefinition::alarmTarget()).writeHeaderRow();
     shownTargets.reset(); // until the targets are read whole
-    TGUIControl::AlarmTargetsReading targets;
+    AlarmTargetsReading targets;
     try {
-        const qint32 count = GUIControl1->GetNumberOfAlarmTargets();
-        targets = GUIControl1->ReadAlarmTargets(count);
+        const AlarmUnitFiles files;
+        targets = files.readAlarmTargets(files.numberOfAlarmTargets());
     } catch (const FileNotFoundError &) {
         // An absent file holds no targets: the page shows none, and "Save"
         // creates the file.
-        showAlarmTargetsRead(TGUIControl::AlarmTargetsReading());
+        showAlarmTargetsRead(AlarmTargetsReading());
         throw;
     }
     showAlarmTargetsRead(std::move(targets));
@@ -433,14 +441,14 @@ void TForm1::ShowAlarmTargets()
 
 // The grid shows what the file holds and nothing else: rows beyond its
 // targets are emptied, typed text included.
-void TForm1::showAlarmTargetsRead(TGUIControl::AlarmTargetsReading targets)
+void TForm1::showAlarmTargetsRead(AlarmTargetsReading targets)
 {
     StringGrid *grid = ui->StringGridAlarmTarget;
     const QList<QStringList> &records = targets.records;
     grid->clearDataRows();
     grid->setGridRowCount(rowsToShow(int(records.size()), alarmTargetGridRows, true));
     for (qint32 n = 0; n < records.size(); ++n)
-        PutValuesToStringGridTarget(grid, records[n], n);
+        PutValuesToStringGridTarget(grid, RecordDefinition::alarmTarget().inColumnOrder(records[n]), n);
     shownTargets = std::move(targets);
 }
 
@@ -460,18 +468,13 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     const StringGrid *grid = ui->StringGridAlarmTarget;
     QList<QStringList> rows;
     for (int row = 1; row < grid->gridRowCount(); ++row)
-        rows << GetValuesFromStringGrid(grid, row);
+        rows << RecordDefinition::alarmTarget().inRecordOrder(GetValuesFromStringGrid(grid, row));
     // Rows without a target number are left as the file has them.
-    TGUIControl::AlarmTargetsReading shown = *shownTargets;
-    const TGUIControl::SaveResult result =
-        GUIControl1->SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Check);
-    if (result != TGUIControl::SaveResult::Saved) {
-        bool overwritten = false;
-        const auto overwrite = [&] {
-            GUIControl1->SaveShownAlarmTargets(rows, shown, TGUIControl::ConflictCheck::Overwrite);
-            overwritten = true;
-        };
-        const bool answered = result == TGUIControl::SaveResult::FileRemoved
+    const AlarmUnitFiles files;
+    PageSave<AlarmTargetsReading> save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Check);
+    if (save.result != SaveResult::Saved) {
+        const auto overwrite = [&] { save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Overwrite); };
+        const bool answered = save.result == SaveResult::FileRemoved
             ? askBeforeSaving(QStringLiteral("Another program has removed the alarm target file since this page "
                                              "showed it. Overwrite that removal by creating the file again with the "
                                              "values on this page, or show that no targets are left (the edits on "
@@ -480,13 +483,13 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
             : askToOverwrite(QStringLiteral("the alarm targets"), overwrite);
         if (!answered)
             return;
-        if (!overwritten) {
+        if (!save.written) {
             ShowAlarmTargets();
             return;
         }
     }
     // What the page now shows of the file is what this save left in it.
-    shownTargets = std::move(shown);
+    shownTargets = std::move(save.written);
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick()
@@ -520,5 +523,5 @@ QString TForm1::unitFileOfSelector() const
     int item = units->currentIndex();
     if (item < 0 || units->itemText(item) != text)
         item = units->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    return item >= 0 && item < unitFiles.size() ? unitFiles[item] : GUIControl1->UnitFileName(text);
+    return item >= 0 && item < unitFiles.size() ? unitFiles[item] : UnitFile::ofUnit(text).fileName();
 }

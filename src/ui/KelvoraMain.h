@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
+#include "store/UnitFile.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -78,11 +80,12 @@ private:
     enum class WhenGone { ListIndexError, EmptyThePage };
     void showDeviceFromFile(const QString &unitFile, const QString &deviceName,
                             WhenGone whenGone = WhenGone::ListIndexError);
+    void showDevice(const DeviceReading &device);
     void emptyDeviceSettingsPage();
     QStringList alarmLimitRowsToSave() const;
     bool askToOverwrite(const QString &change, const std::function<void()> &overwrite);
     bool askBeforeSaving(const QString &question, const std::function<void()> &overwrite);
-    void showAlarmTargetsRead(TGUIControl::AlarmTargetsReading targets);
+    void showAlarmTargetsRead(AlarmTargetsReading targets);
     void reportUnreadableFiles();
     QString unitFileOfSelector() const;
     void setTabShown(QWidget *sheet, bool shown);
@@ -98,10 +101,10 @@ private:
     QStringList unreadableFiles;
     // The device the settings page shows, set only once it was read whole;
     // the only device that "Save new settings" and "Cancel" address.
-    std::optional<TGUIControl::ShownDevice> shownDevice;
+    std::optional<ShownDevice> shownDevice;
     // The alarm targets as the page read them from their file (records and
     // a digest), set only once they were read whole; "Save" compares its rows
     // with them.
-    std::optional<TGUIControl::AlarmTargetsReading> shownTargets;
+    std::optional<AlarmTargetsReading> shownTargets;
     std::unique_ptr<TFormAbout> FormAbout;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
-#include "platform/MemoryReuse.h"
+#include "heap/MemoryReuse.h"
 
 #include <cstdlib> // defines __GLIBC__ where the C library is glibc
 
