@@ -4,6 +4,9 @@
 // The device settings page: showing a device, its alarm limits grid, saving and
 // cancelling.
 #include "store/GUIControl.h"
+#include "store/RecordDefinition.h"
+#include "ui/RecordGrid.h"
+#include "platform/StringGrid.h"
 #include "support/DemoConsole.h"
 #include "support/FileTreeSnapshot.h"
 #include "support/GridRows.h"
@@ -110,6 +113,7 @@ private slots:
     void cameraHidesLimitsAndKeepsCells();
     void nonCameraShowsRecordsFromRowOne();
     void everyRecordIsShownAndFewerLeaveNoStaleRows();
+    void gridColumnsFollowTheRecordDefinition();
     void saveWritesRowsAndInterval();
     void saveLeavesOutRowsWithoutPriority_data();
     void saveLeavesOutRowsWithoutPriority();
@@ -236,6 +240,34 @@ void TestDeviceSettings::everyRecordIsShownAndFewerLeaveNoStaleRows()
     QCOMPARE(dataRows(grid).at(2), emptyRow);
     for (int row = 4; row < 9; ++row)
         QCOMPARE(grid->cell(0, row), QString());
+}
+
+void TestDeviceSettings::gridColumnsFollowTheRecordDefinition()
+{
+    // A field added in the middle: its column comes before those of two
+    // fields listed ahead of it in the record.
+    using namespace Qt::StringLiterals;
+    const RecordField fields[] = {
+        {"Priority"_L1, 0, "priority"_L1, "priority"_L1, "Limits"_L1, "0"_L1},
+        {"Start Time"_L1, 1, "Starttime"_L1, "Starttime"_L1, "limits"_L1, "0:00"_L1},
+        {"End Time"_L1, 3, "Endtime"_L1, "endtime"_L1, "limits"_L1, "0:00"_L1},
+        {"Min. Limit"_L1, 4, "Minlimit"_L1, "minlimit"_L1, "limits"_L1, "0"_L1},
+        {"Note"_L1, 2, "Note"_L1, "Note"_L1, "limits"_L1, {}},
+    };
+    const RecordDefinition definition("Limits"_L1, 0, fields);
+    StringGrid grid;
+    grid.setGridRowCount(3);
+    const RecordGrid records(&grid, definition);
+    records.writeHeaderRow();
+    const QStringList record = {"2", "7:00", "19:00", "-3", "pump"};
+    records.putRecord(1, record);
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        const qsizetype field = record.indexOf(grid.cell(column, 2));
+        QVERIFY2(field >= 0, qPrintable(grid.cell(column, 0)));
+        QCOMPARE(grid.cell(column, 0), QString(definition.fields()[size_t(field)].header));
+    }
+    QCOMPARE(records.record(2), record);
+    QCOMPARE(records.field(2, 4), QStringLiteral("pump"));
 }
 
 void TestDeviceSettings::saveWritesRowsAndInterval()
