@@ -169,9 +169,8 @@ void WindowRun::measureDevicePage(Figures &figures)
     figures[QStringLiteral("floor_unit")] = MedianTimer::medianOf(floors);
 
     // Clicks on the devices in turn, so that each click shows another device.
-    // Between them a device of another unit is shown, untimed: the console
-    // reuses the parse of the file it read last, and the click that counts is
-    // the first one into a unit, which parses its file.
+    // Between them a device of another unit is shown, untimed, so that the
+    // click that counts finds the caches filled with another file.
     QModelIndex elsewhere;
     for (const QString &unit : console->childTexts())
         if (unit != unitName && console->tree()->model()->rowCount(console->node(unit)) > 0) {
