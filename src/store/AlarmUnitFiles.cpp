@@ -57,7 +57,6 @@ QStringList alarmTargetRecord(const RecordReader &target, const ProfileFile &pro
     return target.read(profile, QString(), i);
 }
 
-// Records 0 .. count-1 of a file, all taken from one reading of it.
 template <typename RecordOf>
 QList<QStringList> recordsOf(qint32 count, const RecordDefinition &definition, ConfigFile (*readFile)(),
                              RecordOf recordOf)
@@ -73,9 +72,8 @@ QList<QStringList> recordsOf(qint32 count, const RecordDefinition &definition, C
     return records;
 }
 
-// What the alarm target page shows of the file, as a digest: NumberOf and the
-// target records up to it, and the ones the file holds in a row after them,
-// which a save of more rows would overwrite.
+// Takes in the target sections the file holds in a row beyond NumberOf too,
+// as a save of more rows would overwrite them.
 QByteArray alarmTargetsFingerprint(const ConfigFile &file)
 {
     ValueDigest digest;
@@ -124,11 +122,8 @@ ConfigFile alarmTargetFileToWrite()
     return ConfigFile(path, RegularFileReader::read(path));
 }
 
-// Page row j into [Target j], where it differs from the record that the page
-// showed in it (none: a row added on the page) or from what the file holds:
-// only the keys that differ are written, so that a value the operator left
-// alone keeps its bytes, also where the reading cut it or took its quotes
-// off. A section that the file lacks is written whole.
+// shown: none for a row added on the page. A value the operator left alone
+// keeps its bytes, also where the reading cut it or took its quotes off.
 void setChangedAlarmTarget(ProfileEditor &editor, const RecordReader &reader, const ProfileFile &profile,
                            const QStringList &values, const QStringList *shown, qint32 j)
 {

@@ -13,9 +13,8 @@
 #include <memory>
 #include <optional>
 
-// A file below ./kelvora, read and parsed once for one operation, and the
-// replacement of its content. A file whose text cannot be decoded is refused
-// (ReadError) and so neither read nor written.
+// A file below ./kelvora, read and parsed once for one operation. A file whose
+// text cannot be decoded is refused (ReadError), so it is never written.
 class ConfigFile {
 public:
     // A count beyond this describes no real installation; its records would
@@ -25,8 +24,7 @@ public:
     // bytes: the file's content as read, or nothing where there is no file yet.
     ConfigFile(QString path, std::optional<QByteArray> bytes);
 
-    // The file at those components below ./kelvora; FileNotFoundError with the
-    // message given where it is not there or is no regular file.
+    // FileNotFoundError with the message given where it is absent or no regular file.
     static ConfigFile read(const QStringList &components, const QString &notFoundMessage,
                            ConfigPath::CaseRule lastRule = ConfigPath::CaseRule::ExactWins);
 
@@ -38,12 +36,11 @@ public:
     const std::optional<QByteArray> &bytesRead() const { return readBytes; }
     bool found() const { return readBytes.has_value(); }
 
-    // Its NumberOf in [general], 0 where it reads as no integer; and a count
-    // of its records, refused (CountTooLargeError) where it could not be held.
+    // 0 where it reads as no integer.
     qint32 numberOf() const;
+    // CountTooLargeError beyond maxRecords.
     qint32 recordCount(qint32 count, const QString &key) const;
 
-    // The new content, through a crash-safe replacement.
     void replace(const QByteArray &bytes) const;
 
 private:

@@ -39,8 +39,6 @@ qint32 deviceCount(const ConfigFile &unit)
     return unit.recordCount(unit.numberOf(), QStringLiteral("NumberOf"));
 }
 
-// The numbers of the first and the last device sections whose DeviceName
-// equals the name exactly, or -1.
 struct MatchingDevices {
     qint32 first = -1;
     qint32 last = -1;
@@ -70,8 +68,7 @@ QString lastDeviceSection(const ConfigFile &unit, const QString &deviceName)
     return last < 0 ? QString() : deviceSection(last);
 }
 
-// The keys of a device section that the device list shows, then AlarmModes,
-// with what each reads as when absent.
+// What each key of a device reads as when absent.
 struct DeviceKeys {
     DeviceKeys() = default;
     DeviceKeys(const DeviceKeys &) = delete; // reads refers to the members
@@ -100,8 +97,6 @@ QStringList deviceRecord(const ConfigFile &unit, qint32 k)
     return record;
 }
 
-// The alarm limit records named after the device, as many as AlarmModes of
-// its section says; none without a section.
 QStringList alarmLimitsOf(const ConfigFile &unit, const QString &device, const QString &deviceName)
 {
     if (device.isEmpty())
@@ -119,9 +114,8 @@ QStringList alarmLimitsOf(const ConfigFile &unit, const QString &device, const Q
     return limits;
 }
 
-// The device sections whose DeviceName reaches the alarm limit sections of
-// the name: as section names are looked up, names that differ only in letter
-// case or in the blanks before them name the same [<DeviceName>LimitsN].
+// Section names are looked up without regard to letter case and leading
+// blanks, so such names share their [<DeviceName>LimitsN] sections.
 struct DevicesOfName {
     QList<qint32> sharingLimits;
     qint32 exact = -1;    // the first whose DeviceName is the name exactly
@@ -148,11 +142,9 @@ DevicesOfName devicesOfName(const ConfigFile &unit, const QString &deviceName)
     return found;
 }
 
-// What the page shows of device section k, as a digest: the section, its
-// record, and its alarm limit records: as many as its AlarmModes says, and
-// the ones the file holds in a row after them, which a save of more rows
-// would overwrite. Never throws for a count that the page would refuse: the
-// record holds its text.
+// Takes in the limit sections the file holds in a row beyond AlarmModes too,
+// as a save of more rows would overwrite them. Never throws for a bad count:
+// the record holds its text.
 QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &deviceName)
 {
     ValueDigest digest;
@@ -172,9 +164,7 @@ QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &de
     return digest.result();
 }
 
-// AlarmModes (the values' last) into the device's section, when it has one,
-// and the alarm limit records before it named after the device; a part of a
-// record left over is not written.
+// A part of a record left over at the end is not written.
 void setDeviceSettings(ProfileEditor &editor, const QString &device, const QString &deviceName,
                        const QStringList &values)
 {
@@ -196,10 +186,8 @@ std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
     }
 }
 
-// The unit file's content once the settings and then the interval (where one
-// is given) are written into the device's section; nothing where neither
-// changes anything. Every check runs before a byte is written, and the file
-// is judged once, as both writes leave it.
+// Every check runs before a byte is written, so a refused value writes
+// nothing; nothing either where neither write changes anything.
 std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings,
                                               const QString &device, const std::optional<QString> &interval)
 {
@@ -225,17 +213,13 @@ std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const Prof
     return both.result();
 }
 
-// Whether a key keeps its line in a save of the page: the page's value is
-// what it showed, and the file still holds that (after Overwrite it may not).
+// After Overwrite the file may no longer hold what the page showed.
 bool keepsLine(const QString &value, const QString &shown, const QString &held)
 {
     return value == shown && held == shown;
 }
 
-// The writes of "Save new settings" into device section k that differ from
-// what the page showed: AlarmModes where the number of records changes, each
-// field of a record that differs from the shown record of its number, and
-// every field of a record beyond those shown.
+// AlarmModes is written only where the number of records changes.
 void setShownDeviceChanges(ProfileEditor &editor, const ConfigFile &unit, qint32 k, const QStringList &held,
                            const ShownDevice &shown, const QStringList &values)
 {
@@ -265,8 +249,6 @@ void setShownDeviceChanges(ProfileEditor &editor, const ConfigFile &unit, qint32
 DeviceReading::DeviceReading(ConfigFile file, QString unitFileName, QString deviceName)
     : unit(std::move(file)), unitFileName(std::move(unitFileName)), deviceName(std::move(deviceName))
 {
-    // One scan finds the record's device (the first of the name) and the
-    // alarm limits' one (the last).
     const MatchingDevices found = matchingDevices(unit, this->deviceName, false);
     if (found.first >= 0)
         record = deviceRecord(unit, found.first);

@@ -10,14 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-// A device as the device settings page shows it: its unit file (the
-// listing's entry), its name, its section, a digest of what the page shows of
-// it (that section's record and the alarm limit records named after it), by
-// which its save tells whether another program has changed them since, and
-// the record and alarm limits shown, against which the save tells what the
-// operator changed.
+// A device as the device settings page shows it. The save compares the file
+// with the fingerprint to find another program's changes, and the page's
+// values with record and alarmLimits to find the operator's.
 struct ShownDevice {
-    QString unitFile;
+    QString unitFile; // the listing's entry
     QString deviceName;
     QString section;
     QByteArray fingerprint;
@@ -30,13 +27,10 @@ class DeviceReading {
 public:
     // The record of the first device of the name; empty where there is none.
     const QStringList &deviceDatas() const { return record; }
-    // The alarm limits by AlarmModes of the last device of the name, as the
-    // unit's other readers take them.
+    // By AlarmModes of the last device of the name, as GetAlarmLimits reads them.
     QStringList alarmLimits() const;
-    // The record's device alone, as the page shows it: its alarm limits by its
-    // own AlarmModes, and the device the page then shows, with the alarm
-    // limits it shows of it (shownAlarmLimits, or none). shownDevice needs a
-    // record.
+    // By the record's own AlarmModes: a twin of the name must not lend the
+    // page its count. shownDevice needs a record.
     QStringList shownAlarmLimits() const;
     ShownDevice shownDevice(const QStringList &alarmLimitsShown) const;
 
@@ -52,19 +46,17 @@ private:
     qint32 lastDevice = -1;
 };
 
-// A surveillance unit file below ./kelvora/surveillanceunits: its devices,
-// their records and alarm limit records, and the saves of a device's alarm
-// limits and interval. Each operation reads the file afresh, once, so that
-// another program's changes are seen by the next one.
+// A surveillance unit file below ./kelvora/surveillanceunits. Each operation
+// reads the file afresh, once, so that another program's changes are seen by
+// the next one.
 class UnitFile {
 public:
     // fileName: the unit's entry in the listing of the unit directory.
     explicit UnitFile(QString fileName);
 
-    // The file of a unit named without its file: the name followed by ".ini".
+    // The name followed by ".ini".
     static UnitFile ofUnit(const QString &unitName);
-    // A listed file's name, and its unit's name, as the operator reads them: a
-    // name that is not UTF-8 shows its bytes as Windows-1252 characters.
+    // A name that is not UTF-8 shows its bytes as Windows-1252 characters.
     static QString shownFileName(const QString &fileName);
     static QString shownUnitName(const QString &fileName);
 
@@ -76,29 +68,21 @@ public:
     QStringList deviceDatas(const QString &deviceName) const;
     QString deviceSectionName(const QString &deviceName) const;
     QStringList alarmLimits(const QString &deviceName) const;
-    // The device's record and, when asked for, its alarm limits from one
-    // reading of the file.
     DeviceReading readDevice(const QString &deviceName) const;
 
-    // AlarmModes (the values' last) into the last section of the name, and the
-    // alarm limit records before it named after the device.
+    // values: the alarm limit records, then AlarmModes.
     void saveDeviceSettings(const QString &deviceName, const QStringList &values) const;
     void saveCaptionInterval(const QString &deviceName, const QString &interval) const;
-    // Both writes as one replacement of the file, or, where either is refused,
-    // none. The file is judged as it ends up: where the settings alone would
-    // leave a legacy file whose characters read otherwise, and the interval
-    // replaces the bytes that caused it, this still writes a sound file.
+    // Both saves in one replacement of the file, or none where either is
+    // refused. A legacy file is judged as both writes leave it.
     void saveDeviceSettingsAndInterval(const QString &deviceName, const QStringList &values,
                                        const QString &interval) const;
 
-    // "Save new settings": writes only what differs from what the page showed
-    // (a key whose value is what the page showed, and what the file still
-    // holds, keeps its line; AlarmModes where the number of records changes).
-    // Refused (WriteError), nothing written, where another section carries a
-    // name that reaches the same alarm limit sections (names that differ only
-    // in letter case or blanks), or, on Overwrite, no section carries the
-    // device's name. With Check, where what the file holds of the device
-    // differs from the page's fingerprint, nothing is written: Conflict.
+    // "Save new settings": only keys whose value differs from what the page
+    // showed, or from what the file holds, are written, so the others keep
+    // their bytes. Refused (WriteError), nothing written, where another device
+    // name reaches the same alarm limit sections (letter case, blanks), or, on
+    // Overwrite, the name is gone.
     PageSave<DeviceReading> saveShownDevice(const ShownDevice &shown, const QStringList &values,
                                             const QString &interval, ConflictCheck check) const;
 
