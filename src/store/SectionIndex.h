@@ -4,7 +4,6 @@
 #pragma once
 
 #include "store/NameHash.h"
-#include "store/StoreError.h"
 
 #include <QByteArrayView>
 
@@ -32,8 +31,7 @@ public:
     }
 
     // Fetches the slot that a name of the hash asks for ahead of add(), so
-    // that the slot is in the cache when add() asks for it: parsing takes
-    // about 10% less time with it.
+    // that it is in the cache by the time add() asks for it.
     void prefetch(size_t hash) const
     {
 #if defined(__GNUC__) || defined(__clang__)
@@ -48,8 +46,6 @@ public:
     template <typename SameName>
     bool add(size_t section, size_t hash, SameName sameName)
     {
-        if (section >= kMaxSections)
-            throw StoreError(QStringLiteral("A configuration file holds more than %1 sections").arg(kMaxSections));
         // At most three quarters full, where linear probing stays short.
         if ((section + 1) * 4 > table.size() * 3)
             grow();
@@ -57,10 +53,10 @@ public:
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             Slot &taken = table[slot];
             if (taken.section == 0) {
-                taken = Slot{quint32(section + 1), quint32(hash)};
+                taken = Slot{section + 1, hash};
                 return true;
             }
-            if (taken.hash == quint32(hash) && sameName(taken.section - 1))
+            if (taken.hash == hash && sameName(taken.section - 1))
                 return false; // the first section of a name wins
         }
     }
@@ -70,22 +66,16 @@ public:
     {
         const size_t mask = table.size() - 1;
         for (size_t slot = hash & mask; table[slot].section != 0; slot = (slot + 1) & mask) {
-            if (table[slot].hash == quint32(hash) && matches(table[slot].section - 1))
+            if (table[slot].hash == hash && matches(table[slot].section - 1))
                 return table[slot].section - 1;
         }
         return std::nullopt;
     }
 
 private:
-    // Half the size of a pair of pointer-wide numbers, so that more of the
-    // table stays in the cache: without it a scan of all devices takes 5%
-    // longer. A section takes at least three bytes, so only a file of over
-    // 12 GB could hold more sections than this numbers.
-    static constexpr size_t kMaxSections = 0xFFFFFFFEu;
-
     struct Slot {
-        quint32 section = 0; // 1 + its number, or 0 for a free slot
-        quint32 hash = 0;    // the low half of its folded name's hash
+        size_t section = 0; // 1 + its number, or 0 for a free slot
+        size_t hash = 0;
     };
 
     void grow();
