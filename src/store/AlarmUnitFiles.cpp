@@ -72,22 +72,12 @@ QList<QStringList> recordsOf(qint32 count, const RecordDefinition &definition, C
     return records;
 }
 
-// Takes in the target sections the file holds in a row beyond NumberOf too,
-// as a save of more rows would overwrite them.
 QByteArray alarmTargetsFingerprint(const ConfigFile &file)
 {
     ValueDigest digest;
     const qint32 count = std::clamp(file.numberOf(), 0, ConfigFile::maxRecords);
     digest.add(QString::number(count));
-    const RecordReader target(RecordDefinition::alarmTarget());
-    for (qint32 i = 0; i < ConfigFile::maxRecords; ++i) {
-        const ProfileFile::Section *section = target.find(file.profile(), QString(), i);
-        if (i >= count && !section)
-            break;
-        QStringList record;
-        target.read(file.profile(), section, record);
-        digest.add(record);
-    }
+    RecordReader(RecordDefinition::alarmTarget()).digestShown(digest, file.profile(), QString(), count);
     return digest.result();
 }
 

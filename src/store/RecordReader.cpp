@@ -34,3 +34,15 @@ QStringList RecordReader::read(const ProfileFile &file, const QString &owner, qi
     read(file, find(file, owner, n), record);
     return record;
 }
+
+void RecordReader::digestShown(ValueDigest &digest, const ProfileFile &file, const QString &owner, qint32 count) const
+{
+    for (qint64 n = 0;; ++n) {
+        const ProfileFile::Section *section = find(file, owner, n);
+        if (n >= count && !section)
+            break;
+        QStringList record;
+        read(file, section, record);
+        digest.add(record);
+    }
+}

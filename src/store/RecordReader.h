@@ -6,6 +6,7 @@
 #include "store/FoldedName.h"
 #include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
+#include "store/ValueDigest.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ public:
     // Appends the fields of the record in a section found (or in none).
     void read(const ProfileFile &file, const ProfileFile::Section *section, QStringList &out) const;
     QStringList read(const ProfileFile &file, const QString &owner, qint64 n) const;
+    // Records 0 .. count - 1 of the owner into the digest, and those the file
+    // holds in a row after them, which a save of more rows would overwrite.
+    void digestShown(ValueDigest &digest, const ProfileFile &file, const QString &owner, qint32 count) const;
 
 private:
     const RecordDefinition &definition;

@@ -142,9 +142,7 @@ DevicesOfName devicesOfName(const ConfigFile &unit, const QString &deviceName)
     return found;
 }
 
-// Takes in the limit sections the file holds in a row beyond AlarmModes too,
-// as a save of more rows would overwrite them. Never throws for a bad count:
-// the record holds its text.
+// Never throws for a bad count: the record holds its text.
 QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &deviceName)
 {
     ValueDigest digest;
@@ -152,15 +150,7 @@ QByteArray deviceFingerprint(const ConfigFile &unit, qint32 k, const QString &de
     const QStringList record = deviceRecord(unit, k);
     digest.add(record);
     const qint32 modes = std::clamp(IntegerText::parse(record.value(4)).value_or(0), 0, ConfigFile::maxRecords);
-    const RecordReader limit(RecordDefinition::alarmLimit());
-    for (qint32 n = 0; n < ConfigFile::maxRecords; ++n) {
-        const ProfileFile::Section *section = limit.find(unit.profile(), deviceName, n);
-        if (n >= modes && !section)
-            break;
-        QStringList limits;
-        limit.read(unit.profile(), section, limits);
-        digest.add(limits);
-    }
+    RecordReader(RecordDefinition::alarmLimit()).digestShown(digest, unit.profile(), deviceName, modes);
     return digest.result();
 }
 
