@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "check/InstallationReading.h"
+
+#include "store/ConfigFileNames.h"
+#include "store/ConfigPath.h"
+#include "store/FoldedName.h"
+#include "store/GUIControl.h"
+#include "store/IntegerText.h"
+#include "store/ProfileFile.h"
+#include "store/RecordDefinition.h"
+#include "store/RecordReader.h"
+#include "store/RegularFileReader.h"
+#include "store/StoreError.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <optional>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A count beyond this describes no real installation, as the store holds too.
+constexpr qint64 kMaxRecords = 1'000'000;
+
+// A section name split into its word and the number after it, where that
+// number is written as the store writes numbers (no sign, no leading zero):
+// the store never reads any other spelling.
+struct NumberedName {
+    QString word;
+    qint64 number = -1;
+};
+
+std::optional<NumberedName> numberedName(const QString &name)
+{
+    qsizetype digits = name.size();
+    while (digits > 0 && name[digits - 1].isDigit() && name[digits - 1].unicode() < 128)
+        --digits;
+    const qsizetype length = name.size() - digits;
+    if (length == 0 || length > 18 || (length > 1 && name[digits] == u'0'))
+        return std::nullopt;
+    return NumberedName{name.left(digits), QStringView(name).mid(digits).toLongLong()};
+}
+
+// The bytes of a file below ./kelvora, parsed; error says why there are none.
+struct ParsedFile {
+    QString displayName;
+    std::optional<ProfileFile> profile;
+    QString error;
+};
+
+ParsedFile parseFile(const QStringList &components, ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins)
+{
+    ParsedFile parsed;
+    parsed.displayName = ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/'
+                                                 + components.join(u'/'));
+    try {
+        const std::optional<QString> path = ConfigPath::find(components, rule);
+        if (path)
+            parsed.displayName = ConfigPath::displayName(*path);
+        std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
+        if (!bytes) {
+            parsed.error = QStringLiteral("%1 is missing").arg(parsed.displayName);
+            return parsed;
+        }
+        parsed.profile.emplace(std::move(*bytes));
+        if (!parsed.profile->isDecodable()) {
+            parsed.profile.reset();
+            parsed.error = QStringLiteral("%1 cannot be read: %2")
+                               .arg(parsed.displayName, ProfileFile::undecodableReason());
+        }
+    } catch (const StoreError &error) {
+        parsed.error = error.message();
+    }
+    return parsed;
+}
+
+QString numberOf(const ProfileFile &profile)
+{
+    return profile.readString(u"general", u"NumberOf", QString());
+}
+
+qint64 countOf(const QString &text)
+{
+    return std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, kMaxRecords);
+}
+
+// Every first section of a name "<word><number>" of the record file, read
+// whole; those numbered from first up to the count are in sight.
+InstallationReading::RecordFile readRecordFile(const QStringList &components, ConfigPath::CaseRule rule,
+                                               const RecordDefinition &definition, QStringView word,
+                                               qint64 firstNumber)
+{
+    ParsedFile parsed = parseFile(components, rule);
+    InstallationReading::RecordFile file;
+    file.displayName = parsed.displayName;
+    file.error = parsed.error;
+    if (!parsed.profile)
+        return file;
+    const ProfileFile &profile = *parsed.profile;
+    file.numberOf = numberOf(profile);
+    const qint64 count = countOf(file.numberOf);
+    const QByteArray foldedWord = ProfileFile::foldedName(word);
+    const RecordReader reader(definition);
+    for (const ProfileFile::Section &section : profile.allSections()) {
+        if (!section.firstOfName)
+            continue;
+        const QString name = profile.sectionName(section);
+        const std::optional<NumberedName> numbered = numberedName(name);
+        if (!numbered || ProfileFile::foldedName(numbered->word) != foldedWord)
+            continue;
+        InstallationReading::Record record;
+        record.section = name;
+        record.number = numbered->number;
+        record.inSight = numbered->number >= firstNumber && numbered->number < firstNumber + count;
+        reader.read(profile, &section, record.fields);
+        file.records.push_back(std::move(record));
+    }
+    return file;
+}
+
+// The numbers of the limit sections present, by the folded name of their
+// owner followed by the word: sections that no AlarmModes reaches are seen too.
+using LimitSections = QHash<QByteArray, QList<std::pair<qint64, QString>>>;
+
+LimitSections limitSections(const ProfileFile &profile)
+{
+    static const QByteArray word = ProfileFile::foldedName(u"limits");
+    LimitSections found;
+    for (const ProfileFile::Section &section : profile.allSections()) {
+        if (!section.firstOfName)
+            continue;
+        const QString name = profile.sectionName(section);
+        const std::optional<NumberedName> numbered = numberedName(name);
+        if (!numbered)
+            continue;
+        QByteArray owner = ProfileFile::foldedName(numbered->word);
+        if (owner.endsWith(word))
+            found[owner].append({numbered->number, name});
+    }
+    return found;
+}
+
+InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString &fileName)
+{
+    InstallationReading::Unit unit;
+    unit.fileName = fileName;
+    unit.name = control.UnitName(fileName);
+    if (!ConfigPath::isPlainName(fileName)) {
+        unit.displayName = fileName;
+        unit.error = QStringLiteral("%1 names no unit file").arg(fileName);
+        return unit;
+    }
+    ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName});
+    unit.displayName = parsed.displayName;
+    unit.error = parsed.error;
+    if (!parsed.profile)
+        return unit;
+    const ProfileFile &profile = *parsed.profile;
+    const qint64 count = countOf(numberOf(profile));
+    const LimitSections limitsPresent = limitSections(profile);
+    const FoldedName deviceName(u"DeviceName");
+    const FoldedName type(u"Type");
+    const FoldedName captionInterval(u"CaptionInterval");
+    const FoldedName alarmModes(u"AlarmModes");
+    const QString none;
+    const QString zero = QStringLiteral("0");
+    const ProfileFile::KeyRead keys[] = {{deviceName, none}, {type, none}, {captionInterval, zero}, {alarmModes, zero}};
+    const RecordDefinition &limitRecord = RecordDefinition::alarmLimit();
+    const RecordReader limitReader(limitRecord);
+    ProfileFile::NumberedSections sections(profile, u"device");
+    for (qint64 k = 0; k < count; ++k) {
+        const ProfileFile::Section *section = sections.find(k);
+        if (!section)
+            continue;
+        QStringList values;
+        profile.readStrings(section, keys, values);
+        InstallationReading::Device device;
+        device.number = qint32(k);
+        device.section = profile.sectionName(*section);
+        device.name = values[0];
+        device.type = values[1];
+        device.captionInterval = values[2];
+        device.alarmModes = values[3];
+        const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
+        device.alarmModesRead = modes && *modes <= kMaxRecords;
+        const qint64 inSight = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
+        for (qint64 n = 0; n < inSight; ++n) {
+            InstallationReading::Limit limit;
+            limit.section = limitRecord.sectionName(device.name, n);
+            limitReader.read(profile, limitReader.find(profile, device.name, n), limit.fields);
+            device.limits.push_back(std::move(limit));
+        }
+        const auto present = limitsPresent.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name)));
+        if (present != limitsPresent.cend() && device.alarmModesRead)
+            for (const auto &[number, name] : *present)
+                if (number >= inSight)
+                    device.limitsOutOfSight << name;
+        unit.devices.push_back(std::move(device));
+    }
+    return unit;
+}
+
+} // namespace
+
+InstallationReading InstallationReading::readAll()
+{
+    InstallationReading reading;
+    TGUIControl control;
+    const TGUIControl &names = control;
+    for (const QString &fileName : control.GetSurveillanceUnitFiles())
+        reading.unitList.push_back(readUnitFile(names, fileName));
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
+InstallationReading InstallationReading::readUnit(const QString &unitFileName)
+{
+    InstallationReading reading;
+    reading.unitList.push_back(readUnitFile(TGUIControl(), unitFileName));
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
+bool InstallationReading::rootExists()
+{
+    const std::optional<QString> root = ConfigPath::findEntry(QStringLiteral("."), ConfigPath::kRootName);
+    return root && QFileInfo(*root).isDir();
+}
+
+void InstallationReading::readAlarmUnitFiles()
+{
+    priorityFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile},
+                                  ConfigPath::CaseRule::ExactWins, RecordDefinition::priority(), u"Priority", 0);
+    alarmTargetFile =
+        readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                       ConfigPath::CaseRule::AnyCaseAlike, RecordDefinition::alarmTarget(), u"Target", 1);
+}
