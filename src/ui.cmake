@@ -32,6 +32,7 @@ target_link_libraries(kelvora_ui
     PUBLIC kelvora_store kelvora_heap Qt6::Widgets Qt6::Charts
     PRIVATE kelvora_warnings)
 
-qt_add_executable(kelvora Project1.cpp CommandLine.h CommandLine.cpp QtOwnOptions.h QtOwnOptions.cpp)
-target_link_libraries(kelvora PRIVATE kelvora_ui kelvora_warnings)
+qt_add_executable(kelvora Project1.cpp CommandLine.h CommandLine.cpp QtOwnOptions.h QtOwnOptions.cpp
+    CheckCommand.h CheckCommand.cpp)
+target_link_libraries(kelvora PRIVATE kelvora_ui kelvora_check kelvora_warnings)
 target_compile_definitions(kelvora PRIVATE KELVORA_VERSION="${PROJECT_VERSION}")

@@ -278,8 +278,9 @@ void RouteCheck::Run::hoursOf(const Place &place)
             covered.set();
             break;
         }
-        for (int minute = *start; minute != (*end + 1) % kMinutesPerDay; minute = (minute + 1) % kMinutesPerDay)
-            covered.set(minute);
+        const int minutes = (*end - *start + kMinutesPerDay) % kMinutesPerDay + 1;
+        for (int step = 0; step < minutes; ++step)
+            covered.set((*start + step) % kMinutesPerDay);
     }
     if (covered.all())
         return;
