@@ -24,6 +24,12 @@ target_compile_definitions(tst_commandline PRIVATE
     KELVORA_PROGRAM="$<TARGET_FILE:kelvora>" KELVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_commandline kelvora)
 
+# The route check on the command line: a table of small installations, the
+# demo and the findings example.
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp LIBS kelvora_scratch_installation)
+target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="$<TARGET_FILE:kelvora>")
+add_dependencies(tst_routecheck kelvora)
+
 # Two consoles on one installation: the test drives one in its own process and
 # one in a process of this small program.
 add_executable(console_session tools/console_session.cpp)
