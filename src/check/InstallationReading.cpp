@@ -217,10 +217,9 @@ InstallationReading InstallationReading::readAll()
     return reading;
 }
 
-InstallationReading InstallationReading::readUnit(const QString &unitFileName)
+InstallationReading InstallationReading::readAlarmUnit()
 {
     InstallationReading reading;
-    reading.unitList.push_back(readUnitFile(TGUIControl(), unitFileName));
     reading.readAlarmUnitFiles();
     return reading;
 }

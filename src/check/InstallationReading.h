@@ -57,8 +57,9 @@ public:
 
     // Every unit file, the priority file and the alarm target file.
     static InstallationReading readAll();
-    // One unit file (a listing entry) and the two files of the alarm unit.
-    static InstallationReading readUnit(const QString &unitFileName);
+
+    // The two files of the alarm unit alone.
+    static InstallationReading readAlarmUnit();
 
     // Whether ./kelvora is there at all.
     static bool rootExists();

@@ -470,25 +470,17 @@ RouteCheck::Result RouteCheck::run() const
     return result;
 }
 
-AlarmRoute RouteCheck::limitRoute(const QString &unitFileName, const QString &deviceName, int row) const
+AlarmRoute RouteCheck::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
+                             int row) const
 {
-    for (const InstallationReading::Unit &unit : reading.units()) {
-        if (unit.fileName != unitFileName)
-            continue;
-        if (!unit.error.isEmpty())
-            break;
-        for (const InstallationReading::Device &device : unit.devices) {
-            if (device.name != deviceName)
-                continue;
-            if (row < 1 || row > int(device.limits.size()))
-                break;
-            Result unused;
-            return Run(*this, unused).route(unit, device, row, false);
-        }
+    if (row < 1 || row > int(device.limits.size())) {
+        AlarmRoute route;
+        route.row = row;
+        route.breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
+        return route;
     }
-    AlarmRoute route;
-    route.breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
-    return route;
+    Result unused;
+    return Run(*this, unused).route(unit, device, row, false);
 }
 
 int RouteCheck::Result::count(CheckFinding::Severity severity) const

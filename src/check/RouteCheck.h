@@ -32,10 +32,8 @@ public:
     };
     Result run() const;
 
-    // The route of limit row n (from 1) of the first device of that name in
-    // a unit read, as the device settings page shows it; a route with a break
-    // where the unit, the device or the row is not there.
-    AlarmRoute limitRoute(const QString &unitFileName, const QString &deviceName, int row) const;
+    // The route of limit row n (from 1) of a device of a unit, reporting nothing.
+    AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row) const;
 
     // The integer rule of the counts where both texts follow it, else the
     // texts themselves: "02" equals "2".
