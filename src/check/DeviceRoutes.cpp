@@ -13,7 +13,7 @@ DeviceRoutes::DeviceRoutes(const QString &unitName, const QString &deviceName, c
     const RecordDefinition &limits = RecordDefinition::alarmLimit();
     const qsizetype fields = limits.fieldCount();
     for (qsizetype n = 0; n < alarmLimits.size() / fields; ++n)
-        device.limits.push_back({limits.sectionName(deviceName, n), alarmLimits.mid(n * fields, fields)});
+        device.limits.push_back({alarmLimits.mid(n * fields, fields)});
 }
 
 AlarmRoute DeviceRoutes::route(int row) const

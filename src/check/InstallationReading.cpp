@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 
@@ -144,6 +145,25 @@ LimitSections limitSections(const ProfileFile &profile)
     return found;
 }
 
+// The sections that may be limit records, counted without making a string:
+// names that end in "limits" and a number.
+qsizetype limitSectionCount(const ProfileFile &profile)
+{
+    qsizetype count = 0;
+    const QByteArray &bytes = profile.bytes();
+    for (const ProfileFile::Section &section : profile.allSections()) {
+        if (!section.firstOfName)
+            continue;
+        qsizetype end = section.nameEnd;
+        while (end > section.nameBegin && bytes[end - 1] >= '0' && bytes[end - 1] <= '9')
+            --end;
+        if (end < section.nameEnd && end - section.nameBegin >= 6
+            && QByteArrayView(bytes.constData() + end - 6, 6).compare("limits", Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
+}
+
 InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString &fileName)
 {
     InstallationReading::Unit unit;
@@ -161,7 +181,6 @@ InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString
         return unit;
     const ProfileFile &profile = *parsed.profile;
     const qint64 count = countOf(numberOf(profile));
-    const LimitSections limitsPresent = limitSections(profile);
     const FoldedName deviceName(u"DeviceName");
     const FoldedName type(u"Type");
     const FoldedName captionInterval(u"CaptionInterval");
@@ -172,6 +191,9 @@ InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString
     const RecordDefinition &limitRecord = RecordDefinition::alarmLimit();
     const RecordReader limitReader(limitRecord);
     ProfileFile::NumberedSections sections(profile, u"device");
+    qsizetype limitsSeen = 0;
+    QSet<QByteArray> names;
+    bool twins = false;
     for (qint64 k = 0; k < count; ++k) {
         const ProfileFile::Section *section = sections.find(k);
         if (!section)
@@ -180,7 +202,6 @@ InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString
         profile.readStrings(section, keys, values);
         InstallationReading::Device device;
         device.number = qint32(k);
-        device.section = profile.sectionName(*section);
         device.name = values[0];
         device.type = values[1];
         device.captionInterval = values[2];
@@ -188,18 +209,29 @@ InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString
         const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
         device.alarmModesRead = modes && *modes <= kMaxRecords;
         const qint64 inSight = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
+        device.limits.resize(size_t(inSight));
         for (qint64 n = 0; n < inSight; ++n) {
-            InstallationReading::Limit limit;
-            limit.section = limitRecord.sectionName(device.name, n);
-            limitReader.read(profile, limitReader.find(profile, device.name, n), limit.fields);
-            device.limits.push_back(std::move(limit));
+            const ProfileFile::Section *limit = limitReader.find(profile, device.name, n);
+            limitsSeen += limit != nullptr;
+            device.limits[size_t(n)].fields.reserve(limitRecord.fieldCount());
+            limitReader.read(profile, limit, device.limits[size_t(n)].fields);
         }
-        const auto present = limitsPresent.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name)));
-        if (present != limitsPresent.cend() && device.alarmModesRead)
-            for (const auto &[number, name] : *present)
-                if (number >= inSight)
-                    device.limitsOutOfSight << name;
+        const QByteArray folded = ProfileFile::foldedName(device.name);
+        twins = twins || names.contains(folded); // twins read the same sections
+        names.insert(folded);
         unit.devices.push_back(std::move(device));
+    }
+    // Only where the file holds limit sections that no device read are they
+    // looked for by name.
+    if (!twins && limitsSeen == limitSectionCount(profile))
+        return unit;
+    const LimitSections present = limitSections(profile);
+    for (InstallationReading::Device &device : unit.devices) {
+        const auto found = present.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name)));
+        if (found != present.cend() && device.alarmModesRead)
+            for (const auto &[number, name] : *found)
+                if (number >= qint64(device.limits.size()))
+                    device.limitsOutOfSight << name;
     }
     return unit;
 }
@@ -222,6 +254,16 @@ InstallationReading InstallationReading::readAlarmUnit()
     InstallationReading reading;
     reading.readAlarmUnitFiles();
     return reading;
+}
+
+QString InstallationReading::Device::section() const
+{
+    return QStringLiteral("device%1").arg(number);
+}
+
+QString InstallationReading::Device::limitSection(qsizetype n) const
+{
+    return RecordDefinition::alarmLimit().sectionName(name, n);
 }
 
 bool InstallationReading::rootExists()

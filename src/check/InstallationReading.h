@@ -29,12 +29,10 @@ public:
         std::vector<Record> records; // in the order of the file's lines
     };
     struct Limit {
-        QString section;
         QStringList fields; // as RecordDefinition::alarmLimit lists them
     };
     struct Device {
         qint32 number = 0; // of its [deviceN] section
-        QString section;
         QString name;
         QString type;
         QString captionInterval;
@@ -46,6 +44,9 @@ public:
         bool alarmModesRead = false;
         // The limit sections named after it that AlarmModes does not reach.
         QStringList limitsOutOfSight;
+
+        QString section() const;
+        QString limitSection(qsizetype n) const;
     };
     struct Unit {
         QString fileName; // the listing's entry

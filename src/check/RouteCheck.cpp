@@ -9,9 +9,8 @@
 #include "store/RecordDefinition.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
-#include <bitset>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -36,18 +35,30 @@ bool flagSet(const QString &text)
 std::optional<double> numberOf(const QString &text)
 {
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = text.toDouble(&ok); // the C locale's form, whatever the system's
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-// "H:MM" or "HH:MM", from 0:00 to 23:59, in minutes.
-std::optional<int> minuteOf(const QString &text)
+bool isDigit(QChar c)
 {
-    static const QRegularExpression time(QStringLiteral("^([01]?[0-9]|2[0-3]):([0-5][0-9])$"));
-    const QRegularExpressionMatch match = time.match(text);
-    if (!match.hasMatch())
+    return c >= u'0' && c <= u'9';
+}
+
+// "H:MM" or "HH:MM", from 0:00 to 23:59, in minutes.
+std::optional<int> minuteOf(QStringView text)
+{
+    const qsizetype colon = text.size() - 3;
+    if (colon < 1 || colon > 2 || text[colon] != u':')
         return std::nullopt;
-    return match.capturedView(1).toInt() * 60 + match.capturedView(2).toInt();
+    int hour = 0;
+    for (qsizetype i = 0; i < colon; ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+        hour = hour * 10 + text[i].digitValue();
+    }
+    if (!isDigit(text[colon + 1]) || !isDigit(text[colon + 2]) || hour > 23 || text[colon + 1] > u'5')
+        return std::nullopt;
+    return hour * 60 + text[colon + 1].digitValue() * 10 + text[colon + 2].digitValue();
 }
 
 QString timeText(int minute)
@@ -55,16 +66,21 @@ QString timeText(int minute)
     return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool isEmailAddress(const QString &text)
+// local@domain: one "@" with text around it, and no blank anywhere.
+bool isEmailAddress(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
-    return form.match(text).hasMatch();
+    const qsizetype at = text.indexOf(u'@');
+    return at > 0 && at < text.size() - 1 && text.indexOf(u'@', at + 1) < 0
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-bool isGsmNumber(const QString &text)
+// Digits with an optional leading "+" and spaces.
+bool isGsmNumber(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\+?[0-9 ]*[0-9][0-9 ]*$"));
-    return form.match(text).hasMatch();
+    if (text.startsWith(u'+'))
+        text = text.mid(1);
+    return std::any_of(text.begin(), text.end(), isDigit)
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c) || c == u' '; });
 }
 
 QString sectionList(const QStringList &sections)
@@ -77,15 +93,31 @@ QString sectionList(const QStringList &sections)
 
 } // namespace
 
+// Where a priority text leads, the same for every limit record that names it:
+// the route without its device, and the findings on the way without their
+// place. A finding of the unit file is about the limit's "priority".
+struct Followed {
+    struct Finding {
+        Kind kind;
+        File fileKind;
+        QString section;
+        QString key;
+        QString body;
+        int recordRow = 0;
+    };
+    AlarmRoute route;
+    std::vector<Finding> findings;
+};
+
 // One run of the check: the findings so far, and where they are.
 class RouteCheck::Run {
 public:
     Run(const RouteCheck &check, Result &result) : check(check), result(result) {}
 
     void unit(const InstallationReading::Unit &unit);
-    AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row,
-                     bool reportValues);
     void alarmUnitFile(const InstallationReading::RecordFile &file, File kind);
+    AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row,
+                     bool report);
 
 private:
     struct Place {
@@ -94,21 +126,19 @@ private:
         int row = 0;
         QString text() const;
     };
-    CheckFinding &add(Kind kind, const Place &place, File fileKind, const QString &file, const QString &section,
-                      const QString &key, const QString &body);
+    CheckFinding &add(Kind kind, const Place &place, File fileKind, const QString &section, const QString &key,
+                      const QString &body);
     void device(const InstallationReading::Unit &unit, const InstallationReading::Device &device);
     void namesOf(const InstallationReading::Unit &unit);
-    void limitValues(const Place &place, const InstallationReading::Limit &limit);
+    void limitValues(const Place &place, qsizetype n);
     void hoursOf(const Place &place);
-    void address(AlarmRoute &route, const Place &place, const InstallationReading::Record &target,
-                 const QString &means, const QString &key, const QString &address, bool wellFormed);
-    void broken(AlarmRoute &route, Kind kind, const Place &place, File fileKind, const QString &section,
-                const QString &key, const QString &body, int recordRow = 0);
+    const Followed &followed(const QString &priority);
+    Followed follow(const QString &priority) const;
     const QString &fileName(File kind, const Place &place) const;
 
     const RouteCheck &check;
     Result &result;
-    bool reporting = true;
+    QHash<QString, Followed> priorities;
 };
 
 QString RouteCheck::Run::Place::text() const
@@ -134,14 +164,14 @@ const QString &RouteCheck::Run::fileName(File kind, const Place &place) const
     return place.unit->displayName;
 }
 
-CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind, const QString &file,
-                                   const QString &section, const QString &key, const QString &body)
+CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind, const QString &section,
+                                   const QString &key, const QString &body)
 {
     CheckFinding finding;
     finding.kind = kind;
     finding.severity = CheckFinding::severityOf(kind);
     finding.fileKind = fileKind;
-    finding.file = file;
+    finding.file = fileName(fileKind, place);
     finding.section = section;
     finding.key = key;
     if (place.unit) {
@@ -160,25 +190,17 @@ CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind,
     return result.findings.back();
 }
 
-void RouteCheck::Run::broken(AlarmRoute &route, Kind kind, const Place &place, File fileKind,
-                             const QString &section, const QString &key, const QString &body, int recordRow)
-{
-    route.breaks << body;
-    if (reporting)
-        add(kind, place, fileKind, fileName(fileKind, place), section, key, body).recordRow = recordRow;
-}
-
 void RouteCheck::Run::alarmUnitFile(const InstallationReading::RecordFile &file, File kind)
 {
     if (!file.error.isEmpty())
-        add(Kind::FileUnreadable, Place(), kind, file.displayName, QString(), QString(),
+        add(Kind::FileUnreadable, Place(), kind, QString(), QString(),
             file.error + QStringLiteral(": the routes through it are unknown"));
 }
 
 void RouteCheck::Run::unit(const InstallationReading::Unit &unit)
 {
     if (!unit.error.isEmpty()) {
-        add(Kind::FileUnreadable, Place{&unit}, File::Unit, unit.displayName, QString(), QString(),
+        add(Kind::FileUnreadable, Place{&unit}, File::Unit, QString(), QString(),
             unit.error + QStringLiteral(": the routes through it are unknown"));
         return;
     }
@@ -191,6 +213,7 @@ void RouteCheck::Run::namesOf(const InstallationReading::Unit &unit)
 {
     // Names that fold alike share their limit sections.
     QHash<QByteArray, const InstallationReading::Device *> first;
+    first.reserve(qsizetype(unit.devices.size()));
     for (const InstallationReading::Device &device : unit.devices) {
         const QByteArray folded = ProfileFile::foldedName(device.name);
         const auto found = first.constFind(folded);
@@ -201,17 +224,15 @@ void RouteCheck::Run::namesOf(const InstallationReading::Unit &unit)
         const InstallationReading::Device &other = **found;
         const Place place{&unit, &device};
         if (other.name == device.name)
-            add(Kind::SharedDeviceName, place, File::Unit, unit.displayName, device.section,
-                QStringLiteral("DeviceName"),
+            add(Kind::SharedDeviceName, place, File::Unit, device.section(), QStringLiteral("DeviceName"),
                 QStringLiteral("[%1] and [%2] are both named '%3': they share one set of limit records, and the "
                                "page shows only the first")
-                    .arg(other.section, device.section, device.name));
+                    .arg(other.section(), device.section(), device.name));
         else
-            add(Kind::NamesDifferInCase, place, File::Unit, unit.displayName, device.section,
-                QStringLiteral("DeviceName"),
+            add(Kind::NamesDifferInCase, place, File::Unit, device.section(), QStringLiteral("DeviceName"),
                 QStringLiteral("the names '%1' ([%2]) and '%3' ([%4]) differ only in letter case: they share one "
                                "set of limit records, and a save of either is refused")
-                    .arg(other.name, other.section, device.name, device.section));
+                    .arg(other.name, other.section(), device.name, device.section()));
     }
 }
 
@@ -220,16 +241,13 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
     const Place place{&unit, &device};
     const std::optional<double> interval = numberOf(device.captionInterval);
     if (!interval || *interval <= 0)
-        add(Kind::CaptionIntervalNotPositive, place, File::Unit, unit.displayName, device.section,
-            QStringLiteral("CaptionInterval"),
+        add(Kind::CaptionIntervalNotPositive, place, File::Unit, device.section(), QStringLiteral("CaptionInterval"),
             QStringLiteral("CaptionInterval '%1' is not a positive number").arg(device.captionInterval));
     if (!device.alarmModesRead)
-        add(Kind::RecordsOutOfSight, place, File::Unit, unit.displayName, device.section,
-            QStringLiteral("AlarmModes"),
+        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
             QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight").arg(device.alarmModes));
     else if (!device.limitsOutOfSight.isEmpty())
-        add(Kind::RecordsOutOfSight, place, File::Unit, unit.displayName, device.section,
-            QStringLiteral("AlarmModes"),
+        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
             QStringLiteral("AlarmModes %1 is lower than the limit records present: %2 %3 out of sight")
                 .arg(device.alarmModes, sectionList(device.limitsOutOfSight),
                      device.limitsOutOfSight.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
@@ -241,126 +259,115 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
         hoursOf(place);
 }
 
-void RouteCheck::Run::limitValues(const Place &place, const InstallationReading::Limit &limit)
+void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
 {
-    const QString &file = place.unit->displayName;
+    const QStringList &fields = place.device->limits[size_t(n)].fields;
     const auto unreadable = [&](int field, const QString &what) {
         const RecordField &key = RecordDefinition::alarmLimit().fields()[field];
-        add(Kind::UnreadableValue, place, File::Unit, file, limit.section, key.readKey,
-            QStringLiteral("%1 '%2' does not read as %3").arg(key.readKey, limit.fields[field], what));
+        add(Kind::UnreadableValue, place, File::Unit, place.device->limitSection(n), key.readKey,
+            QStringLiteral("%1 '%2' does not read as %3").arg(key.readKey, fields[field], what));
     };
     for (const int field : {kStartTime, kEndTime})
-        if (!minuteOf(limit.fields[field]))
+        if (!minuteOf(fields[field]))
             unreadable(field, QStringLiteral("a time H:MM"));
-    const std::optional<double> min = numberOf(limit.fields[kMinLimit]);
-    const std::optional<double> max = numberOf(limit.fields[kMaxLimit]);
+    const std::optional<double> min = numberOf(fields[kMinLimit]);
+    const std::optional<double> max = numberOf(fields[kMaxLimit]);
     if (!min)
         unreadable(kMinLimit, QStringLiteral("a number"));
     if (!max)
         unreadable(kMaxLimit, QStringLiteral("a number"));
     if (min && max && *min > *max)
-        add(Kind::MinAboveMax, place, File::Unit, file, limit.section, QStringLiteral("Minlimit"),
-            QStringLiteral("Minlimit %1 is greater than Maxlimit %2").arg(limit.fields[kMinLimit], limit.fields[kMaxLimit]));
+        add(Kind::MinAboveMax, place, File::Unit, place.device->limitSection(n), QStringLiteral("Minlimit"),
+            QStringLiteral("Minlimit %1 is greater than Maxlimit %2").arg(fields[kMinLimit], fields[kMaxLimit]));
 }
 
 void RouteCheck::Run::hoursOf(const Place &place)
 {
     // Each record covers the minutes from its start to its end, both
     // included; an end before the start runs past midnight, and an end equal
-    // to the start goes all the way round.
-    std::bitset<kMinutesPerDay> covered;
+    // to the start goes all the way round. Spans are [first, last + 1).
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(place.device->limits.size() + 1);
     for (const InstallationReading::Limit &limit : place.device->limits) {
         const std::optional<int> start = minuteOf(limit.fields[kStartTime]);
         const std::optional<int> end = minuteOf(limit.fields[kEndTime]);
         if (!start || !end)
             continue;
-        if (*start == *end) {
-            covered.set();
-            break;
+        if (*start == *end)
+            return; // the whole day
+        if (*end > *start) {
+            spans.emplace_back(*start, *end + 1);
+        } else {
+            spans.emplace_back(*start, kMinutesPerDay);
+            spans.emplace_back(0, *end + 1);
         }
-        const int minutes = (*end - *start + kMinutesPerDay) % kMinutesPerDay + 1;
-        for (int step = 0; step < minutes; ++step)
-            covered.set((*start + step) % kMinutesPerDay);
     }
-    if (covered.all())
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> gaps; // [first, last] uncovered
+    int coveredUpTo = 0;
+    for (const auto &[first, end] : spans) {
+        if (first > coveredUpTo)
+            gaps.emplace_back(coveredUpTo, first - 1);
+        coveredUpTo = std::max(coveredUpTo, end);
+    }
+    if (coveredUpTo < kMinutesPerDay)
+        gaps.emplace_back(coveredUpTo, kMinutesPerDay - 1);
+    if (gaps.empty())
         return;
-    const QString &file = place.unit->displayName;
-    const QString section = place.device->limits.empty() ? place.device->section : place.device->limits.front().section;
+    const QString section = place.device->limits.empty() ? place.device->section() : place.device->limitSection(0);
     const QString key = place.device->limits.empty() ? QStringLiteral("AlarmModes") : QStringLiteral("Starttime");
-    if (covered.none()) {
-        add(Kind::UncoveredHours, place, File::Unit, file, section, key, QStringLiteral("no limit at any hour of the day"));
+    if (gaps.size() == 1 && gaps.front() == std::pair(0, kMinutesPerDay - 1)) {
+        add(Kind::UncoveredHours, place, File::Unit, section, key, QStringLiteral("no limit at any hour of the day"));
         return;
     }
-    // Start after a covered minute, so that a gap across midnight is one.
-    int origin = 0;
-    while (!covered.test(origin))
-        ++origin;
-    QStringList gaps;
-    for (int step = 1; step <= kMinutesPerDay; ++step) {
-        const int minute = (origin + step) % kMinutesPerDay;
-        if (covered.test(minute) || !covered.test((minute + kMinutesPerDay - 1) % kMinutesPerDay))
-            continue;
-        int last = minute;
-        while (!covered.test((last + 1) % kMinutesPerDay))
-            last = (last + 1) % kMinutesPerDay;
-        gaps << QStringLiteral("from %1 to %2").arg(timeText(minute), timeText(last));
+    // A gap up to midnight and one from it are one gap across midnight.
+    if (gaps.size() > 1 && gaps.front().first == 0 && gaps.back().second == kMinutesPerDay - 1) {
+        gaps.back().second = gaps.front().second;
+        gaps.erase(gaps.begin());
     }
-    add(Kind::UncoveredHours, place, File::Unit, file, section, key,
-        QStringLiteral("no limit %1").arg(gaps.join(QStringLiteral(", "))));
+    QStringList texts;
+    for (const auto &[first, last] : gaps)
+        texts << QStringLiteral("from %1 to %2").arg(timeText(first), timeText(last));
+    add(Kind::UncoveredHours, place, File::Unit, section, key,
+        QStringLiteral("no limit %1").arg(texts.join(QStringLiteral(", "))));
 }
 
-void RouteCheck::Run::address(AlarmRoute &route, const Place &place, const InstallationReading::Record &target,
-                              const QString &means, const QString &key, const QString &address, bool wellFormed)
+const Followed &RouteCheck::Run::followed(const QString &priority)
 {
-    const QString who = QStringLiteral("target %1 '%2'").arg(route.target, route.targetName);
-    const int targetRow = int(target.number);
-    if (address.isEmpty()) {
-        broken(route, Kind::EmptyAddress, place, File::AlarmTarget, target.section, key,
-               QStringLiteral("priority %1 sends %2 to %3, which has no %4: this %2 reaches nobody")
-                   .arg(route.priority, means, who, key == u"Email" ? QStringLiteral("e-mail address")
-                                                                      : QStringLiteral("GSM number")),
-               targetRow);
-    } else if (!wellFormed && reporting) {
-        add(Kind(key == u"Email" ? Kind::MalformedEmail : Kind::MalformedGsm), place, File::AlarmTarget,
-            fileName(File::AlarmTarget, place), target.section, key,
-            key == u"Email" ? QStringLiteral("the e-mail address '%1' of %2 is not of the form local@domain").arg(address, who)
-                            : QStringLiteral("the GSM number '%1' of %2 is not digits with an optional leading '+' "
-                                             "and spaces")
-                                  .arg(address, who))
-            .recordRow = targetRow;
-    }
+    auto found = priorities.constFind(priority);
+    if (found == priorities.cend())
+        found = priorities.insert(priority, follow(priority));
+    return *found;
 }
 
-AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
-                                  int row, bool reportValues)
+Followed RouteCheck::Run::follow(const QString &priorityText) const
 {
-    reporting = reportValues;
-    const Place place{&unit, &device, row};
-    const InstallationReading::Limit &limit = device.limits[row - 1];
-    if (reporting)
-        limitValues(place, limit);
-    AlarmRoute route;
-    route.unit = unit.name;
-    route.device = device.name;
-    route.row = row;
-    route.priority = limit.fields[kPriority];
+    Followed followed;
+    AlarmRoute &route = followed.route;
+    route.priority = priorityText;
+    const auto broken = [&](Kind kind, File fileKind, const QString &section, const QString &key,
+                            const QString &body, int recordRow = 0) {
+        route.breaks << body;
+        followed.findings.push_back({kind, fileKind, section, key, body, recordRow});
+    };
 
     const InstallationReading::RecordFile &priorityFile = check.reading.priorities();
     if (!priorityFile.error.isEmpty()) {
-        route.breaks << priorityFile.error;
-        return route;
+        route.breaks << priorityFile.error; // its own finding names it once
+        return followed;
     }
-    const QList<qsizetype> matches = check.priorities.value(indexKey(route.priority));
+    const QString key = indexKey(priorityText);
+    const QList<qsizetype> matches = check.priorities.value(key);
     if (matches.isEmpty()) {
-        QString body = QStringLiteral("priority %1 exists in no priority record").arg(route.priority);
+        QString body = QStringLiteral("priority %1 exists in no priority record").arg(priorityText);
         QStringList beyond;
-        for (const qsizetype i : check.prioritiesOutOfSight.value(indexKey(route.priority)))
+        for (const qsizetype i : check.prioritiesOutOfSight.value(key))
             beyond << priorityFile.records[i].section;
         if (!beyond.isEmpty())
             body += QStringLiteral(" that is read (%1 beyond NumberOf %2)").arg(sectionList(beyond), priorityFile.numberOf);
-        broken(route, Kind::NoPriorityRecord, place, File::Unit, limit.section, QStringLiteral("priority"),
+        broken(Kind::NoPriorityRecord, File::Unit, QString(), QStringLiteral("priority"),
                body + QStringLiteral(": this alarm reaches nobody"));
-        return route;
+        return followed;
     }
     const InstallationReading::Record &priority = priorityFile.records[matches.first()];
     const int priorityRow = int(priority.number) + 1;
@@ -369,10 +376,9 @@ AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const I
         QStringList sections;
         for (const qsizetype i : matches)
             sections << priorityFile.records[i].section;
-        broken(route, Kind::SeveralPriorityRecords, place, File::Priority, priority.section,
-               QStringLiteral("PriorityValue"),
+        broken(Kind::SeveralPriorityRecords, File::Priority, priority.section, QStringLiteral("PriorityValue"),
                QStringLiteral("priority %1 is held by several priority records (%2): which one is followed is unknown")
-                   .arg(route.priority, sectionList(sections)),
+                   .arg(priorityText, sectionList(sections)),
                priorityRow);
     }
     route.sms = flagSet(priority.fields[kUseSms]);
@@ -380,51 +386,88 @@ AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const I
     route.localDevice = flagSet(priority.fields[kUseLocalDevice]);
     route.target = priority.fields[kTarget];
     if (!route.sms && !route.email && !route.localDevice) {
-        broken(route, Kind::PriorityWithoutMeans, place, File::Priority, priority.section, QStringLiteral("UseSMS"),
+        broken(Kind::PriorityWithoutMeans, File::Priority, priority.section, QStringLiteral("UseSMS"),
                QStringLiteral("priority %1 ([%2]) uses no means (UseSMS, UseEmail and UseLocalDevice are all off): "
                               "this alarm reaches nobody")
-                   .arg(route.priority, priority.section),
+                   .arg(priorityText, priority.section),
                priorityRow);
-        return route;
+        return followed;
     }
     if (!route.sms && !route.email)
-        return route; // the local device needs no target
+        return followed; // the local device needs no target
 
     const InstallationReading::RecordFile &targetFile = check.reading.alarmTargets();
     if (!targetFile.error.isEmpty()) {
         route.breaks << targetFile.error;
-        return route;
+        return followed;
     }
-    const QList<qsizetype> targetMatches = check.targets.value(indexKey(route.target));
+    const QString targetKey = indexKey(route.target);
+    const QList<qsizetype> targetMatches = check.targets.value(targetKey);
     if (targetMatches.isEmpty()) {
-        const QList<qsizetype> beyond = check.targetsOutOfSight.value(indexKey(route.target));
+        const QList<qsizetype> beyond = check.targetsOutOfSight.value(targetKey);
         if (!beyond.isEmpty()) {
             const InstallationReading::Record &unread = targetFile.records[beyond.first()];
-            broken(route, Kind::TargetBeyondCount, place, File::AlarmTarget, unread.section, QStringLiteral("Target"),
+            broken(Kind::TargetBeyondCount, File::AlarmTarget, unread.section, QStringLiteral("Target"),
                    QStringLiteral("priority %1 sends to target %2, whose record [%3] lies beyond NumberOf %4 of the "
                                   "alarm target file and is never read: its %5 reaches nobody")
-                       .arg(route.priority, route.target, unread.section, targetFile.numberOf, route.means()),
+                       .arg(priorityText, route.target, unread.section, targetFile.numberOf, route.means()),
                    int(unread.number));
         } else {
-            broken(route, Kind::NoTarget, place, File::Priority, priority.section, QStringLiteral("Target"),
+            broken(Kind::NoTarget, File::Priority, priority.section, QStringLiteral("Target"),
                    QStringLiteral("priority %1 ([%2]) sends to target %3, which no alarm target record has: its %4 "
                                   "reaches nobody")
-                       .arg(route.priority, priority.section, route.target, route.means()),
+                       .arg(priorityText, priority.section, route.target, route.means()),
                    priorityRow);
         }
-        return route;
+        return followed;
     }
     const InstallationReading::Record &target = targetFile.records[targetMatches.first()];
     route.targetFound = true;
     route.targetName = target.fields[kTargetName];
     route.emailAddress = target.fields[kEmail];
     route.gsmNumber = target.fields[kGsm];
+    const QString who = QStringLiteral("target %1 '%2'").arg(route.target, route.targetName);
+    const int targetRow = int(target.number);
+    const auto address = [&](const QString &means, const QString &addressKey, const QString &address, bool wellFormed,
+                             Kind malformed, const QString &name, const QString &form) {
+        if (address.isEmpty())
+            broken(Kind::EmptyAddress, File::AlarmTarget, target.section, addressKey,
+                   QStringLiteral("priority %1 sends %2 to %3, which has no %4: this %2 reaches nobody")
+                       .arg(priorityText, means, who, name),
+                   targetRow);
+        else if (!wellFormed)
+            followed.findings.push_back({malformed, File::AlarmTarget, target.section, addressKey,
+                                         QStringLiteral("the %1 '%2' of %3 is not %4").arg(name, address, who, form),
+                                         targetRow});
+    };
     if (route.email)
-        address(route, place, target, QStringLiteral("e-mail"), QStringLiteral("Email"), route.emailAddress,
-                isEmailAddress(route.emailAddress));
+        address(QStringLiteral("e-mail"), QStringLiteral("Email"), route.emailAddress,
+                isEmailAddress(route.emailAddress), Kind::MalformedEmail, QStringLiteral("e-mail address"),
+                QStringLiteral("of the form local@domain"));
     if (route.sms)
-        address(route, place, target, QStringLiteral("SMS"), QStringLiteral("GSM"), route.gsmNumber,
-                isGsmNumber(route.gsmNumber));
+        address(QStringLiteral("SMS"), QStringLiteral("GSM"), route.gsmNumber, isGsmNumber(route.gsmNumber),
+                Kind::MalformedGsm, QStringLiteral("GSM number"),
+                QStringLiteral("digits with an optional leading '+' and spaces"));
+    return followed;
+}
+
+AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
+                                  int row, bool report)
+{
+    const Place place{&unit, &device, row};
+    if (report)
+        limitValues(place, row - 1);
+    const Followed &way = followed(device.limits[size_t(row - 1)].fields[kPriority]);
+    AlarmRoute route = way.route;
+    route.unit = unit.name;
+    route.device = device.name;
+    route.row = row;
+    if (report)
+        for (const Followed::Finding &finding : way.findings)
+            add(finding.kind, place, finding.fileKind,
+                finding.fileKind == File::Unit ? device.limitSection(row - 1) : finding.section, finding.key,
+                finding.body)
+                .recordRow = finding.recordRow;
     return route;
 }
 
