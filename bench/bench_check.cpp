@@ -83,7 +83,9 @@ int main(int argc, char *argv[])
             sink += reading.readAndSplit(file);
     });
     const double readingAlone = MedianTimer::median(options.runs, [&] {
-        sink += qsizetype(InstallationReading::readAll().units().size());
+        InstallationReading::readAll().readUnits([&](const InstallationReading::Unit &unit) {
+            sink += qsizetype(unit.devices.size());
+        });
     });
     int routes = 0;
     int findings = 0;

@@ -3,7 +3,7 @@
 
 #include "check/AlarmRoute.h"
 
-QStringList AlarmRoute::meansList() const
+QStringList AlarmWay::meansList() const
 {
     QStringList list;
     if (email)
@@ -15,7 +15,7 @@ QStringList AlarmRoute::meansList() const
     return list;
 }
 
-QString AlarmRoute::means() const
+QString AlarmWay::means() const
 {
     QStringList list = meansList();
     if (list.isEmpty())
@@ -24,7 +24,7 @@ QString AlarmRoute::means() const
     return list.isEmpty() ? last : list.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-QString AlarmRoute::description() const
+QString AlarmWay::description() const
 {
     if (isBroken())
         return breaks.first();

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-// The way of the alarms of one limit record, as the files hold it now: its
-// priority, the means that priority uses, its target and that target's
-// addresses. breaks says, in the words of the findings, where it ends.
-struct AlarmRoute {
-    QString unit;
-    QString device;
-    int row = 0; // the limit row as the device settings page shows it, from 1
+#include <memory>
+
+// Where the alarms of a priority go, as the files hold it now: the means that
+// priority uses, its target and that target's addresses. breaks says, in the
+// words of the findings, where the way ends. Every limit record that names
+// the same priority shares one.
+struct AlarmWay {
     QString priority;
     bool priorityFound = false;
     bool email = false;
@@ -32,4 +32,15 @@ struct AlarmRoute {
     // "priority 2: e-mail and SMS to target 3 'Facility desk'
     // <desk@example.org>, +41 44 000 00 00", or the first break.
     QString description() const;
+};
+
+// The way of the alarms of one limit record.
+struct AlarmRoute {
+    QString unit;
+    QString device;
+    int row = 0; // the limit row as the device settings page shows it, from 1
+    std::shared_ptr<const AlarmWay> way;
+
+    bool isBroken() const { return way->isBroken(); }
+    QString description() const { return way->description(); }
 };

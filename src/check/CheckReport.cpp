@@ -76,16 +76,17 @@ QByteArray CheckReport::json(const RouteCheck::Result &result)
         findings.append(object);
     }
     QJsonArray routes;
-    for (const AlarmRoute &route : result.routes) {
+    for (const AlarmRoute &entry : result.routes) {
+        const AlarmWay &route = *entry.way;
         QJsonObject address;
         if (route.email)
             address.insert(QStringLiteral("email"), route.emailAddress);
         if (route.sms)
             address.insert(QStringLiteral("gsm"), route.gsmNumber);
         routes.append(QJsonObject{
-            {QStringLiteral("unit"), route.unit},
-            {QStringLiteral("device"), route.device},
-            {QStringLiteral("row"), route.row},
+            {QStringLiteral("unit"), entry.unit},
+            {QStringLiteral("device"), entry.device},
+            {QStringLiteral("row"), entry.row},
             {QStringLiteral("priority"), route.priority},
             {QStringLiteral("means"), QJsonArray::fromStringList(route.meansList())},
             {QStringLiteral("target"), route.targetFound ? QJsonValue(route.target) : QJsonValue()},

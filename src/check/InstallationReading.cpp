@@ -241,12 +241,16 @@ InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString
 InstallationReading InstallationReading::readAll()
 {
     InstallationReading reading;
-    TGUIControl control;
-    const TGUIControl &names = control;
-    for (const QString &fileName : control.GetSurveillanceUnitFiles())
-        reading.unitList.push_back(readUnitFile(names, fileName));
+    reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
     reading.readAlarmUnitFiles();
     return reading;
+}
+
+void InstallationReading::readUnits(const std::function<void(const Unit &)> &each) const
+{
+    const TGUIControl names;
+    for (const QString &fileName : unitFiles)
+        each(readUnitFile(names, fileName));
 }
 
 InstallationReading InstallationReading::readAlarmUnit()

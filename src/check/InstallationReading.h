@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The installation below ./kelvora as the route check sees it: every unit
 // file, the priority file and the alarm target file, each read once and whole
 // through the store's reading rules. It reads and never writes. A file that
-// is missing or cannot be read is kept with why, and holds nothing.
+// is missing or cannot be read is kept with why, and holds nothing. The unit
+// files are read one after the other as they are asked for, so that only one
+// of them is held at a time.
 class InstallationReading {
 public:
     // A record of the priority or the alarm target file: every section of
@@ -56,7 +59,7 @@ public:
         std::vector<Device> devices; // [device0] .. up to NumberOf
     };
 
-    // Every unit file, the priority file and the alarm target file.
+    // The listing of the unit files, the priority file and the alarm target file.
     static InstallationReading readAll();
 
     // The two files of the alarm unit alone.
@@ -65,7 +68,9 @@ public:
     // Whether ./kelvora is there at all.
     static bool rootExists();
 
-    const std::vector<Unit> &units() const { return unitList; }
+    // Reads each listed unit file in the listing's order and hands it over.
+    void readUnits(const std::function<void(const Unit &)> &each) const;
+    qsizetype unitCount() const { return unitFiles.size(); }
     const RecordFile &priorities() const { return priorityFile; }
     const RecordFile &alarmTargets() const { return alarmTargetFile; }
 
@@ -73,7 +78,7 @@ private:
     InstallationReading() = default;
     void readAlarmUnitFiles();
 
-    std::vector<Unit> unitList;
+    QStringList unitFiles;
     RecordFile priorityFile;
     RecordFile alarmTargetFile;
 };

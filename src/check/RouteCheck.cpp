@@ -105,7 +105,7 @@ struct Followed {
         QString body;
         int recordRow = 0;
     };
-    AlarmRoute route;
+    std::shared_ptr<AlarmWay> way = std::make_shared<AlarmWay>();
     std::vector<Finding> findings;
 };
 
@@ -343,7 +343,7 @@ const Followed &RouteCheck::Run::followed(const QString &priority)
 Followed RouteCheck::Run::follow(const QString &priorityText) const
 {
     Followed followed;
-    AlarmRoute &route = followed.route;
+    AlarmWay &route = *followed.way;
     route.priority = priorityText;
     const auto broken = [&](Kind kind, File fileKind, const QString &section, const QString &key,
                             const QString &body, int recordRow = 0) {
@@ -458,17 +458,13 @@ AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const I
     if (report)
         limitValues(place, row - 1);
     const Followed &way = followed(device.limits[size_t(row - 1)].fields[kPriority]);
-    AlarmRoute route = way.route;
-    route.unit = unit.name;
-    route.device = device.name;
-    route.row = row;
     if (report)
         for (const Followed::Finding &finding : way.findings)
             add(finding.kind, place, finding.fileKind,
                 finding.fileKind == File::Unit ? device.limitSection(row - 1) : finding.section, finding.key,
                 finding.body)
                 .recordRow = finding.recordRow;
-    return route;
+    return AlarmRoute{unit.name, device.name, row, way.way};
 }
 
 RouteCheck::RouteCheck(const InstallationReading &reading)
@@ -508,8 +504,7 @@ RouteCheck::Result RouteCheck::run() const
     Run run(*this, result);
     run.alarmUnitFile(reading.priorities(), File::Priority);
     run.alarmUnitFile(reading.alarmTargets(), File::AlarmTarget);
-    for (const InstallationReading::Unit &unit : reading.units())
-        run.unit(unit);
+    reading.readUnits([&run](const InstallationReading::Unit &unit) { run.unit(unit); });
     return result;
 }
 
@@ -517,10 +512,9 @@ AlarmRoute RouteCheck::route(const InstallationReading::Unit &unit, const Instal
                              int row) const
 {
     if (row < 1 || row > int(device.limits.size())) {
-        AlarmRoute route;
-        route.row = row;
-        route.breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
-        return route;
+        auto way = std::make_shared<AlarmWay>();
+        way->breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
+        return AlarmRoute{unit.name, device.name, row, way};
     }
     Result unused;
     return Run(*this, unused).route(unit, device, row, false);

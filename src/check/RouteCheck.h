@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 
+#include <deque>
 #include <vector>
 
 // Follows every alarm of an installation read whole: each limit record of
@@ -22,7 +23,7 @@ public:
 
     // Every route and every finding, units in the listing's order.
     struct Result {
-        std::vector<AlarmRoute> routes;
+        std::deque<AlarmRoute> routes;
         std::vector<CheckFinding> findings;
         int count(CheckFinding::Severity severity) const;
         // "412 routes checked: 3 broken, 5 suspect, 12 notes"
