@@ -74,6 +74,7 @@ CheckWindow::CheckWindow(QWidget *parent)
     table->setHorizontalHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Unit"), QStringLiteral("Device"),
                                       QStringLiteral("Row"), QStringLiteral("Message")});
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -87,7 +88,7 @@ CheckWindow::CheckWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(summary);
     layout->addWidget(table);
-    resize(900, 420);
+    resize(1240, 460);
 }
 
 void CheckWindow::refresh()
@@ -110,7 +111,9 @@ void CheckWindow::refresh()
         table->setItem(i, kDevice, new QTableWidgetItem(finding.device));
         table->setItem(i, kRow, new SortedCell(finding.limitRow > 0 ? QString::number(finding.limitRow) : QString(),
                                                rowKey(finding.limitRow)));
-        table->setItem(i, kMessage, new QTableWidgetItem(finding.message));
+        auto *message = new QTableWidgetItem(finding.message);
+        message->setToolTip(finding.message); // a long sentence is cut at the window's edge
+        table->setItem(i, kMessage, message);
     }
     table->setSortingEnabled(true);
     table->resizeColumnsToContents();
