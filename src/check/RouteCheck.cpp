@@ -32,16 +32,25 @@ bool flagSet(const QString &text)
     return rules.StringToBooleanString(text) == u"true";
 }
 
-std::optional<double> numberOf(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok); // the C locale's form, whatever the system's
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+std::optional<double> numberOf(const QString &text)
+{
+    // Whole numbers of a few digits, as nearly every limit is, without the
+    // general conversion.
+    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    if (!digits.isEmpty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isDigit)) {
+        int value = 0;
+        for (const QChar c : digits)
+            value = value * 10 + c.digitValue();
+        return digits.size() < text.size() ? -value : value;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok); // the C locale's form, whatever the system's
+    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
 // "H:MM" or "HH:MM", from 0:00 to 23:59, in minutes.
