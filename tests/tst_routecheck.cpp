@@ -142,6 +142,12 @@ void TestRouteCheck::findings_data()
                                      << QStringLiteral("kelvora/config/priority.ini is missing: the routes through it "
                                                        "are unknown")
                                      << 2;
+    // Two spellings of the unit directory: none can be listed, and the check says so.
+    QTest::newRow("unit directory ambiguous")
+        << Changes{{kUnit, "", QByteArray()},
+                   {QStringLiteral("kelvora/SurveillanceUnits/Hall.ini"), "", "[general]\nNumberOf=0\n"},
+                   {QStringLiteral("kelvora/surveillanceUNITS/Hall.ini"), "", "[general]\nNumberOf=0\n"}}
+        << QStringList{"file-unreadable  "} << none << 0;
     QTest::newRow("no priority record")
         << Changes{{kUnit, "priority=2", "priority=4"}} << QStringList{"no-priority-record PumpLimits1 priority"}
         << QStringLiteral("Hall / Pump, limit row 2: priority 4 exists in no priority record: this alarm reaches nobody")

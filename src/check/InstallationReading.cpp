@@ -241,7 +241,11 @@ InstallationReading::Unit readUnitFile(const TGUIControl &control, const QString
 InstallationReading InstallationReading::readAll()
 {
     InstallationReading reading;
-    reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
+    try {
+        reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
+    } catch (const StoreError &error) {
+        reading.listingError = error.message(); // the unit directory's name is ambiguous
+    }
     reading.readAlarmUnitFiles();
     return reading;
 }

@@ -71,6 +71,8 @@ public:
     // Reads each listed unit file in the listing's order and hands it over.
     void readUnits(const std::function<void(const Unit &)> &each) const;
     qsizetype unitCount() const { return unitFiles.size(); }
+    // Why the unit directory could not be listed, where it could not.
+    const QString &unitListingError() const { return listingError; }
     const RecordFile &priorities() const { return priorityFile; }
     const RecordFile &alarmTargets() const { return alarmTargetFile; }
 
@@ -79,6 +81,7 @@ private:
     void readAlarmUnitFiles();
 
     QStringList unitFiles;
+    QString listingError;
     RecordFile priorityFile;
     RecordFile alarmTargetFile;
 };

@@ -125,6 +125,7 @@ public:
 
     void unit(const InstallationReading::Unit &unit);
     void alarmUnitFile(const InstallationReading::RecordFile &file, File kind);
+    void unitListing(const QString &error);
     AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row,
                      bool report);
 
@@ -170,7 +171,8 @@ const QString &RouteCheck::Run::fileName(File kind, const Place &place) const
     case File::Unit:
         break;
     }
-    return place.unit->displayName;
+    static const QString unitDirectory = QStringLiteral("kelvora/surveillanceunits");
+    return place.unit ? place.unit->displayName : unitDirectory;
 }
 
 CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind, const QString &section,
@@ -204,6 +206,13 @@ void RouteCheck::Run::alarmUnitFile(const InstallationReading::RecordFile &file,
     if (!file.error.isEmpty())
         add(Kind::FileUnreadable, Place(), kind, QString(), QString(),
             file.error + QStringLiteral(": the routes through it are unknown"));
+}
+
+void RouteCheck::Run::unitListing(const QString &error)
+{
+    if (!error.isEmpty())
+        add(Kind::FileUnreadable, Place(), File::Unit, QString(), QString(),
+            error + QStringLiteral(": the routes of every unit are unknown"));
 }
 
 void RouteCheck::Run::unit(const InstallationReading::Unit &unit)
@@ -513,6 +522,7 @@ RouteCheck::Result RouteCheck::run() const
     Run run(*this, result);
     run.alarmUnitFile(reading.priorities(), File::Priority);
     run.alarmUnitFile(reading.alarmTargets(), File::AlarmTarget);
+    run.unitListing(reading.unitListingError());
     reading.readUnits([&run](const InstallationReading::Unit &unit) { run.unit(unit); });
     return result;
 }

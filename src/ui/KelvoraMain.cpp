@@ -256,8 +256,8 @@ void TForm1::showFinding(const CheckFinding &finding)
 
 void TForm1::markRoutes()
 {
-    if (!shownDevice)
-        return;
+    if (!shownDevice || shownDevice->alarmLimits.isEmpty())
+        return; // no row to tell of, and no file to read for it
     StringGrid *grid = ui->StringGridDeviceAlarmLimits;
     const DeviceRoutes routes(GUIControl1->UnitName(shownDevice->unitFile), shownDevice->deviceName,
                               shownDevice->alarmLimits);
