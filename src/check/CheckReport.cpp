@@ -32,7 +32,8 @@ QString CheckReport::text(const RouteCheck::Result &result)
     QHash<QString, int> unitOrder;
     for (const CheckFinding &finding : result.findings) {
         findings.push_back(&finding);
-        unitOrder.insert(finding.unitFile, int(unitOrder.size()));
+        if (!unitOrder.contains(finding.unitFile))
+            unitOrder.insert(finding.unitFile, int(unitOrder.size()));
     }
     std::stable_sort(findings.begin(), findings.end(), [&](const CheckFinding *a, const CheckFinding *b) {
         const int unitA = unitOrder.value(a->unitFile);

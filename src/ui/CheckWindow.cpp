@@ -68,6 +68,8 @@ CheckWindow::CheckWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("CheckWindow"));
     setWindowTitle(QStringLiteral("Check Installation"));
+    // Closing the main window ends the program, this window open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     summary->setObjectName(QStringLiteral("CheckSummary"));
     table->setObjectName(QStringLiteral("CheckFindings"));
     table->setColumnCount(5);
