@@ -22,3 +22,12 @@ if(BUILD_TESTING)
     add_test(NAME bench_store_smoke COMMAND bench_store --devices 50 --runs 1)
     set_tests_properties(bench_store_smoke PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KELVORA_TEST_RUNTIME_DIR}")
 endif()
+
+# The route check of a whole installation against reading its files once.
+add_executable(bench_check bench_check.cpp)
+target_link_libraries(bench_check PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_check kelvora_heap
+    kelvora_warnings)
+if(BUILD_TESTING)
+    add_test(NAME bench_check_smoke COMMAND bench_check --units 3 --devices 5 --priorities 3 --targets 3 --runs 1)
+    set_tests_properties(bench_check_smoke PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KELVORA_TEST_RUNTIME_DIR}")
+endif()

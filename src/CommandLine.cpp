@@ -39,7 +39,17 @@ CommandLine::CommandLine(const QString &program)
                       QStringLiteral("Changes to DIR before start-up, so that the configuration is read from "
                                      "DIR/kelvora and saved there. Without it, ./kelvora below the current "
                                      "directory is used."),
-                      QStringLiteral("DIR"))
+                      QStringLiteral("DIR")),
+      checkOption(QStringLiteral("check"),
+                  QStringLiteral("Checks the route of every alarm through the files below ./kelvora, without a "
+                                 "window and without writing anything: each alarm limit's priority, the priority "
+                                 "record with that value, its target and the address that each of its means needs. "
+                                 "Prints the findings (broken, suspect, note) by unit and device and a summary "
+                                 "line, and exits 0 when nothing is broken or suspect, 1 when something is.")),
+      formatOption(QStringLiteral("format"),
+                   QStringLiteral("With --check: 'text' (the default) or 'json', one JSON document with the "
+                                  "findings and the routes."),
+                   QStringLiteral("FORMAT"))
 {
     parser.setApplicationDescription(
         QStringLiteral("The console of the Kelvora Alarm System: browses the surveillance units and their devices, "
@@ -50,6 +60,8 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(helpOption);
     parser.addOption(versionOption);
     parser.addOption(directoryOption);
+    parser.addOption(checkOption);
+    parser.addOption(formatOption);
 }
 
 std::optional<int> CommandLine::read(const QStringList &arguments)
@@ -70,6 +82,8 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
         return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (const std::optional<int> refused = readCheck())
+        return refused;
     const QStringList directories = parser.values(directoryOption);
     if (directories.size() > 1)
         return refuse(QStringLiteral("--directory is given more than once; give the one directory to use."));
@@ -85,10 +99,25 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
     return std::nullopt;
 }
 
+std::optional<int> CommandLine::readCheck()
+{
+    const QStringList formats = parser.values(formatOption);
+    if (!parser.isSet(checkOption))
+        return formats.isEmpty() ? std::nullopt : refuse(QStringLiteral("--format is given without --check."));
+    if (formats.size() > 1)
+        return refuse(QStringLiteral("--format is given more than once."));
+    const QString format = formats.value(0, QStringLiteral("text"));
+    if (format != u"text" && format != u"json")
+        return refuse(QStringLiteral("Unknown format '%1': give 'text' or 'json'.").arg(format));
+    checkFormat = format == u"json" ? CheckFormat::Json : CheckFormat::Text;
+    return std::nullopt;
+}
+
 std::optional<int> CommandLine::refuse(const QString &message) const
 {
     print(stderr, QStringLiteral("%1: %2\n"
                                  "Usage: %1 [-C DIR | --directory DIR]\n"
+                                 "       %1 --check [-C DIR] [--format text|json]\n"
                                  "       %1 --help | --version\n"
                                  "Try '%1 --help' for more information.\n")
                       .arg(program, message));
@@ -102,6 +131,8 @@ QString CommandLine::helpText() const
     QString text = parser.helpText();
     text.replace(QStringLiteral("<executable_name>"), program);
     return text + QStringLiteral("\nExit status: 0 when the window is closed or after --help and --version, "
-                                 "%1 for a wrong command line or a DIR that cannot be entered.\n")
+                                 "%1 for a wrong command line or a DIR that cannot be entered. With --check: 0 "
+                                 "when no route is broken or suspect, 1 when one is, %1 when DIR/kelvora is "
+                                 "missing.\n")
                       .arg(usageError);
 }

@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// The program's options: --help, --version and --directory DIR (-C DIR).
+// The program's options: --help, --version, --directory DIR (-C DIR), and
+// --check [--format text|json], which checks the alarm routes and ends.
 // The command line is read whole before the application object connects to a
 // display, so that --help, --version and every wrong command line are answered
 // where there is none. Qt's own options (-platform, -style, ...) are known by
@@ -28,7 +29,12 @@ public:
     // entered. Otherwise the working directory is DIR from then on.
     std::optional<int> read(const QStringList &arguments);
 
+    // The route check was asked for, and in which form its report is printed.
+    enum class CheckFormat { Text, Json };
+    std::optional<CheckFormat> check() const { return checkFormat; }
+
 private:
+    std::optional<int> readCheck();
     std::optional<int> refuse(const QString &message) const;
     QString helpText() const;
 
@@ -37,4 +43,7 @@ private:
     QCommandLineOption helpOption;
     QCommandLineOption versionOption;
     QCommandLineOption directoryOption;
+    QCommandLineOption checkOption;
+    QCommandLineOption formatOption;
+    std::optional<CheckFormat> checkFormat;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "heap/MemoryReuse.h"
 #include "ui/KelvoraMain.h"
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
     // application object needs a display.
     if (const std::optional<int> exitCode = commandLine.read(CommandLine::arguments(argc, argv)))
         return *exitCode;
+    // The route check needs no display and no application object.
+    if (const std::optional<CommandLine::CheckFormat> format = commandLine.check())
+        return CheckCommand::run(*format);
     QApplication application(argc, argv);
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Console"));

@@ -75,7 +75,8 @@ void TestCommandLine::answersWithoutDisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("printed");
     const QStringList help{QStringLiteral("Usage: kelvora [options]"), QStringLiteral("-C, --directory <DIR>"),
-                           QStringLiteral("-h, --help"), QStringLiteral("-v, --version"), QStringLiteral("Exit status")};
+                           QStringLiteral("-h, --help"), QStringLiteral("-v, --version"), QStringLiteral("--check"),
+                           QStringLiteral("--format <FORMAT>"), QStringLiteral("Exit status")};
     const QStringList version{QStringLiteral("kelvora " KELVORA_VERSION "\n")};
     QTest::newRow("--help") << QStringList{"--help"} << help;
     QTest::newRow("-h") << QStringList{"-h"} << help;
@@ -158,6 +159,7 @@ void TestCommandLine::refusesWrongCommandLine()
     QVERIFY2(run.finished, qPrintable(run.err));
     QCOMPARE(run.exitCode, 2);
     const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
+                                         "       kelvora --check [-C DIR] [--format text|json]\n"
                                          "       kelvora --help | --version\n"
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));

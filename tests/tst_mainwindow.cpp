@@ -144,7 +144,7 @@ void TestMainWindow::menuCaptionsAndAccessKeys()
     QStringList bar;
     for (const QAction *entry : console.form->menuBar()->actions())
         bar << entry->text();
-    QCOMPARE(bar, (QStringList{"&File", "&Help", "&About"}));
+    QCOMPARE(bar, (QStringList{"&File", "&Help", "&About", "&Tools"}));
     auto *file = console.find<QMenu>("File1");
     QStringList items;
     for (const QAction *item : file->actions())

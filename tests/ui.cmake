@@ -17,12 +17,19 @@ kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_s
 kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_checkwindow SOURCES tst_checkwindow.cpp LIBS kelvora_test_support)
 
 # The program's command line, run as a process.
 kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOpenWatch.h LIBS kelvora_test_support)
 target_compile_definitions(tst_commandline PRIVATE
     KELVORA_PROGRAM="$<TARGET_FILE:kelvora>" KELVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_commandline kelvora)
+
+# The route check on the command line: a table of small installations, the
+# demo and the findings example.
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp LIBS kelvora_scratch_installation)
+target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="$<TARGET_FILE:kelvora>")
+add_dependencies(tst_routecheck kelvora)
 
 # Two consoles on one installation: the test drives one in its own process and
 # one in a process of this small program.

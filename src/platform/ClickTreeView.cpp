@@ -32,6 +32,15 @@ QModelIndex ClickTreeView::selectedNode() const
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
+void ClickTreeView::clickNode(const QModelIndex &node)
+{
+    if (node.parent().isValid())
+        expand(node.parent());
+    setCurrentIndex(node);
+    scrollTo(node);
+    emit treeClicked();
+}
+
 bool ClickTreeView::pressReachesNode(const QPoint &position) const
 {
     const QModelIndex node = indexAt(position);

@@ -23,6 +23,9 @@ public:
     NodeTreeModel *nodes() const { return nodeModel; }
     // The selected node, or an invalid index when none is selected.
     QModelIndex selectedNode() const;
+    // Selects the node, its parent expanded, as a click on it does, and
+    // tells so as a click does.
+    void clickNode(const QModelIndex &node);
 
 signals:
     void treeClicked();

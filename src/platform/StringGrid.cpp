@@ -4,6 +4,7 @@
 #include "platform/StringGrid.h"
 
 #include <QHeaderView>
+#include <QIcon>
 
 StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
 {
@@ -108,8 +109,27 @@ void StringGrid::clearDataRows()
     hiddenCells = headerOnly;
     for (int row = 1; row < gridRowCount(); ++row)
         for (int column = 0; column < columnCount(); ++column)
-            if (QTableWidgetItem *item = this->item(row - 1, column))
+            if (QTableWidgetItem *item = this->item(row - 1, column)) {
                 item->setText(QString());
+                setCellNote(column, row, QString());
+            }
+}
+
+void StringGrid::setCellNote(int column, int row, const QString &toolTip, const QIcon &mark,
+                             const QString &markDescription)
+{
+    if (row < 1 || !inView(column, row))
+        return;
+    QTableWidgetItem *item = this->item(row - 1, column);
+    if (!item) {
+        if (toolTip.isEmpty() && mark.isNull())
+            return;
+        item = new QTableWidgetItem;
+        setItem(row - 1, column, item);
+    }
+    item->setToolTip(toolTip);
+    item->setIcon(mark);
+    item->setData(Qt::AccessibleDescriptionRole, mark.isNull() ? QString() : markDescription);
 }
 
 void StringGrid::setGrowsForInput(bool grows)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QPair>
 #include <QTableWidget>
 
@@ -25,8 +26,14 @@ public:
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString &text);
 
-    // Every data row (row 1 on) made empty, shown or stored; the header stays.
+    // Every data row (row 1 on) made empty, shown or stored, notes
+    // included; the header stays.
     void clearDataRows();
+    // A note on a shown cell that leaves its text as it is: a tooltip, and
+    // for a cell that needs the operator's eye a mark (an icon, and its
+    // description for assistive tools); a null icon takes the mark away.
+    void setCellNote(int column, int row, const QString &toolTip, const QIcon &mark = QIcon(),
+                     const QString &markDescription = QString());
 
     // Keeps one empty row at the bottom for adding a record: text typed into
     // the last row adds a row below it.

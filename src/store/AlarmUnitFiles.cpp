@@ -29,17 +29,6 @@ QString listIndexMessage(qsizetype index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
-ConfigFile readPriorityFile()
-{
-    return ConfigFile::read({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile}, kFileNotFound);
-}
-
-ConfigFile readAlarmTargetFile()
-{
-    return ConfigFile::read({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
-                            kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
-}
-
 QStringList priorityRecord(const RecordReader &priority, const ProfileFile &profile, qint32 i)
 {
     QStringList record = priority.read(profile, QString(), i);
@@ -139,6 +128,17 @@ void setChangedAlarmTarget(ProfileEditor &editor, const RecordReader &reader, co
 }
 
 } // namespace
+
+ConfigFile AlarmUnitFiles::readPriorityFile()
+{
+    return ConfigFile::read({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile}, kFileNotFound);
+}
+
+ConfigFile AlarmUnitFiles::readAlarmTargetFile()
+{
+    return ConfigFile::read({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                            kTargetFileNotFound, ConfigPath::CaseRule::AnyCaseAlike);
+}
 
 QString AlarmUnitFiles::booleanText(const QString &text)
 {

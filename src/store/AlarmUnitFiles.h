@@ -21,8 +21,14 @@ struct AlarmTargetsReading {
 
 // The priority file (read only) and the alarm target file below
 // ./kelvora/config. Each operation reads its file afresh, once.
+class ConfigFile;
+
 class AlarmUnitFiles {
 public:
+    // Each file read once and whole, for readers that look at every section.
+    static ConfigFile readPriorityFile();
+    static ConfigFile readAlarmTargetFile();
+
     // How a priority's flags read: "false" for "0", "true" for any other text.
     static QString booleanText(const QString &text);
 

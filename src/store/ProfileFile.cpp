@@ -224,6 +224,11 @@ std::optional<QString> ProfileFile::value(QStringView sectionName, QStringView k
     return text(*stored);
 }
 
+QString ProfileFile::sectionName(const Section &section) const
+{
+    return text(rawName(section));
+}
+
 QString ProfileFile::text(QByteArrayView raw) const
 {
     QString text = isAscii(raw) ? QString::fromLatin1(raw) : encoding().decode(raw);

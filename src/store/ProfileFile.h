@@ -107,6 +107,12 @@ public:
     qsizetype contentBegin() const { return bodyStart; }
     TextEncoding encoding() const;
 
+    // Every section of the file in the order of its lines, repeated names
+    // included, and a section's name as it is written (blanks around it
+    // excluded): for readers that must see the sections no count reaches.
+    std::span<const Section> allSections() const { return sections; }
+    QString sectionName(const Section &section) const;
+
     const Section *findSection(QStringView name) const;
     const Section *findSection(const FoldedName &name) const;
     std::optional<Entry> findEntry(const Section &section, QStringView key) const;

@@ -86,8 +86,10 @@ public:
     PageSave<DeviceReading> saveShownDevice(const ShownDevice &shown, const QStringList &values,
                                             const QString &interval, ConflictCheck check) const;
 
-private:
+    // The file read once and whole, for readers that look at every section.
     ConfigFile read() const;
+
+private:
 
     QString name;
 };

@@ -3,6 +3,8 @@
 
 #include "ui/KelvoraMain.h"
 
+#include "check/CheckFinding.h"
+#include "check/DeviceRoutes.h"
 #include "platform/CaptionLabel.h"
 #include "platform/DesignFonts.h"
 #include "platform/ErrorGuard.h"
@@ -20,10 +22,14 @@
 #include "store/UnitFile.h"
 #include "ui/RecordGrid.h"
 #include "ui/About.h"
+#include "ui/CheckWindow.h"
 #include "ui_KelvoraMain.h"
 
 #include <QChart>
 #include <QDateTime>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <stdexcept>
@@ -88,6 +94,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    QAction *checkInstallation = toolsMenu()->addAction(QStringLiteral("&Check Installation"));
+    checkInstallation->setObjectName(QStringLiteral("CheckInstallation1"));
+    ErrorGuard::connect(checkInstallation, &QAction::triggered, this, &TForm1::CheckInstallationClick);
     connectHandlers();
     Timer1->start();
 
@@ -101,6 +110,21 @@ TForm1::~TForm1() = default;
 TFormAbout *TForm1::aboutWindow() const
 {
     return FormAbout.get();
+}
+
+CheckWindow *TForm1::checkWindow() const
+{
+    return checks.get();
+}
+
+QMenu *TForm1::toolsMenu()
+{
+    if (!tools) {
+        // After the original entries, whose access keys stay as they are.
+        tools = ui->MainMenu1->addMenu(QStringLiteral("&Tools"));
+        tools->setObjectName(QStringLiteral("Tools1"));
+    }
+    return tools;
 }
 
 void TForm1::connectHandlers()
@@ -171,6 +195,88 @@ void TForm1::About2Click()
 
 void TForm1::CommunicationSettings1Click()
 {
+}
+
+void TForm1::CheckInstallationClick()
+{
+    if (!checks) {
+        checks = std::make_unique<CheckWindow>();
+        connect(checks.get(), &CheckWindow::findingChosen, this,
+                [this](const CheckFinding &finding) { ErrorGuard::run([&] { showFinding(finding); }); });
+    }
+    checks->refresh();
+    checks->show();
+    checks->raise();
+    checks->activateWindow();
+}
+
+void TForm1::showFinding(const CheckFinding &finding)
+{
+    const NodeTreeModel *nodes = ui->TreeView1->nodes();
+    if (finding.fileKind != CheckFinding::File::Unit) {
+        ui->TreeView1->clickNode(nodes->index(nodes->rowCount() - 1, 0)); // "Alarm Unit"
+        ui->PageControl1->setCurrentWidget(ui->TabSheet5);
+        StringGrid *grid = finding.fileKind == CheckFinding::File::Priority ? ui->StringGridPriorities
+                                                                             : ui->StringGridAlarmTarget;
+        if (finding.recordRow > 0 && finding.recordRow < grid->gridRowCount())
+            grid->setCurrentCell(finding.recordRow - 1, 0);
+        grid->setFocus();
+        activateWindow();
+        return;
+    }
+    const qsizetype unitRow = unitFiles.indexOf(finding.unitFile);
+    if (unitRow < 0)
+        throw std::runtime_error(QStringLiteral("%1 is not in the unit tree: it was added after the console started")
+                                     .arg(finding.unit)
+                                     .toStdString());
+    const QModelIndex unit = nodes->index(int(unitRow), 0);
+    ui->TreeView1->clickNode(unit); // the unit's pages
+    activateWindow();
+    if (finding.deviceNumber < 0)
+        return;
+    const QModelIndex device = nodes->index(finding.deviceNumber, 0, unit);
+    if (device.data().toString() != finding.device)
+        throw std::runtime_error(QStringLiteral("\"%1\" is no longer where the unit tree shows it: %2 has changed "
+                                                "since the console started")
+                                     .arg(finding.device, finding.unit)
+                                     .toStdString());
+    ui->TreeView1->clickNode(device);
+    ui->PageControl1->setCurrentWidget(ui->TabSheet2);
+    StringGrid *grid = ui->StringGridDeviceAlarmLimits;
+    if (finding.limitRow > 0 && finding.limitRow < grid->gridRowCount()) {
+        grid->setCurrentCell(finding.limitRow - 1, 0);
+        grid->setFocus();
+    }
+}
+
+void TForm1::markRoutes()
+{
+    if (!shownDevice || shownDevice->alarmLimits.isEmpty())
+        return; // no row to tell of, and no file to read for it
+    StringGrid *grid = ui->StringGridDeviceAlarmLimits;
+    const DeviceRoutes routes(UnitFile::shownUnitName(shownDevice->unitFile), shownDevice->deviceName,
+                              shownDevice->alarmLimits);
+    const QIcon brokenMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (int row = 1; row <= routes.rows(); ++row) {
+        const AlarmRoute route = routes.route(row);
+        if (route.isBroken())
+            grid->setCellNote(0, row, route.description(), brokenMark,
+                              QStringLiteral("Broken alarm route: ") + route.description());
+        else
+            grid->setCellNote(0, row, route.description());
+    }
+}
+
+void TForm1::refreshRouteViews()
+{
+    markRoutes();
+    refreshCheckWindow();
+}
+
+void TForm1::refreshCheckWindow()
+{
+    if (checks && checks->isVisible())
+        checks->refresh();
 }
 
 // ---- Unit tree and page switching
@@ -286,6 +392,7 @@ void TForm1::showDevice(const DeviceReading &device)
         PutAlarmLimitToStringGrid(limits);
     }
     shownDevice = device.shownDevice(limits);
+    markRoutes();
 }
 
 void TForm1::emptyDeviceSettingsPage()
@@ -373,6 +480,7 @@ void TForm1::ButtonSaveDeviceSettingsClick()
         showDevice(*save.written);
     else
         showDeviceFromFile(device.unitFile, device.deviceName, WhenGone::EmptyThePage);
+    refreshCheckWindow(); // the page's own marks came with it
 }
 
 // Another program changed what a save was to write since the page showed it.
@@ -490,6 +598,7 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     }
     // What the page now shows of the file is what this save left in it.
     shownTargets = std::move(save.written);
+    refreshRouteViews();
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick()

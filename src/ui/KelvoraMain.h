@@ -14,6 +14,9 @@
 #include <memory>
 #include <optional>
 
+class CheckWindow;
+struct CheckFinding;
+class QMenu;
 class QTimer;
 class QModelIndex;
 class StringGrid;
@@ -35,6 +38,8 @@ public:
 
     // The one About window, hidden until "About" shows it.
     TFormAbout *aboutWindow() const;
+    // The "Check Installation" window, once the command has opened it.
+    CheckWindow *checkWindow() const;
 
     // Unit tree and page switching.
     void CreateTree(const QStringList &unitFileNames);
@@ -69,6 +74,7 @@ private slots:
     void ButtonAlarmUnitConfSaveClick();
     void ButtonAlarmUntiConfCancelClick();
     void ComboBoxSurveillanceUnitsSelect();
+    void CheckInstallationClick();
 
 private:
     // The start-up sequence, run once as the window is made.
@@ -89,6 +95,16 @@ private:
     void reportUnreadableFiles();
     QString unitFileOfSelector() const;
     void setTabShown(QWidget *sheet, bool shown);
+    // The menu of the commands beyond the original ones, last on the bar.
+    QMenu *toolsMenu();
+    // The device of a finding on the device settings page, its limit row
+    // selected, or the priority or target record on the alarm unit page.
+    void showFinding(const CheckFinding &finding);
+    // Each shown limit row's "Priority" tells its route, and a broken one is marked.
+    void markRoutes();
+    // After a save: the marks, and the check window where it is open.
+    void refreshRouteViews();
+    void refreshCheckWindow();
 
     std::unique_ptr<Ui::KelvoraMain> ui;
     std::unique_ptr<TGUIControl> GUIControl1;
@@ -107,4 +123,6 @@ private:
     // with them.
     std::optional<AlarmTargetsReading> shownTargets;
     std::unique_ptr<TFormAbout> FormAbout;
+    QMenu *tools = nullptr;
+    std::unique_ptr<CheckWindow> checks;
 };

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "check/InstallationReading.h"
+
+#include "store/AlarmUnitFiles.h"
+#include "store/ConfigFile.h"
+#include "store/ConfigFileNames.h"
+#include "store/ConfigPath.h"
+#include "store/FoldedName.h"
+#include "store/GUIControl.h"
+#include "store/IntegerText.h"
+#include "store/ProfileFile.h"
+#include "store/RecordDefinition.h"
+#include "store/RecordReader.h"
+#include "store/StoreError.h"
+#include "store/UnitFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A count beyond this describes no real installation, as the store holds too.
+constexpr qint64 kMaxRecords = 1'000'000;
+
+// A section name split into its word and the number after it, where that
+// number is written as the store writes numbers (no sign, no leading zero):
+// the store never reads any other spelling.
+struct NumberedName {
+    QString word;
+    qint64 number = -1;
+};
+
+std::optional<NumberedName> numberedName(const QString &name)
+{
+    qsizetype digits = name.size();
+    while (digits > 0 && name[digits - 1].isDigit() && name[digits - 1].unicode() < 128)
+        --digits;
+    const qsizetype length = name.size() - digits;
+    if (length == 0 || length > 18 || (length > 1 && name[digits] == u'0'))
+        return std::nullopt;
+    return NumberedName{name.left(digits), QStringView(name).mid(digits).toLongLong()};
+}
+
+// A file read through the store's reader of its kind; error says why there is
+// none. displayName names where it was looked for.
+struct ParsedFile {
+    QString displayName;
+    std::optional<ConfigFile> file;
+    QString error;
+};
+
+ParsedFile parseFile(const QStringList &components, const std::function<ConfigFile()> &read,
+                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins)
+{
+    ParsedFile parsed;
+    parsed.displayName = ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/'
+                                                 + components.join(u'/'));
+    try {
+        if (const std::optional<QString> path = ConfigPath::find(components, rule))
+            parsed.displayName = ConfigPath::displayName(*path);
+        parsed.file.emplace(read());
+    } catch (const FileNotFoundError &) {
+        parsed.error = QStringLiteral("%1 is missing").arg(parsed.displayName);
+    } catch (const ReadError &) {
+        parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, ProfileFile::undecodableReason());
+    } catch (const StoreError &error) {
+        parsed.error = error.message();
+    }
+    return parsed;
+}
+
+QString numberOf(const ProfileFile &profile)
+{
+    return profile.readString(u"general", u"NumberOf", QString());
+}
+
+qint64 countOf(const QString &text)
+{
+    return std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, kMaxRecords);
+}
+
+// Every first section of a name "<word><number>" of the record file, read
+// whole; those numbered from first up to the count are in sight.
+InstallationReading::RecordFile readRecordFile(const QStringList &components, ConfigPath::CaseRule rule,
+                                               ConfigFile (*read)(), const RecordDefinition &definition,
+                                               QStringView word, qint64 firstNumber)
+{
+    ParsedFile parsed = parseFile(components, read, rule);
+    InstallationReading::RecordFile file;
+    file.displayName = parsed.displayName;
+    file.error = parsed.error;
+    if (!parsed.file)
+        return file;
+    const ProfileFile &profile = parsed.file->profile();
+    file.numberOf = numberOf(profile);
+    const qint64 count = countOf(file.numberOf);
+    const QByteArray foldedWord = ProfileFile::foldedName(word);
+    const RecordReader reader(definition);
+    for (const ProfileFile::Section &section : profile.allSections()) {
+        if (!section.firstOfName)
+            continue;
+        const QString name = profile.sectionName(section);
+        const std::optional<NumberedName> numbered = numberedName(name);
+        if (!numbered || ProfileFile::foldedName(numbered->word) != foldedWord)
+            continue;
+        InstallationReading::Record record;
+        record.section = name;
+        record.number = numbered->number;
+        record.inSight = numbered->number >= firstNumber && numbered->number < firstNumber + count;
+        reader.read(profile, &section, record.fields);
+        file.records.push_back(std::move(record));
+    }
+    return file;
+}
+
+// The numbers of the limit sections present, by the folded name of their
+// owner followed by the word: sections that no AlarmModes reaches are seen too.
+using LimitSections = QHash<QByteArray, QList<std::pair<qint64, QString>>>;
+
+LimitSections limitSections(const ProfileFile &profile)
+{
+    static const QByteArray word = ProfileFile::foldedName(u"limits");
+    LimitSections found;
+    for (const ProfileFile::Section &section : profile.allSections()) {
+        if (!section.firstOfName)
+            continue;
+        const QString name = profile.sectionName(section);
+        const std::optional<NumberedName> numbered = numberedName(name);
+        if (!numbered)
+            continue;
+        QByteArray owner = ProfileFile::foldedName(numbered->word);
+        if (owner.endsWith(word))
+            found[owner].append({numbered->number, name});
+    }
+    return found;
+}
+
+// The sections that may be limit records, counted without making a string:
+// names that end in "limits" and a number.
+qsizetype limitSectionCount(const ProfileFile &profile)
+{
+    qsizetype count = 0;
+    const QByteArray &bytes = profile.bytes();
+    for (const ProfileFile::Section &section : profile.allSections()) {
+        if (!section.firstOfName)
+            continue;
+        qsizetype end = section.nameEnd;
+        while (end > section.nameBegin && bytes[end - 1] >= '0' && bytes[end - 1] <= '9')
+            --end;
+        if (end < section.nameEnd && end - section.nameBegin >= 6
+            && QByteArrayView(bytes.constData() + end - 6, 6).compare("limits", Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
+}
+
+InstallationReading::Unit readUnitFile(const QString &fileName)
+{
+    InstallationReading::Unit unit;
+    unit.fileName = fileName;
+    unit.name = UnitFile::shownUnitName(fileName);
+    if (!ConfigPath::isPlainName(fileName)) {
+        unit.displayName = fileName;
+        unit.error = QStringLiteral("%1 names no unit file").arg(fileName);
+        return unit;
+    }
+    ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
+                                  [&] { return UnitFile(fileName).read(); });
+    unit.displayName = parsed.displayName;
+    unit.error = parsed.error;
+    if (!parsed.file)
+        return unit;
+    const ProfileFile &profile = parsed.file->profile();
+    const qint64 count = countOf(numberOf(profile));
+    const FoldedName deviceName(u"DeviceName");
+    const FoldedName type(u"Type");
+    const FoldedName captionInterval(u"CaptionInterval");
+    const FoldedName alarmModes(u"AlarmModes");
+    const QString none;
+    const QString zero = QStringLiteral("0");
+    const ProfileFile::KeyRead keys[] = {{deviceName, none}, {type, none}, {captionInterval, zero}, {alarmModes, zero}};
+    const RecordDefinition &limitRecord = RecordDefinition::alarmLimit();
+    const RecordReader limitReader(limitRecord);
+    ProfileFile::NumberedSections sections(profile, u"device");
+    qsizetype limitsSeen = 0;
+    QSet<QByteArray> names;
+    bool twins = false;
+    for (qint64 k = 0; k < count; ++k) {
+        const ProfileFile::Section *section = sections.find(k);
+        if (!section)
+            continue;
+        QStringList values;
+        profile.readStrings(section, keys, values);
+        InstallationReading::Device device;
+        device.number = qint32(k);
+        device.name = values[0];
+        device.type = values[1];
+        device.captionInterval = values[2];
+        device.alarmModes = values[3];
+        const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
+        device.alarmModesRead = modes && *modes <= kMaxRecords;
+        const qint64 inSight = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
+        device.limits.resize(size_t(inSight));
+        for (qint64 n = 0; n < inSight; ++n) {
+            const ProfileFile::Section *limit = limitReader.find(profile, device.name, n);
+            limitsSeen += limit != nullptr;
+            device.limits[size_t(n)].fields.reserve(limitRecord.fieldCount());
+            limitReader.read(profile, limit, device.limits[size_t(n)].fields);
+        }
+        const QByteArray folded = ProfileFile::foldedName(device.name);
+        twins = twins || names.contains(folded); // twins read the same sections
+        names.insert(folded);
+        unit.devices.push_back(std::move(device));
+    }
+    // Only where the file holds limit sections that no device read are they
+    // looked for by name.
+    if (!twins && limitsSeen == limitSectionCount(profile))
+        return unit;
+    const LimitSections present = limitSections(profile);
+    for (InstallationReading::Device &device : unit.devices) {
+        const auto found = present.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name)));
+        if (found != present.cend() && device.alarmModesRead)
+            for (const auto &[number, name] : *found)
+                if (number >= qint64(device.limits.size()))
+                    device.limitsOutOfSight << name;
+    }
+    return unit;
+}
+
+} // namespace
+
+InstallationReading InstallationReading::readAll()
+{
+    InstallationReading reading;
+    try {
+        reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
+    } catch (const StoreError &error) {
+        reading.listingError = error.message(); // the unit directory's name is ambiguous
+    }
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
+void InstallationReading::readUnits(const std::function<void(const Unit &)> &each) const
+{
+    for (const QString &fileName : unitFiles)
+        each(readUnitFile(fileName));
+}
+
+InstallationReading InstallationReading::readAlarmUnit()
+{
+    InstallationReading reading;
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
+QString InstallationReading::Device::section() const
+{
+    return QStringLiteral("device%1").arg(number);
+}
+
+QString InstallationReading::Device::limitSection(qsizetype n) const
+{
+    return RecordDefinition::alarmLimit().sectionName(name, n);
+}
+
+bool InstallationReading::rootExists()
+{
+    const std::optional<QString> root = ConfigPath::findEntry(QStringLiteral("."), ConfigPath::kRootName);
+    return root && QFileInfo(*root).isDir();
+}
+
+void InstallationReading::readAlarmUnitFiles()
+{
+    priorityFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile},
+                                  ConfigPath::CaseRule::ExactWins, &AlarmUnitFiles::readPriorityFile,
+                                  RecordDefinition::priority(), u"Priority", 0);
+    alarmTargetFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                                     ConfigPath::CaseRule::AnyCaseAlike, &AlarmUnitFiles::readAlarmTargetFile,
+                                     RecordDefinition::alarmTarget(), u"Target", 1);
+}

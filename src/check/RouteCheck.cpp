@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "check/RouteCheck.h"
+
+#include "store/AlarmUnitFiles.h"
+#include "store/IntegerText.h"
+#include "store/ProfileFile.h"
+#include "store/RecordDefinition.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Kind = CheckFinding::Kind;
+using File = CheckFinding::File;
+
+// The fields of the records, in RecordDefinition's order.
+enum LimitField { kPriority, kStartTime, kEndTime, kMinLimit, kMaxLimit };
+enum PriorityField { kPriorityValue, kUseSms, kUseEmail, kUseLocalDevice, kRepeatInterval, kTarget };
+enum TargetField { kTargetNumber, kTargetName, kEmail, kGsm };
+
+constexpr int kMinutesPerDay = 24 * 60;
+const QString kCamera = QStringLiteral("Camera");
+
+bool flagSet(const QString &text)
+{
+    return AlarmUnitFiles::booleanText(text) == u"true";
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+std::optional<double> numberOf(const QString &text)
+{
+    // Whole numbers of a few digits, as nearly every limit is, without the
+    // general conversion.
+    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    if (!digits.isEmpty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isDigit)) {
+        int value = 0;
+        for (const QChar c : digits)
+            value = value * 10 + c.digitValue();
+        return digits.size() < text.size() ? -value : value;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok); // the C locale's form, whatever the system's
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// "H:MM" or "HH:MM", from 0:00 to 23:59, in minutes.
+std::optional<int> minuteOf(QStringView text)
+{
+    const qsizetype colon = text.size() - 3;
+    if (colon < 1 || colon > 2 || text[colon] != u':')
+        return std::nullopt;
+    int hour = 0;
+    for (qsizetype i = 0; i < colon; ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+        hour = hour * 10 + text[i].digitValue();
+    }
+    if (!isDigit(text[colon + 1]) || !isDigit(text[colon + 2]) || hour > 23 || text[colon + 1] > u'5')
+        return std::nullopt;
+    return hour * 60 + text[colon + 1].digitValue() * 10 + text[colon + 2].digitValue();
+}
+
+QString timeText(int minute)
+{
+    return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
+}
+
+// local@domain: one "@" with text around it, and no blank anywhere.
+bool isEmailAddress(QStringView text)
+{
+    const qsizetype at = text.indexOf(u'@');
+    return at > 0 && at < text.size() - 1 && text.indexOf(u'@', at + 1) < 0
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Digits with an optional leading "+" and spaces.
+bool isGsmNumber(QStringView text)
+{
+    if (text.startsWith(u'+'))
+        text = text.mid(1);
+    return std::any_of(text.begin(), text.end(), isDigit)
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c) || c == u' '; });
+}
+
+QString sectionList(const QStringList &sections)
+{
+    QStringList bracketed;
+    for (const QString &section : sections)
+        bracketed << u'[' + section + u']';
+    return bracketed.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// Where a priority text leads, the same for every limit record that names it:
+// the route without its device, and the findings on the way without their
+// place. A finding of the unit file is about the limit's "priority".
+struct Followed {
+    struct Finding {
+        Kind kind;
+        File fileKind;
+        QString section;
+        QString key;
+        QString body;
+        int recordRow = 0;
+    };
+    std::shared_ptr<AlarmWay> way = std::make_shared<AlarmWay>();
+    std::vector<Finding> findings;
+};
+
+// One run of the check: the findings so far, and where they are.
+class RouteCheck::Run {
+public:
+    Run(const RouteCheck &check, Result &result) : check(check), result(result) {}
+
+    void unit(const InstallationReading::Unit &unit);
+    void alarmUnitFile(const InstallationReading::RecordFile &file, File kind);
+    void unitListing(const QString &error);
+    AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row,
+                     bool report);
+
+private:
+    struct Place {
+        const InstallationReading::Unit *unit = nullptr;
+        const InstallationReading::Device *device = nullptr;
+        int row = 0;
+        QString text() const;
+    };
+    CheckFinding &add(Kind kind, const Place &place, File fileKind, const QString &section, const QString &key,
+                      const QString &body);
+    void device(const InstallationReading::Unit &unit, const InstallationReading::Device &device);
+    void namesOf(const InstallationReading::Unit &unit);
+    void limitValues(const Place &place, qsizetype n);
+    void hoursOf(const Place &place);
+    const Followed &followed(const QString &priority);
+    Followed follow(const QString &priority) const;
+    const QString &fileName(File kind, const Place &place) const;
+
+    const RouteCheck &check;
+    Result &result;
+    QHash<QString, Followed> priorities;
+};
+
+QString RouteCheck::Run::Place::text() const
+{
+    QString text = unit->name;
+    if (device)
+        text += QStringLiteral(" / ") + device->name;
+    if (row > 0)
+        text += QStringLiteral(", limit row %1").arg(row);
+    return text;
+}
+
+const QString &RouteCheck::Run::fileName(File kind, const Place &place) const
+{
+    switch (kind) {
+    case File::Priority:
+        return check.reading.priorities().displayName;
+    case File::AlarmTarget:
+        return check.reading.alarmTargets().displayName;
+    case File::Unit:
+        break;
+    }
+    static const QString unitDirectory = QStringLiteral("kelvora/surveillanceunits");
+    return place.unit ? place.unit->displayName : unitDirectory;
+}
+
+CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind, const QString &section,
+                                   const QString &key, const QString &body)
+{
+    CheckFinding finding;
+    finding.kind = kind;
+    finding.severity = CheckFinding::severityOf(kind);
+    finding.fileKind = fileKind;
+    finding.file = fileName(fileKind, place);
+    finding.section = section;
+    finding.key = key;
+    if (place.unit) {
+        finding.unitFile = place.unit->fileName;
+        finding.unit = place.unit->name;
+        finding.message = place.text() + QStringLiteral(": ") + body;
+    } else {
+        finding.message = body;
+    }
+    if (place.device) {
+        finding.deviceNumber = place.device->number;
+        finding.device = place.device->name;
+    }
+    finding.limitRow = place.row;
+    result.findings.push_back(std::move(finding));
+    return result.findings.back();
+}
+
+void RouteCheck::Run::alarmUnitFile(const InstallationReading::RecordFile &file, File kind)
+{
+    if (!file.error.isEmpty())
+        add(Kind::FileUnreadable, Place(), kind, QString(), QString(),
+            file.error + QStringLiteral(": the routes through it are unknown"));
+}
+
+void RouteCheck::Run::unitListing(const QString &error)
+{
+    if (!error.isEmpty())
+        add(Kind::FileUnreadable, Place(), File::Unit, QString(), QString(),
+            error + QStringLiteral(": the routes of every unit are unknown"));
+}
+
+void RouteCheck::Run::unit(const InstallationReading::Unit &unit)
+{
+    if (!unit.error.isEmpty()) {
+        add(Kind::FileUnreadable, Place{&unit}, File::Unit, QString(), QString(),
+            unit.error + QStringLiteral(": the routes through it are unknown"));
+        return;
+    }
+    namesOf(unit);
+    for (const InstallationReading::Device &device : unit.devices)
+        this->device(unit, device);
+}
+
+void RouteCheck::Run::namesOf(const InstallationReading::Unit &unit)
+{
+    // Names that fold alike share their limit sections.
+    QHash<QByteArray, const InstallationReading::Device *> first;
+    first.reserve(qsizetype(unit.devices.size()));
+    for (const InstallationReading::Device &device : unit.devices) {
+        const QByteArray folded = ProfileFile::foldedName(device.name);
+        const auto found = first.constFind(folded);
+        if (found == first.cend()) {
+            first.insert(folded, &device);
+            continue;
+        }
+        const InstallationReading::Device &other = **found;
+        const Place place{&unit, &device};
+        if (other.name == device.name)
+            add(Kind::SharedDeviceName, place, File::Unit, device.section(), QStringLiteral("DeviceName"),
+                QStringLiteral("[%1] and [%2] are both named '%3': they share one set of limit records, and the "
+                               "page shows only the first")
+                    .arg(other.section(), device.section(), device.name));
+        else
+            add(Kind::NamesDifferInCase, place, File::Unit, device.section(), QStringLiteral("DeviceName"),
+                QStringLiteral("the names '%1' ([%2]) and '%3' ([%4]) differ only in letter case: they share one "
+                               "set of limit records, and a save of either is refused")
+                    .arg(other.name, other.section(), device.name, device.section()));
+    }
+}
+
+void RouteCheck::Run::device(const InstallationReading::Unit &unit, const InstallationReading::Device &device)
+{
+    const Place place{&unit, &device};
+    const std::optional<double> interval = numberOf(device.captionInterval);
+    if (!interval || *interval <= 0)
+        add(Kind::CaptionIntervalNotPositive, place, File::Unit, device.section(), QStringLiteral("CaptionInterval"),
+            QStringLiteral("CaptionInterval '%1' is not a positive number").arg(device.captionInterval));
+    if (!device.alarmModesRead)
+        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+            QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight").arg(device.alarmModes));
+    else if (!device.limitsOutOfSight.isEmpty())
+        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+            QStringLiteral("AlarmModes %1 is lower than the limit records present: %2 %3 out of sight")
+                .arg(device.alarmModes, sectionList(device.limitsOutOfSight),
+                     device.limitsOutOfSight.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+    if (device.type == kCamera)
+        return;
+    for (int n = 0; n < int(device.limits.size()); ++n)
+        result.routes.push_back(route(unit, device, n + 1, true));
+    if (device.alarmModesRead)
+        hoursOf(place);
+}
+
+void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
+{
+    const QStringList &fields = place.device->limits[size_t(n)].fields;
+    const auto unreadable = [&](int field, const QString &what) {
+        const RecordField &key = RecordDefinition::alarmLimit().fields()[field];
+        add(Kind::UnreadableValue, place, File::Unit, place.device->limitSection(n), key.readKey,
+            QStringLiteral("%1 '%2' does not read as %3").arg(key.readKey, fields[field], what));
+    };
+    for (const int field : {kStartTime, kEndTime})
+        if (!minuteOf(fields[field]))
+            unreadable(field, QStringLiteral("a time H:MM"));
+    const std::optional<double> min = numberOf(fields[kMinLimit]);
+    const std::optional<double> max = numberOf(fields[kMaxLimit]);
+    if (!min)
+        unreadable(kMinLimit, QStringLiteral("a number"));
+    if (!max)
+        unreadable(kMaxLimit, QStringLiteral("a number"));
+    if (min && max && *min > *max)
+        add(Kind::MinAboveMax, place, File::Unit, place.device->limitSection(n), QStringLiteral("Minlimit"),
+            QStringLiteral("Minlimit %1 is greater than Maxlimit %2").arg(fields[kMinLimit], fields[kMaxLimit]));
+}
+
+void RouteCheck::Run::hoursOf(const Place &place)
+{
+    // Each record covers the minutes from its start to its end, both
+    // included; an end before the start runs past midnight, and an end equal
+    // to the start goes all the way round. Spans are [first, last + 1).
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(place.device->limits.size() + 1);
+    for (const InstallationReading::Limit &limit : place.device->limits) {
+        const std::optional<int> start = minuteOf(limit.fields[kStartTime]);
+        const std::optional<int> end = minuteOf(limit.fields[kEndTime]);
+        if (!start || !end)
+            continue;
+        if (*start == *end)
+            return; // the whole day
+        if (*end > *start) {
+            spans.emplace_back(*start, *end + 1);
+        } else {
+            spans.emplace_back(*start, kMinutesPerDay);
+            spans.emplace_back(0, *end + 1);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> gaps; // [first, last] uncovered
+    int coveredUpTo = 0;
+    for (const auto &[first, end] : spans) {
+        if (first > coveredUpTo)
+            gaps.emplace_back(coveredUpTo, first - 1);
+        coveredUpTo = std::max(coveredUpTo, end);
+    }
+    if (coveredUpTo < kMinutesPerDay)
+        gaps.emplace_back(coveredUpTo, kMinutesPerDay - 1);
+    if (gaps.empty())
+        return;
+    const QString section = place.device->limits.empty() ? place.device->section() : place.device->limitSection(0);
+    const QString key = place.device->limits.empty() ? QStringLiteral("AlarmModes") : QStringLiteral("Starttime");
+    if (gaps.size() == 1 && gaps.front() == std::pair(0, kMinutesPerDay - 1)) {
+        add(Kind::UncoveredHours, place, File::Unit, section, key, QStringLiteral("no limit at any hour of the day"));
+        return;
+    }
+    // A gap up to midnight and one from it are one gap across midnight.
+    if (gaps.size() > 1 && gaps.front().first == 0 && gaps.back().second == kMinutesPerDay - 1) {
+        gaps.back().second = gaps.front().second;
+        gaps.erase(gaps.begin());
+    }
+    QStringList texts;
+    for (const auto &[first, last] : gaps)
+        texts << QStringLiteral("from %1 to %2").arg(timeText(first), timeText(last));
+    add(Kind::UncoveredHours, place, File::Unit, section, key,
+        QStringLiteral("no limit %1").arg(texts.join(QStringLiteral(", "))));
+}
+
+const Followed &RouteCheck::Run::followed(const QString &priority)
+{
+    auto found = priorities.constFind(priority);
+    if (found == priorities.cend())
+        found = priorities.insert(priority, follow(priority));
+    return *found;
+}
+
+Followed RouteCheck::Run::follow(const QString &priorityText) const
+{
+    Followed followed;
+    AlarmWay &route = *followed.way;
+    route.priority = priorityText;
+    const auto broken = [&](Kind kind, File fileKind, const QString &section, const QString &key,
+                            const QString &body, int recordRow = 0) {
+        route.breaks << body;
+        followed.findings.push_back({kind, fileKind, section, key, body, recordRow});
+    };
+
+    const InstallationReading::RecordFile &priorityFile = check.reading.priorities();
+    if (!priorityFile.error.isEmpty()) {
+        route.breaks << priorityFile.error; // its own finding names it once
+        return followed;
+    }
+    const QString key = indexKey(priorityText);
+    const QList<qsizetype> matches = check.priorities.value(key);
+    if (matches.isEmpty()) {
+        QString body = QStringLiteral("priority %1 exists in no priority record").arg(priorityText);
+        QStringList beyond;
+        for (const qsizetype i : check.prioritiesOutOfSight.value(key))
+            beyond << priorityFile.records[i].section;
+        if (!beyond.isEmpty())
+            body += QStringLiteral(" that is read (%1 beyond NumberOf %2)").arg(sectionList(beyond), priorityFile.numberOf);
+        broken(Kind::NoPriorityRecord, File::Unit, QString(), QStringLiteral("priority"),
+               body + QStringLiteral(": this alarm reaches nobody"));
+        return followed;
+    }
+    const InstallationReading::Record &priority = priorityFile.records[matches.first()];
+    const int priorityRow = int(priority.number) + 1;
+    route.priorityFound = true;
+    if (matches.size() > 1) {
+        QStringList sections;
+        for (const qsizetype i : matches)
+            sections << priorityFile.records[i].section;
+        broken(Kind::SeveralPriorityRecords, File::Priority, priority.section, QStringLiteral("PriorityValue"),
+               QStringLiteral("priority %1 is held by several priority records (%2): which one is followed is unknown")
+                   .arg(priorityText, sectionList(sections)),
+               priorityRow);
+    }
+    route.sms = flagSet(priority.fields[kUseSms]);
+    route.email = flagSet(priority.fields[kUseEmail]);
+    route.localDevice = flagSet(priority.fields[kUseLocalDevice]);
+    route.target = priority.fields[kTarget];
+    if (!route.sms && !route.email && !route.localDevice) {
+        broken(Kind::PriorityWithoutMeans, File::Priority, priority.section, QStringLiteral("UseSMS"),
+               QStringLiteral("priority %1 ([%2]) uses no means (UseSMS, UseEmail and UseLocalDevice are all off): "
+                              "this alarm reaches nobody")
+                   .arg(priorityText, priority.section),
+               priorityRow);
+        return followed;
+    }
+    if (!route.sms && !route.email)
+        return followed; // the local device needs no target
+
+    const InstallationReading::RecordFile &targetFile = check.reading.alarmTargets();
+    if (!targetFile.error.isEmpty()) {
+        route.breaks << targetFile.error;
+        return followed;
+    }
+    const QString targetKey = indexKey(route.target);
+    const QList<qsizetype> targetMatches = check.targets.value(targetKey);
+    if (targetMatches.isEmpty()) {
+        const QList<qsizetype> beyond = check.targetsOutOfSight.value(targetKey);
+        if (!beyond.isEmpty()) {
+            const InstallationReading::Record &unread = targetFile.records[beyond.first()];
+            broken(Kind::TargetBeyondCount, File::AlarmTarget, unread.section, QStringLiteral("Target"),
+                   QStringLiteral("priority %1 sends to target %2, whose record [%3] lies beyond NumberOf %4 of the "
+                                  "alarm target file and is never read: its %5 reaches nobody")
+                       .arg(priorityText, route.target, unread.section, targetFile.numberOf, route.means()),
+                   int(unread.number));
+        } else {
+            broken(Kind::NoTarget, File::Priority, priority.section, QStringLiteral("Target"),
+                   QStringLiteral("priority %1 ([%2]) sends to target %3, which no alarm target record has: its %4 "
+                                  "reaches nobody")
+                       .arg(priorityText, priority.section, route.target, route.means()),
+                   priorityRow);
+        }
+        return followed;
+    }
+    const InstallationReading::Record &target = targetFile.records[targetMatches.first()];
+    route.targetFound = true;
+    route.targetName = target.fields[kTargetName];
+    route.emailAddress = target.fields[kEmail];
+    route.gsmNumber = target.fields[kGsm];
+    const QString who = QStringLiteral("target %1 '%2'").arg(route.target, route.targetName);
+    const int targetRow = int(target.number);
+    const auto address = [&](const QString &means, const QString &addressKey, const QString &address, bool wellFormed,
+                             Kind malformed, const QString &name, const QString &form) {
+        if (address.isEmpty())
+            broken(Kind::EmptyAddress, File::AlarmTarget, target.section, addressKey,
+                   QStringLiteral("priority %1 sends %2 to %3, which has no %4: this %2 reaches nobody")
+                       .arg(priorityText, means, who, name),
+                   targetRow);
+        else if (!wellFormed)
+            followed.findings.push_back({malformed, File::AlarmTarget, target.section, addressKey,
+                                         QStringLiteral("the %1 '%2' of %3 is not %4").arg(name, address, who, form),
+                                         targetRow});
+    };
+    if (route.email)
+        address(QStringLiteral("e-mail"), QStringLiteral("Email"), route.emailAddress,
+                isEmailAddress(route.emailAddress), Kind::MalformedEmail, QStringLiteral("e-mail address"),
+                QStringLiteral("of the form local@domain"));
+    if (route.sms)
+        address(QStringLiteral("SMS"), QStringLiteral("GSM"), route.gsmNumber, isGsmNumber(route.gsmNumber),
+                Kind::MalformedGsm, QStringLiteral("GSM number"),
+                QStringLiteral("digits with an optional leading '+' and spaces"));
+    return followed;
+}
+
+AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
+                                  int row, bool report)
+{
+    const Place place{&unit, &device, row};
+    if (report)
+        limitValues(place, row - 1);
+    const Followed &way = followed(device.limits[size_t(row - 1)].fields[kPriority]);
+    if (report)
+        for (const Followed::Finding &finding : way.findings)
+            add(finding.kind, place, finding.fileKind,
+                finding.fileKind == File::Unit ? device.limitSection(row - 1) : finding.section, finding.key,
+                finding.body)
+                .recordRow = finding.recordRow;
+    return AlarmRoute{unit.name, device.name, row, way.way};
+}
+
+RouteCheck::RouteCheck(const InstallationReading &reading)
+    : reading(reading),
+      priorities(indexOf(reading.priorities(), true)),
+      prioritiesOutOfSight(indexOf(reading.priorities(), false)),
+      targets(indexOf(reading.alarmTargets(), true)),
+      targetsOutOfSight(indexOf(reading.alarmTargets(), false))
+{
+}
+
+QString RouteCheck::indexKey(const QString &text)
+{
+    // Integers by their value, other texts as they are: the two never meet.
+    if (const std::optional<qint32> number = IntegerText::parse(text))
+        return u'#' + QString::number(*number);
+    return u'"' + text;
+}
+
+bool RouteCheck::sameNumber(const QString &first, const QString &second)
+{
+    return indexKey(first) == indexKey(second);
+}
+
+RouteCheck::Index RouteCheck::indexOf(const InstallationReading::RecordFile &file, bool inSight)
+{
+    Index index;
+    for (qsizetype i = 0; i < qsizetype(file.records.size()); ++i)
+        if (file.records[i].inSight == inSight)
+            index[indexKey(file.records[i].fields.value(0))].append(i);
+    return index;
+}
+
+RouteCheck::Result RouteCheck::run() const
+{
+    Result result;
+    Run run(*this, result);
+    run.alarmUnitFile(reading.priorities(), File::Priority);
+    run.alarmUnitFile(reading.alarmTargets(), File::AlarmTarget);
+    run.unitListing(reading.unitListingError());
+    reading.readUnits([&run](const InstallationReading::Unit &unit) { run.unit(unit); });
+    return result;
+}
+
+AlarmRoute RouteCheck::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
+                             int row) const
+{
+    if (row < 1 || row > int(device.limits.size())) {
+        auto way = std::make_shared<AlarmWay>();
+        way->breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
+        return AlarmRoute{unit.name, device.name, row, way};
+    }
+    Result unused;
+    return Run(*this, unused).route(unit, device, row, false);
+}
+
+int RouteCheck::Result::count(CheckFinding::Severity severity) const
+{
+    return int(std::count_if(findings.begin(), findings.end(),
+                             [severity](const CheckFinding &finding) { return finding.severity == severity; }));
+}
+
+QString RouteCheck::Result::summary() const
+{
+    const int notes = count(CheckFinding::Severity::Note);
+    return QStringLiteral("%1 routes checked: %2 broken, %3 suspect, %4 %5")
+        .arg(routes.size())
+        .arg(count(CheckFinding::Severity::Broken))
+        .arg(count(CheckFinding::Severity::Suspect))
+        .arg(notes)
+        .arg(notes == 1 ? QStringLiteral("note") : QStringLiteral("notes"));
+}
+
+int RouteCheck::Result::exitCode() const
+{
+    return count(CheckFinding::Severity::Broken) + count(CheckFinding::Severity::Suspect) > 0 ? 1 : 0;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#pragma once
+
+#include "check/CheckFinding.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QTableWidget;
+
+// "Check Installation": the findings of the route check of the installation
+// (severity, unit, device, row, message), sortable, under a summary line.
+// Double-click or Enter on a finding asks for it to be shown.
+class CheckWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CheckWindow(QWidget *parent = nullptr);
+
+    // Checks the installation again and shows what it found.
+    void refresh();
+    const std::vector<CheckFinding> &findings() const { return shownFindings; }
+
+signals:
+    void findingChosen(const CheckFinding &finding);
+
+private:
+    void chooseRow(int row);
+
+    QLabel *summary;
+    QTableWidget *table;
+    std::vector<CheckFinding> shownFindings;
+};
