@@ -5,18 +5,25 @@
 
 #include "store/RecordDefinition.h"
 
-DeviceRoutes::DeviceRoutes(const QString &unitName, const QString &deviceName, const QStringList &alarmLimits)
-    : reading(InstallationReading::readAlarmUnit()), check(reading)
+std::vector<AlarmRoute> DeviceRoutes::routesOf(const QString &unitName, const QString &deviceName,
+                                               const QStringList &alarmLimits)
 {
+    QByteArray bytes = InstallationReading::alarmUnitBytes();
+    if (!check || bytes != parsedBytes) {
+        check.reset();
+        reading = InstallationReading::readAlarmUnit();
+        check = std::make_unique<RouteCheck>(*reading);
+        parsedBytes = std::move(bytes);
+    }
+    InstallationReading::Unit unit;
     unit.name = unitName;
+    InstallationReading::Device device;
     device.name = deviceName;
-    const RecordDefinition &limits = RecordDefinition::alarmLimit();
-    const qsizetype fields = limits.fieldCount();
+    const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
     for (qsizetype n = 0; n < alarmLimits.size() / fields; ++n)
         device.limits.push_back({alarmLimits.mid(n * fields, fields)});
-}
-
-AlarmRoute DeviceRoutes::route(int row) const
-{
-    return check.route(unit, device, row);
+    std::vector<AlarmRoute> routes;
+    for (int row = 1; row <= int(device.limits.size()); ++row)
+        routes.push_back(check->route(unit, device, row));
+    return routes;
 }

@@ -7,27 +7,27 @@
 #include "check/InstallationReading.h"
 #include "check/RouteCheck.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// The routes of one device's limit records as a page read them from its unit
-// file, through the priority and alarm target files as they are now: what
-// the device settings page tells of each row's "Priority".
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The routes of one device's limit records as a page read them, through the
+// priority and alarm target files as they are now: what the device settings
+// page tells of each row's "Priority". Both files are read at every call, and
+// parsed again only where their bytes differ from the last call's.
 class DeviceRoutes {
 public:
     // alarmLimits: the records' fields one record after the other, as the
-    // store reads them.
-    DeviceRoutes(const QString &unitName, const QString &deviceName, const QStringList &alarmLimits);
-    DeviceRoutes(const DeviceRoutes &) = delete; // check refers to reading
-    DeviceRoutes &operator=(const DeviceRoutes &) = delete;
-
-    int rows() const { return int(device.limits.size()); }
-    // The route of limit row n, from 1.
-    AlarmRoute route(int row) const;
+    // store reads them. One route per record, row 1 first.
+    std::vector<AlarmRoute> routesOf(const QString &unitName, const QString &deviceName,
+                                     const QStringList &alarmLimits);
 
 private:
-    InstallationReading reading;
-    InstallationReading::Unit unit;
-    InstallationReading::Device device;
-    RouteCheck check;
+    QByteArray parsedBytes;
+    std::optional<InstallationReading> reading;
+    std::unique_ptr<RouteCheck> check; // refers to reading
 };

@@ -13,6 +13,7 @@
 #include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
 #include "store/RecordReader.h"
+#include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 #include "store/UnitFile.h"
 
@@ -259,6 +260,25 @@ InstallationReading InstallationReading::readAlarmUnit()
     InstallationReading reading;
     reading.readAlarmUnitFiles();
     return reading;
+}
+
+QByteArray InstallationReading::alarmUnitBytes()
+{
+    QByteArray bytes;
+    const auto append = [&](const QStringList &components, ConfigPath::CaseRule rule) {
+        std::optional<QByteArray> file;
+        try {
+            if (const std::optional<QString> path = ConfigPath::find(components, rule))
+                file = RegularFileReader::read(*path);
+        } catch (const StoreError &) {
+            // read again, and refused again, by readAlarmUnit
+        }
+        bytes += QByteArray::number(file ? file->size() : -1) + ':' + file.value_or(QByteArray());
+    };
+    append({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile}, ConfigPath::CaseRule::ExactWins);
+    append({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+           ConfigPath::CaseRule::AnyCaseAlike);
+    return bytes;
 }
 
 QString InstallationReading::Device::section() const

@@ -64,6 +64,9 @@ public:
 
     // The two files of the alarm unit alone.
     static InstallationReading readAlarmUnit();
+    // Their bytes as they are now, one after the other, each with its length
+    // ahead: equal bytes read as equal records.
+    static QByteArray alarmUnitBytes();
 
     // Whether ./kelvora is there at all.
     static bool rootExists();

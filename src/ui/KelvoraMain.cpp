@@ -254,11 +254,11 @@ void TForm1::markRoutes()
     if (!shownDevice || shownDevice->alarmLimits.isEmpty())
         return; // no row to tell of, and no file to read for it
     StringGrid *grid = ui->StringGridDeviceAlarmLimits;
-    const DeviceRoutes routes(UnitFile::shownUnitName(shownDevice->unitFile), shownDevice->deviceName,
-                              shownDevice->alarmLimits);
+    const std::vector<AlarmRoute> routes = deviceRoutes.routesOf(
+        UnitFile::shownUnitName(shownDevice->unitFile), shownDevice->deviceName, shownDevice->alarmLimits);
     const QIcon brokenMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    for (int row = 1; row <= routes.rows(); ++row) {
-        const AlarmRoute route = routes.route(row);
+    for (int row = 1; row <= int(routes.size()); ++row) {
+        const AlarmRoute &route = routes[size_t(row - 1)];
         if (route.isBroken())
             grid->setCellNote(0, row, route.description(), brokenMark,
                               QStringLiteral("Broken alarm route: ") + route.description());

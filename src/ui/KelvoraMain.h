@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "check/DeviceRoutes.h"
 #include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
 #include "store/UnitFile.h"
@@ -118,6 +119,8 @@ private:
     // The device the settings page shows, set only once it was read whole;
     // the only device that "Save new settings" and "Cancel" address.
     std::optional<ShownDevice> shownDevice;
+    // The routes that the Priority cells of the shown device tell.
+    DeviceRoutes deviceRoutes;
     // The alarm targets as the page read them from their file (records and
     // a digest), set only once they were read whole; "Save" compares its rows
     // with them.
