@@ -403,11 +403,22 @@ std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const Prof
     return both.result();
 }
 
-void writeSettingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings, const QString &device,
-                              const std::optional<QString> &interval)
+// What a save left of the file: the bytes it replaced and wrote, or, where it
+// wrote nothing, the bytes read on both sides.
+void reportSaved(TGUIControl::SavedFile *saved, const ConfigFile &file, const std::optional<QByteArray> &written)
 {
-    if (const std::optional<QByteArray> bytes = settingsAndInterval(unit, settings, device, interval))
+    if (saved)
+        *saved = TGUIControl::SavedFile{file.path, file.read, written.value_or(file.read.value_or(QByteArray())),
+                                        written.has_value()};
+}
+
+void writeSettingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings, const QString &device,
+                              const std::optional<QString> &interval, TGUIControl::SavedFile *saved = nullptr)
+{
+    const std::optional<QByteArray> bytes = settingsAndInterval(unit, settings, device, interval);
+    if (bytes)
         replaceFile(unit, *bytes);
+    reportSaved(saved, unit, bytes);
 }
 
 // Whether a key keeps its line in a save of the page: the page's value is
@@ -634,7 +645,7 @@ TGUIControl::AlarmTargetsReading TGUIControl::ReadAlarmTargets(qint32 count) con
 }
 
 TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringList> &rows, AlarmTargetsReading &shown,
-                                                           ConflictCheck check) const
+                                                           ConflictCheck check, SavedFile *saved) const
 {
     qsizetype lastTarget = 0;
     for (qsizetype r = 1; r <= rows.size(); ++r) {
@@ -670,10 +681,12 @@ TGUIControl::SaveResult TGUIControl::SaveShownAlarmTargets(const QList<QStringLi
     const qint32 shownCount = qint32(std::max(shown.records.size(), lastTarget));
     if (!editor.hasChanges()) {
         shown = alarmTargetsReading(file.profile(), shownCount, file.read.has_value());
+        reportSaved(saved, file, std::nullopt);
         return SaveResult::Saved;
     }
     const QByteArray bytes = editor.result();
     replaceFile(file, bytes);
+    reportSaved(saved, file, bytes);
     shown = alarmTargetsReading(*recentParse().of(bytes), shownCount, true); // the parse made while writing
     return SaveResult::Saved;
 }
@@ -791,7 +804,8 @@ void TGUIControl::SaveDeviceSettingsAndInterval(const QString &unitName, const Q
 }
 
 TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, const QStringList &values,
-                                                     const QString &interval, ConflictCheck check) const
+                                                     const QString &interval, ConflictCheck check,
+                                                     SavedFile *saved) const
 {
     if (values.isEmpty())
         throw ListIndexError(listIndexMessage(-1));
@@ -825,7 +839,7 @@ TGUIControl::SaveResult TGUIControl::SaveShownDevice(const ShownDevice &shown, c
     ProfileEditor settings(unit.profile(), ConfigPath::displayName(unit.path));
     setShownDeviceChanges(settings, unit, named.exact, held, shown, values);
     const bool intervalKept = keepsLine(interval, shown.record.value(3), held.value(3));
-    writeSettingsAndInterval(unit, settings, device, intervalKept ? std::nullopt : std::optional(interval));
+    writeSettingsAndInterval(unit, settings, device, intervalKept ? std::nullopt : std::optional(interval), saved);
     return SaveResult::Saved;
 }
 

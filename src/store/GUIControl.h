@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // Access to the installation's configuration below ./kelvora: the surveillance
 // unit files, the priority file and the alarm target file. Every operation
@@ -24,6 +25,14 @@ public:
     enum class ConflictCheck { Check, Overwrite };
     // FileRemoved: the file that the page read is gone.
     enum class SaveResult { Saved, Conflict, FileRemoved };
+    // What a save left of the file it went to: its bytes before (nothing where
+    // the save created it) and after, and whether it was replaced at all.
+    struct SavedFile {
+        QString path;
+        std::optional<QByteArray> before;
+        QByteArray after;
+        bool written;
+    };
 
     QString CutFileExtension(const QString &text) const;
     // The unit name of a listed unit file as the operator reads it: a name
@@ -73,8 +82,9 @@ public:
     // file and it is gone, FileRemoved comes back, and where what the file
     // holds of the targets differs from the reading, Conflict; nothing is
     // written then.
+    // Where it saves, the file's bytes before and after go to saved, if given.
     SaveResult SaveShownAlarmTargets(const QList<QStringList> &rows, AlarmTargetsReading &shown,
-                                     ConflictCheck check) const;
+                                     ConflictCheck check, SavedFile *saved = nullptr) const;
     QStringList GetDevices(const QString &unitFileName) const;
     // The DeviceName entries of GetDevices alone, for lists that show only
     // names: the other three values of every device are not read.
@@ -150,6 +160,7 @@ public:
     // what the file holds for the device differs from the fingerprint (another
     // program changed it since it was shown), nothing is written and Conflict
     // comes back. Other devices and other keys are no conflict.
+    // Where it saves, the file's bytes before and after go to saved, if given.
     SaveResult SaveShownDevice(const ShownDevice &device, const QStringList &values, const QString &interval,
-                               ConflictCheck check) const;
+                               ConflictCheck check, SavedFile *saved = nullptr) const;
 };
