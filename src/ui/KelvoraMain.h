@@ -12,7 +12,12 @@
 #include <memory>
 #include <optional>
 
+class ConsoleHistory;
+class HistoryWindow;
+class QLabel;
+class QMenu;
 class QTimer;
+struct HistoryEntry;
 class QModelIndex;
 class StringGrid;
 class TFormAbout;
@@ -33,6 +38,8 @@ public:
 
     // The one About window, hidden until "About" shows it.
     TFormAbout *aboutWindow() const;
+    // The History window, made when "History" first opens it.
+    HistoryWindow *historyWindow() const;
 
     // Unit tree and page switching.
     void CreateTree(const QStringList &unitFileNames);
@@ -67,6 +74,7 @@ private slots:
     void ButtonAlarmUnitConfSaveClick();
     void ButtonAlarmUntiConfCancelClick();
     void ComboBoxSurveillanceUnitsSelect();
+    void HistoryClick();
 
 private:
     // The start-up sequence, run once as the window is made.
@@ -86,6 +94,13 @@ private:
     void reportUnreadableFiles();
     QString unitFileOfSelector() const;
     void setTabShown(QWidget *sheet, bool shown);
+    QMenu *toolsMenu();
+    // The change history's side of a save: the entry, and the box where it
+    // could not be written (the save is done all the same).
+    void recordSave(const std::function<std::optional<QString>()> &record);
+    void showEntryValues(const HistoryEntry &entry);
+    void showRestoredNote(QWidget *page, const HistoryEntry &entry);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<Ui::KelvoraMain> ui;
     std::unique_ptr<TGUIControl> GUIControl1;
@@ -104,4 +119,8 @@ private:
     // with them.
     std::optional<TGUIControl::AlarmTargetsReading> shownTargets;
     std::unique_ptr<TFormAbout> FormAbout;
+    std::unique_ptr<ConsoleHistory> history;
+    std::unique_ptr<HistoryWindow> FormHistory;
+    // Which history entry the page shows the values of, until the next click.
+    QLabel *restoredNote = nullptr;
 };
