@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// The program's options: --help, --version and --directory DIR (-C DIR).
+// The program's options: --help, --version and --directory DIR (-C DIR), and
+// --history with its own options, which prints the change history and ends.
 // The command line is read whole before the application object connects to a
 // display, so that --help, --version and every wrong command line are answered
 // where there is none. Qt's own options (-platform, -style, ...) are known by
@@ -37,4 +38,14 @@ private:
     QCommandLineOption helpOption;
     QCommandLineOption versionOption;
     QCommandLineOption directoryOption;
+
+    // --- The change history on the command line: kelvora --history.
+    std::optional<int> runHistory() const;
+    QCommandLineOption historyOption;
+    QCommandLineOption verifyOption;
+    QCommandLineOption unitOption;
+    QCommandLineOption deviceOption;
+    QCommandLineOption sinceOption;
+    QCommandLineOption formatOption;
+    // ---
 };

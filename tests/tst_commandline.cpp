@@ -159,6 +159,9 @@ void TestCommandLine::refusesWrongCommandLine()
     QCOMPARE(run.exitCode, 2);
     const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
                                          "       kelvora --help | --version\n"
+                                         "       kelvora --history [-C DIR] [--unit U] [--device D] [--since DATE] "
+                                         "[--format text|json]\n"
+                                         "       kelvora --history --verify [-C DIR]\n"
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());
