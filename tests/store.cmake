@@ -33,3 +33,12 @@ kelvora_add_test(tst_interruptedwrites
     LIBS kelvora_store kelvora_save_states kelvora_scratch_installation)
 target_compile_definitions(tst_interruptedwrites PRIVATE KELVORA_STORE_WRITER="$<TARGET_FILE:store_writer>")
 add_dependencies(tst_interruptedwrites store_writer)
+
+# The change history below the window; two consoles appending at once are two
+# processes of a small writer program.
+add_executable(history_writer tools/history_writer.cpp)
+target_link_libraries(history_writer PRIVATE kelvora_history kelvora_warnings)
+kelvora_add_test(tst_history SOURCES tst_history.cpp
+    LIBS kelvora_history kelvora_permission_bits kelvora_scratch_installation)
+target_compile_definitions(tst_history PRIVATE KELVORA_HISTORY_WRITER="$<TARGET_FILE:history_writer>")
+add_dependencies(tst_history history_writer)
