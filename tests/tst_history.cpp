@@ -391,7 +391,7 @@ void TestHistory::restoresDevicePage()
                      KeyChange{"device1", "AlarmModes", QStringLiteral("2"), QStringLiteral("1")},
                      KeyChange{"TLimits0", "Maxlimit", QStringLiteral("\"26\""), QStringLiteral("30")}};
     const EntryRestore::DevicePage page = EntryRestore::devicePage(entry, shown, unit);
-    QCOMPARE(page.interval, QStringLiteral(" 60"));
+    QCOMPARE(page.interval, QStringLiteral("60"));
     // The record that the lowered count hid comes back from the file.
     QCOMPARE(page.limitRows, (QList<QStringList>{{"1", "8:00", "17:00", "18", "\"26\""},
                                                  {"2", "0:00", "8:00", "5", "40"}}));

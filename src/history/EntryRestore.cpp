@@ -75,7 +75,7 @@ EntryRestore::DevicePage EntryRestore::devicePage(const HistoryEntry &entry, con
     for (const KeyChange &change : entry.changes) {
         if (sameName(change.section, shown.section)) {
             if (sameName(change.key, u"CaptionInterval"))
-                page.interval = change.oldText.value_or(QString());
+                page.interval = change.oldText.value_or(QString()).trimmed();
             else if (sameName(change.key, u"AlarmModes"))
                 count = change.oldText ? IntegerText::parse(change.oldText->trimmed()).value_or(0) : 0;
             continue;
@@ -83,7 +83,7 @@ EntryRestore::DevicePage EntryRestore::devicePage(const HistoryEntry &entry, con
         const std::optional<qint64> n = recordNumber(limits, shown.deviceName, change.section);
         const qsizetype k = fieldOf(limits, change.key);
         if (n && k >= 0 && change.oldText)
-            setField(page.limitRows, *n, k, *change.oldText, fromFile);
+            setField(page.limitRows, *n, k, change.oldText->trimmed(), fromFile);
     }
     if (count) {
         while (page.limitRows.size() < *count)
@@ -102,7 +102,7 @@ QList<QStringList> EntryRestore::targetRows(const HistoryEntry &entry, const TGU
         const std::optional<qint64> n = recordNumber(targets, QString(), change.section);
         const qsizetype k = fieldOf(targets, change.key);
         if (n && k >= 0 && change.oldText)
-            setField(rows, *n, k, *change.oldText, empty);
+            setField(rows, *n, k, change.oldText->trimmed(), empty);
     }
     return rows;
 }

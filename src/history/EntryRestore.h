@@ -7,7 +7,9 @@
 #include "store/GUIControl.h"
 
 // The values a page shows for "Show these values": what it shows now, with
-// every key that the entry changed put back to its old text. A device's
+// every key that the entry changed put back to its old text. The blanks
+// around a value are left out: a save writes between them, and the console's
+// saves never change them, so the line gets its old bytes back. A device's
 // record count goes back to the old AlarmModes; records beyond those the
 // page showed are read from the file, so that their keys keep their values.
 // Alarm targets keep their count, which a save never lowers.
