@@ -122,6 +122,27 @@ void TestHistory::fileChanges_data()
     QTest::newRow("the first key and section of a name are the ones read")
         << std::optional<QByteArray>("[a]\nk=1\nK=2\n[A]\nk=3\n") << QByteArray("[a]\nk=5\nK=2\n[A]\nk=4\n")
         << Changes{key("a", "k", QStringLiteral("1"), QStringLiteral("5"))} << QStringList() << QStringList();
+    QByteArray many, changed;
+    for (int n = 0; n < 50; ++n) {
+        many += "[s" + QByteArray::number(n) + "]\r\nk=" + QByteArray::number(n) + "\r\n";
+        changed += "[s" + QByteArray::number(n) + "]\r\nk=" + QByteArray::number(n == 25 ? 99 : n) + "\r\n";
+    }
+    QTest::newRow("one key among many sections") << std::optional<QByteArray>(many) << changed
+                                                 << Changes{key("s25", "k", QStringLiteral("25"), QStringLiteral("99"))}
+                                                 << QStringList() << QStringList();
+    QTest::newRow("a section's line changed, and its name with it")
+        << std::optional<QByteArray>("[a]\nk=1\n[b]\nk=2\n[c]\nk=3\n") << QByteArray("[a]\nk=1\n[B2]\nk=2\n[c]\nk=3\n")
+        << Changes{key("B2", "k", std::nullopt, QStringLiteral("2")), key("b", "k", QStringLiteral("2"), std::nullopt)}
+        << QStringList{QStringLiteral("B2")} << QStringList{QStringLiteral("b")};
+    QTest::newRow("a line end changed, no text") << std::optional<QByteArray>("[a]\r\nk=1\r\n[b]\r\nx=1\r\n")
+                                                 << QByteArray("[a]\r\nk=1\n[b]\r\nx=1\r\n") << Changes()
+                                                 << QStringList() << QStringList();
+    QTest::newRow("a key added to the last line, which had no line end")
+        << std::optional<QByteArray>("[a]\nk=1\n[b]\nx=1") << QByteArray("[a]\nk=1\n[b]\nx=1\ny=2\n")
+        << Changes{key("b", "y", std::nullopt, QStringLiteral("2"))} << QStringList() << QStringList();
+    QTest::newRow("keys above the first section")
+        << std::optional<QByteArray>("top=1\n[a]\nk=1\n") << QByteArray("top=2\n[a]\nk=1\n")
+        << Changes{key("", "top", QStringLiteral("1"), QStringLiteral("2"))} << QStringList() << QStringList();
     QTest::newRow("a file created") << std::optional<QByteArray>() << QByteArray("[general]\nNumberOf=1\n")
                                     << Changes{key("general", "NumberOf", std::nullopt, QStringLiteral("1"))}
                                     << QStringList{QStringLiteral("general")} << QStringList();

@@ -9,10 +9,31 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 namespace {
+
+qsizetype headerOpen(const QByteArray &bytes, const LineCursor::Line &line)
+{
+    qsizetype first = line.begin;
+    while (first < line.contentEnd && (bytes[first] == ' ' || bytes[first] == '\t'))
+        ++first;
+    return first;
+}
+
+// Where a section line's name ends (its last "]"); nothing for other lines.
+std::optional<qsizetype> headerClose(const QByteArray &bytes, const LineCursor::Line &line)
+{
+    const qsizetype open = headerOpen(bytes, line);
+    if (open >= line.contentEnd || bytes[open] != '[')
+        return std::nullopt;
+    qsizetype close = line.contentEnd - 1;
+    while (close > open && bytes[close] != ']')
+        --close;
+    return close > open ? std::optional(close) : std::nullopt;
+}
 
 // The keys of one section as the reading rules see them, in file order.
 struct SectionKeys {
@@ -21,34 +42,24 @@ struct SectionKeys {
     std::map<QByteArray, QString> texts;             // folded name -> the value's text
 };
 
-// The sections of a parsed file, first of each name, in file order; keys above
-// the first section belong to the section without a name.
+// The sections of a range of a file's text, first of each name, in file
+// order; keys above the first section belong to the section without a name.
 struct FileKeys {
     std::vector<SectionKeys> sections;
     std::map<QByteArray, size_t> byName; // folded name -> index
 
-    explicit FileKeys(const ProfileFile &profile)
+    FileKeys(const QByteArray &bytes, qsizetype begin, qsizetype end, const TextEncoding &encoding)
     {
-        const QByteArray &bytes = profile.bytes();
-        const TextEncoding encoding = profile.encoding();
-        const auto text = [&](qsizetype begin, qsizetype end) {
-            return encoding.decode(QByteArrayView(bytes).sliced(begin, end - begin));
+        const auto text = [&](qsizetype from, qsizetype to) {
+            return encoding.decode(QByteArrayView(bytes).sliced(from, to - from));
         };
         SectionKeys *current = section(QString());
-        LineCursor cursor(bytes, profile.contentBegin(), bytes.size());
+        LineCursor cursor(bytes, begin, end);
         while (!cursor.atEnd()) {
             const LineCursor::Line line = cursor.nextLine();
-            qsizetype first = line.begin;
-            while (first < line.contentEnd && (bytes[first] == ' ' || bytes[first] == '\t'))
-                ++first;
-            if (first < line.contentEnd && bytes[first] == '[') {
-                qsizetype close = line.contentEnd - 1;
-                while (close > first && bytes[close] != ']')
-                    --close;
-                if (close > first) {
-                    current = section(text(first + 1, close).trimmed());
-                    continue;
-                }
+            if (const std::optional<qsizetype> close = headerClose(bytes, line)) {
+                current = section(text(headerOpen(bytes, line) + 1, *close).trimmed());
+                continue;
             }
             const std::optional<EntryLine> entry = EntryLine::of(bytes, line);
             if (!entry || !current)
@@ -85,6 +96,63 @@ struct FileKeys {
     }
 };
 
+// The text as the reading rules parse it: a UTF-16 file in its UTF-8 form.
+QByteArray parsedForm(const QByteArray &bytes)
+{
+    return TextEncoding::ofUtf16Mark(bytes) ? ProfileFile(bytes).bytes() : bytes;
+}
+
+// The part of two texts where they differ, widened to whole sections: the
+// same count of bytes from the start (begin) and from the end (endTail) of
+// each. The sections outside it are the same bytes in both.
+struct ChangedSections {
+    qsizetype begin = 0;
+    qsizetype endTail = 0;
+};
+
+qsizetype lineStartBefore(const QByteArray &bytes, qsizetype at)
+{
+    while (at > 0 && bytes[at - 1] != '\n' && bytes[at - 1] != '\r')
+        --at;
+    return at;
+}
+
+ChangedSections changedSections(const QByteArray &a, const QByteArray &b, qsizetype contentBegin)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    ChangedSections part;
+    // Back to the section line at or before the first difference.
+    qsizetype at = lineStartBefore(b, std::min(prefix, b.size()));
+    for (;;) {
+        LineCursor cursor(b, at, b.size());
+        if (at <= contentBegin || headerClose(b, cursor.nextLine()))
+            break;
+        at = lineStartBefore(b, at - 1);
+    }
+    part.begin = std::max(at, contentBegin);
+    // On to the first section line wholly after the last difference.
+    qsizetype from = b.size() - suffix;
+    while (from < b.size() && b[from] != '\n' && b[from] != '\r')
+        ++from;
+    LineCursor cursor(b, from, b.size());
+    if (!cursor.atEnd())
+        cursor.nextLine(); // the rest of that line end
+    while (!cursor.atEnd()) {
+        const LineCursor::Line line = cursor.nextLine();
+        if (headerClose(b, line)) {
+            part.endTail = b.size() - line.begin;
+            break;
+        }
+    }
+    return part;
+}
+
 bool isEmptyNameless(const SectionKeys &section)
 {
     return section.name.isEmpty() && section.keys.empty();
@@ -95,10 +163,15 @@ bool isEmptyNameless(const SectionKeys &section)
 FileChanges::FileChanges(const std::optional<QByteArray> &beforeBytes, const QByteArray &afterBytes)
     : before(beforeBytes ? fileDigest(*beforeBytes) : QString()), after(fileDigest(afterBytes))
 {
-    const ProfileFile oldProfile(beforeBytes.value_or(QByteArray()));
-    const ProfileFile newProfile(afterBytes);
-    const FileKeys oldKeys(oldProfile);
-    const FileKeys newKeys(newProfile);
+    // Only the sections where the two differ are parsed: a save changes a few
+    // lines of a file of megabytes.
+    const QByteArray oldText = parsedForm(beforeBytes.value_or(QByteArray()));
+    const QByteArray newText = parsedForm(afterBytes);
+    const qsizetype contentBegin = newText.startsWith("\xEF\xBB\xBF") && oldText.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const ChangedSections part = beforeBytes ? changedSections(oldText, newText, contentBegin) : ChangedSections();
+    const FileKeys oldKeys(oldText, std::min(part.begin, oldText.size()), oldText.size() - part.endTail,
+                           TextEncoding::detect(oldText));
+    const FileKeys newKeys(newText, part.begin, newText.size() - part.endTail, TextEncoding::detect(newText));
     for (const SectionKeys &section : newKeys.sections) {
         const SectionKeys *old = oldKeys.find(section.name);
         if (!old && !isEmptyNameless(section))

@@ -14,7 +14,9 @@
 // after the first "=", blanks and quotes kept, never cut), the sections added
 // and removed, and the SHA-256 of the whole file on either side. Keys and
 // sections are those the reading rules read: the first section of a name
-// (letter case aside), and the first key of a name in it.
+// (letter case aside), and the first key of a name in it; only the sections
+// whose bytes differ are compared, so a section whose name an earlier one
+// outside them already carries counts as changed where its bytes are.
 class FileChanges {
 public:
     // before: nothing where there was no file.

@@ -81,6 +81,12 @@ QString shortened(const QString &text)
 
 } // namespace
 
+QDateTime withOffset(const QDateTime &time)
+{
+    // A local time's text would name no offset; a time with its offset always does.
+    return time.toOffsetFromUtc(time.offsetFromUtc());
+}
+
 QByteArray ShownState::digest() const
 {
     return QCryptographicHash::hash(QJsonDocument(stateObject(*this)).toJson(QJsonDocument::Compact),
@@ -138,7 +144,7 @@ QByteArray HistoryEntry::jsonLine() const
     QJsonObject object{
         {QStringLiteral("seq"), sequence},
         {QStringLiteral("prev"), previousDigest},
-        {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), withOffset(time).toString(Qt::ISODateWithMs)},
         {QStringLiteral("operator"), operatorName},
         {QStringLiteral("host"), host},
         {QStringLiteral("version"), programVersion},

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+// The time as it shows with the offset from UTC that it was taken with
+// ("2026-12-15T09:30:00+02:00").
+QDateTime withOffset(const QDateTime &time);
+
 // One key whose text a change altered, as the file holds it: everything after
 // the first "=" of its line, blanks and quotes kept. Nothing stands for a key
 // (or a whole section) that was not there.

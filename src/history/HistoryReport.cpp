@@ -25,7 +25,7 @@ QString quotedOrNone(const std::optional<QString> &text)
 QString textBlock(const HistoryEntry &entry)
 {
     QString text = QStringLiteral("%1  %2@%3  %4\n")
-                       .arg(entry.time.toString(Qt::ISODate), entry.operatorName, entry.host,
+                       .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host,
                             HistoryEntry::kindName(entry.kind));
     if (entry.kind == HistoryEntry::Kind::Gap)
         return text + QStringLiteral("    %1\n").arg(entry.gap);

@@ -84,8 +84,8 @@ std::optional<QString> HistoryWriter::append(HistoryEntry entry)
         gap.programVersion = entry.programVersion;
         gap.gap = QStringLiteral("%1 entries missing between %2 and %3: %4")
                       .arg(missing)
-                      .arg((lastWritten.isValid() ? lastWritten : firstMissing).toString(Qt::ISODate),
-                           gap.time.toString(Qt::ISODate), missingReason);
+                      .arg(withOffset(lastWritten.isValid() ? lastWritten : firstMissing).toString(Qt::ISODate),
+                           withOffset(gap.time).toString(Qt::ISODate), missingReason);
         gap.sequence = sequence + 1;
         gap.previousDigest = previousDigest;
         const QByteArray line = gap.jsonLine();

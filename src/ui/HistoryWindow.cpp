@@ -49,7 +49,7 @@ public:
         const HistoryEntry &e = entries[index.row()];
         switch (index.column()) {
         case Time:
-            return e.time.toString(Qt::ISODate);
+            return withOffset(e.time).toString(Qt::ISODate);
         case Operator:
             return e.operatorName + u'@' + e.host;
         case Subject:

@@ -616,7 +616,7 @@ void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
     }
     restoredNote->setParent(page);
     restoredNote->setText(QStringLiteral("Values before the change of %1 by %2@%3 (not saved)")
-                              .arg(entry.time.toString(Qt::ISODate), entry.operatorName, entry.host));
+                              .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host));
     restoredNote->adjustSize();
     restoredNote->move(8, page->height() - restoredNote->height() - 4);
     restoredNote->show();
