@@ -12,6 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <chrono>
+#include <utility>
+
 namespace {
 
 HistoryEntry::Kind entryKind(ConsoleHistory::SaveKind kind)
@@ -46,7 +49,13 @@ ConsoleHistory::ConsoleHistory(QString folder, QString programVersion)
     : version(programVersion.isEmpty() ? QCoreApplication::applicationVersion() : std::move(programVersion)),
       writer(folder), reader(folder)
 {
-    follow();
+    firstReading = std::async(std::launch::async | std::launch::deferred, [this] { return reader.follow(); });
+}
+
+ConsoleHistory::~ConsoleHistory()
+{
+    if (firstReading.valid())
+        firstReading.wait();
 }
 
 QString ConsoleHistory::unitFilePath(const QString &unitFile)
@@ -68,11 +77,11 @@ ShownState ConsoleHistory::stateOf(const TGUIControl::AlarmTargetsReading &targe
     return ShownState{QString(), {QString::number(targets.records.size())}, targets.records};
 }
 
-HistoryEntry ConsoleHistory::newEntry(HistoryEntry::Kind kind) const
+HistoryEntry ConsoleHistory::newEntry(HistoryEntry::Kind kind, const QDateTime &time) const
 {
     HistoryEntry entry;
     entry.kind = kind;
-    entry.time = QDateTime::currentDateTime();
+    entry.time = time;
     entry.operatorName = HistoryWriter::loginName();
     entry.host = HistoryWriter::hostName();
     entry.programVersion = version;
@@ -93,8 +102,34 @@ std::optional<QString> ConsoleHistory::append(const HistoryEntry &entry)
 
 void ConsoleHistory::follow()
 {
+    if (firstReading.valid())
+        for (const HistoryReader::ReadEntry &read : firstReading.get())
+            recorded.add(read.entry);
     for (const HistoryReader::ReadEntry &read : reader.follow())
         recorded.add(read.entry);
+    for (const Shown &shown : std::exchange(shownBeforeReading, {}))
+        notice(shown);
+}
+
+void ConsoleHistory::notice(const Shown &shown)
+{
+    // The start-up does not wait for the first reading.
+    if (firstReading.valid() && firstReading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        shownBeforeReading << shown;
+        return;
+    }
+    follow();
+    const std::optional<QList<KeyChange>> changes = recorded.changeSeen(shown.file, shown.deviceName, shown.state);
+    if (!changes)
+        return;
+    HistoryEntry entry = newEntry(HistoryEntry::Kind::OutsideChange, shown.time);
+    entry.file = shown.file;
+    entry.unit = shown.unit;
+    entry.deviceName = shown.deviceName;
+    entry.changes = *changes;
+    entry.state = shown.state;
+    // It does not interrupt the operator: a failure shows in the next save's gap.
+    append(entry);
 }
 
 std::optional<QString> ConsoleHistory::recordDeviceSave(SaveKind kind, const TGUIControl::SavedFile &saved,
@@ -124,34 +159,14 @@ std::optional<QString> ConsoleHistory::recordAlarmTargetsSave(SaveKind kind, con
 
 void ConsoleHistory::noticeDevice(const QString &unitName, const TGUIControl::ShownDevice &shown)
 {
-    follow();
-    const ShownState state = stateOf(shown);
-    const QString file = unitFilePath(shown.unitFile);
-    const std::optional<QList<KeyChange>> changes = recorded.changeSeen(file, shown.deviceName, state);
-    if (!changes)
-        return;
-    HistoryEntry entry = newEntry(HistoryEntry::Kind::OutsideChange);
-    entry.file = file;
-    entry.unit = unitName;
-    entry.deviceName = shown.deviceName;
-    entry.changes = *changes;
-    entry.state = state;
-    // It does not interrupt the operator: a failure shows in the next save's gap.
-    append(entry);
+    notice(Shown{unitFilePath(shown.unitFile), unitName, shown.deviceName, stateOf(shown),
+                 QDateTime::currentDateTime()});
 }
 
 void ConsoleHistory::noticeAlarmTargets(const TGUIControl::AlarmTargetsReading &shown)
 {
-    follow();
-    const ShownState state = stateOf(shown);
-    const std::optional<QList<KeyChange>> changes = recorded.changeSeen(QString(), QString(), state);
-    if (!changes)
-        return;
-    HistoryEntry entry = newEntry(HistoryEntry::Kind::OutsideChange);
-    entry.file = QString(ConfigFileNames::kConfigDirectory) + u'/' + ConfigFileNames::kAlarmTargetFileCounted;
-    entry.changes = *changes;
-    entry.state = state;
-    append(entry);
+    notice(Shown{QString(ConfigFileNames::kConfigDirectory) + u'/' + ConfigFileNames::kAlarmTargetFileCounted,
+                 QString(), QString(), stateOf(shown), QDateTime::currentDateTime()});
 }
 
 const QList<HistoryReader::ReadEntry> &ConsoleHistory::entries()

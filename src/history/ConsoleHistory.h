@@ -9,12 +9,14 @@
 #include "history/OutsideChanges.h"
 #include "store/GUIControl.h"
 
+#include <future>
 #include <optional>
 
 // The installation's change history as one console uses it: it records the
 // saves of its pages and the changes it sees that were made outside it, and
 // hands the window the entries to list. The history is read once when it is
-// made and followed by the files' new lines after that. Failures to write
+// made, on a thread of its own so that the window opens meanwhile (the first
+// use waits for it), and followed by the files' new lines after that. Failures to write
 // come back as the text of the box that says so; nothing here throws for them.
 class ConsoleHistory {
 public:
@@ -22,6 +24,7 @@ public:
     static QString defaultFolder();
 
     explicit ConsoleHistory(QString folder = defaultFolder(), QString programVersion = QString());
+    ~ConsoleHistory();
 
     enum class SaveKind { DeviceSave, AlarmTargetsSave, Overwrite };
 
@@ -54,7 +57,16 @@ public:
     static QString unitFilePath(const QString &unitFile);
 
 private:
-    HistoryEntry newEntry(HistoryEntry::Kind kind) const;
+    HistoryEntry newEntry(HistoryEntry::Kind kind, const QDateTime &time = QDateTime::currentDateTime()) const;
+    // A page shown before the first reading was done is checked once it is.
+    struct Shown {
+        QString file;
+        QString unit;
+        QString deviceName;
+        ShownState state;
+        QDateTime time;
+    };
+    void notice(const Shown &shown);
     std::optional<QString> append(const HistoryEntry &entry);
     void follow();
 
@@ -62,4 +74,7 @@ private:
     HistoryWriter writer;
     HistoryReader reader;
     OutsideChanges recorded;
+    // The first reading, until follow() takes it over.
+    std::future<QList<HistoryReader::ReadEntry>> firstReading;
+    QList<Shown> shownBeforeReading;
 };

@@ -7,9 +7,10 @@
 #include "store/LineCursor.h"
 #include "store/ProfileFile.h"
 
-#include <QCryptographicHash>
+#include <openssl/sha.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -120,12 +121,14 @@ qsizetype lineStartBefore(const QByteArray &bytes, qsizetype at)
 ChangedSections changedSections(const QByteArray &a, const QByteArray &b, qsizetype contentBegin)
 {
     const qsizetype shorter = std::min(a.size(), b.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && a[prefix] == b[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
+    const char *const first = a.constData();
+    const char *const second = b.constData();
+    const qsizetype prefix = std::mismatch(first, first + shorter, second).first - first;
+    const auto backwards = std::mismatch(std::make_reverse_iterator(first + a.size()),
+                                         std::make_reverse_iterator(first + prefix),
+                                         std::make_reverse_iterator(second + b.size()),
+                                         std::make_reverse_iterator(second + prefix));
+    const qsizetype suffix = backwards.first - std::make_reverse_iterator(first + a.size());
     ChangedSections part;
     // Back to the section line at or before the first difference.
     qsizetype at = lineStartBefore(b, std::min(prefix, b.size()));
@@ -211,5 +214,9 @@ void FileChanges::fill(HistoryEntry &entry) const
 
 QString FileChanges::fileDigest(const QByteArray &bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    // libcrypto's SHA-256 uses the processor's SHA instructions: a save hashes
+    // its whole file twice, and QCryptographicHash takes seven times as long.
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), digest);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex());
 }
