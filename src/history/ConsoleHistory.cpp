@@ -47,7 +47,7 @@ QString ConsoleHistory::defaultFolder()
 
 ConsoleHistory::ConsoleHistory(QString folder, QString programVersion)
     : version(programVersion.isEmpty() ? QCoreApplication::applicationVersion() : std::move(programVersion)),
-      writer(folder), reader(folder)
+      writer(folder), reader(folder, false)
 {
     firstReading = std::async(std::launch::async | std::launch::deferred, [this] { return reader.follow(); });
 }
@@ -169,10 +169,12 @@ void ConsoleHistory::noticeAlarmTargets(const TGUIControl::AlarmTargetsReading &
                  QString(), QString(), stateOf(shown), QDateTime::currentDateTime()});
 }
 
-const QList<HistoryReader::ReadEntry> &ConsoleHistory::entries()
+QList<HistoryReader::ReadEntry> ConsoleHistory::entries()
 {
     follow();
-    return reader.entries();
+    HistoryReader whole(writer.folder());
+    whole.follow();
+    return whole.entries();
 }
 
 QString ConsoleHistory::unitFileOf(const HistoryEntry &entry)

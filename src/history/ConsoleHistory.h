@@ -48,8 +48,8 @@ public:
     // The unit file (the listing's name) of a device entry.
     static QString unitFileOf(const HistoryEntry &entry);
 
-    // Every entry, oldest first, with what the files gained since.
-    const QList<HistoryReader::ReadEntry> &entries();
+    // Every entry, oldest first, read afresh: the console keeps none of them.
+    QList<HistoryReader::ReadEntry> entries();
     QString folder() const { return writer.folder(); }
 
     static ShownState stateOf(const TGUIControl::ShownDevice &device);

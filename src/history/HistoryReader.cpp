@@ -7,7 +7,7 @@
 #include <QFile>
 
 
-HistoryReader::HistoryReader(QString folder) : folderPath(std::move(folder))
+HistoryReader::HistoryReader(QString folder, bool keepEntries) : folderPath(std::move(folder)), keeping(keepEntries)
 {
 }
 
@@ -21,6 +21,8 @@ QList<HistoryReader::ReadEntry> HistoryReader::follow()
     for (const QString &name : names)
         readFile(name, fresh);
     mergeByTime(fresh);
+    if (!keeping)
+        return fresh;
     const bool inOrder = all.isEmpty() || fresh.isEmpty()
         || all.last().entry.time <= fresh.first().entry.time;
     all += fresh;

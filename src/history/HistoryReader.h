@@ -28,7 +28,9 @@ public:
         QString file;
     };
 
-    explicit HistoryReader(QString folder);
+    // Without keepEntries, entries() stays empty: a console that follows the
+    // history for good keeps no more than where each file was read to.
+    explicit HistoryReader(QString folder, bool keepEntries = true);
 
     // Reads what the files gained since the last call (everything the first
     // time) and returns those entries, merged by time.
@@ -54,6 +56,7 @@ private:
     void readFile(const QString &name, QList<ReadEntry> &out);
 
     QString folderPath;
+    bool keeping;
     QHash<QString, FileState> files;
     QList<ReadEntry> all;
     QList<Problem> found;

@@ -31,15 +31,15 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-int syncFolder(const QString &folder)
+void syncFolder(const QString &folder)
 {
+    // The new file's name becomes durable; shares may refuse this, and a
+    // failure loses nothing that is written.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    // Some file systems refuse fsync on folders; the line itself is on disk.
-    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-    ::close(fd);
-    return error;
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -112,9 +112,17 @@ std::optional<QString> HistoryWriter::appendLine(const QByteArray &line)
     if (!QDir().mkpath(folderPath))
         return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folderPath));
     const QByteArray path = QFile::encodeName(currentFile());
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Opened for reading too, and written at its end without O_APPEND (the
+    // file is this console's alone): smbnetfs fails the second write to a
+    // file opened otherwise with EIO.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return systemError(errno);
+    if (::lseek(fd, 0, SEEK_END) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return systemError(error);
+    }
     const QByteArray whole = line + '\n';
     qsizetype done = 0;
     int error = 0;
@@ -132,9 +140,8 @@ std::optional<QString> HistoryWriter::appendLine(const QByteArray &line)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    // A new file's name must outlast a power cut as its first line does.
     if (error == 0 && sequence == 0)
-        error = syncFolder(folderPath);
+        syncFolder(folderPath);
     if (error != 0) {
         // Whatever reached the file stays its torn last line.
         if (done > 0)

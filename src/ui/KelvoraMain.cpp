@@ -559,7 +559,7 @@ void TForm1::HistoryClick()
     if (!FormHistory)
         FormHistory = std::make_unique<HistoryWindow>([this](const HistoryEntry &entry) { showEntryValues(entry); });
     QList<HistoryEntry> entries;
-    const QList<HistoryReader::ReadEntry> &read = history->entries();
+    const QList<HistoryReader::ReadEntry> read = history->entries();
     entries.reserve(read.size());
     for (const HistoryReader::ReadEntry &each : read)
         entries << each.entry;
