@@ -10,6 +10,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -156,6 +157,15 @@ ChangedSections changedSections(const QByteArray &a, const QByteArray &b, qsizet
     return part;
 }
 
+// How the text of that range reads: ASCII reads alike in every encoding, so
+// only a range with other bytes needs the whole file's.
+TextEncoding encodingOf(const QByteArray &text, qsizetype begin, qsizetype end)
+{
+    const QByteArrayView range = QByteArrayView(text).sliced(begin, end - begin);
+    const bool ascii = std::all_of(range.begin(), range.end(), [](char c) { return (c & 0x80) == 0; });
+    return TextEncoding::detect(ascii ? range : QByteArrayView(text));
+}
+
 bool isEmptyNameless(const SectionKeys &section)
 {
     return section.name.isEmpty() && section.keys.empty();
@@ -164,17 +174,23 @@ bool isEmptyNameless(const SectionKeys &section)
 } // namespace
 
 FileChanges::FileChanges(const std::optional<QByteArray> &beforeBytes, const QByteArray &afterBytes)
-    : before(beforeBytes ? fileDigest(*beforeBytes) : QString()), after(fileDigest(afterBytes))
 {
+    // The two whole files are hashed at once, the older one on a second thread.
+    std::future<QString> beforeDigest = std::async(std::launch::async | std::launch::deferred, [&] {
+        return beforeBytes ? fileDigest(*beforeBytes) : QString();
+    });
+    after = fileDigest(afterBytes);
     // Only the sections where the two differ are parsed: a save changes a few
     // lines of a file of megabytes.
     const QByteArray oldText = parsedForm(beforeBytes.value_or(QByteArray()));
     const QByteArray newText = parsedForm(afterBytes);
     const qsizetype contentBegin = newText.startsWith("\xEF\xBB\xBF") && oldText.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const ChangedSections part = beforeBytes ? changedSections(oldText, newText, contentBegin) : ChangedSections();
-    const FileKeys oldKeys(oldText, std::min(part.begin, oldText.size()), oldText.size() - part.endTail,
-                           TextEncoding::detect(oldText));
-    const FileKeys newKeys(newText, part.begin, newText.size() - part.endTail, TextEncoding::detect(newText));
+    const qsizetype oldBegin = std::min(part.begin, oldText.size());
+    const FileKeys oldKeys(oldText, oldBegin, oldText.size() - part.endTail,
+                           encodingOf(oldText, oldBegin, oldText.size() - part.endTail));
+    const FileKeys newKeys(newText, part.begin, newText.size() - part.endTail,
+                           encodingOf(newText, part.begin, newText.size() - part.endTail));
     for (const SectionKeys &section : newKeys.sections) {
         const SectionKeys *old = oldKeys.find(section.name);
         if (!old && !isEmptyNameless(section))
@@ -201,6 +217,7 @@ FileChanges::FileChanges(const std::optional<QByteArray> &beforeBytes, const QBy
         for (const auto &[key, folded] : section.keys)
             keyChanges << KeyChange{section.name, key, section.texts.at(folded), std::nullopt};
     }
+    before = beforeDigest.get();
 }
 
 void FileChanges::fill(HistoryEntry &entry) const
