@@ -257,6 +257,7 @@ void TestHistoryWindow::outsideChangeOfAlarmTargets()
     const QList<HistoryEntry> recorded = entries();
     QCOMPARE(recorded.size(), 2);
     QCOMPARE(recorded.last().kind, HistoryEntry::Kind::OutsideChange);
+    QCOMPARE(recorded.last().file, recorded.first().file);
     QCOMPARE(recorded.last().changes, (Changes{{"Target1", "GSM", QStringLiteral("+1555"), QStringLiteral("+1666")}}));
 }
 

@@ -165,7 +165,11 @@ void ConsoleHistory::noticeDevice(const QString &unitName, const TGUIControl::Sh
 
 void ConsoleHistory::noticeAlarmTargets(const TGUIControl::AlarmTargetsReading &shown)
 {
-    notice(Shown{QString(ConfigFileNames::kConfigDirectory) + u'/' + ConfigFileNames::kAlarmTargetFileCounted,
+    // Named as the file is found, as a save's entry names it.
+    const std::optional<QString> path = ConfigPath::find(
+        {ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead}, ConfigPath::CaseRule::AnyCaseAlike);
+    notice(Shown{path ? belowRoot(*path)
+                      : QString(ConfigFileNames::kConfigDirectory) + u'/' + ConfigFileNames::kAlarmTargetFileWritten,
                  QString(), QString(), stateOf(shown), QDateTime::currentDateTime()});
 }
 
