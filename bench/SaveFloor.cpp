@@ -34,11 +34,12 @@ void writeAll(int fd, const QByteArray &bytes, const QByteArray &path)
     }
 }
 
-void writeNewFile(const QByteArray &path, const QByteArray &bytes)
+// Writes the bytes to the file opened with those flags and flushes them to disk.
+void writeFlushed(const QByteArray &path, int flags, const QByteArray &bytes)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (fd < 0)
-        fail("create", path);
+        fail("open", path);
     writeAll(fd, bytes, path);
     if (::fsync(fd) != 0)
         fail("flush", path);
@@ -47,9 +48,13 @@ void writeNewFile(const QByteArray &path, const QByteArray &bytes)
 
 } // namespace
 
-SaveFloor::SaveFloor(QString path)
+SaveFloor::SaveFloor(QString path, QString historyFolder, qsizetype historyLineBytes)
     : source(std::move(path))
 {
+    if (historyLineBytes > 0) {
+        historyFile = QFile::encodeName(historyFolder) + "/.save-floor-history";
+        historyLine = QByteArray(historyLineBytes - 1, 'x') + '\n';
+    }
     const QFileInfo info(source);
     directory = QFile::encodeName(info.absolutePath());
     scratch = directory + "/.save-floor-copy";
@@ -61,6 +66,8 @@ SaveFloor::~SaveFloor()
 {
     ::unlink(scratch.constData());
     ::unlink(temporary.constData());
+    if (!historyFile.isEmpty())
+        ::unlink(historyFile.constData());
 }
 
 double SaveFloor::measure()
@@ -79,11 +86,13 @@ double SaveFloor::medianRatio(const std::vector<double> &saves, const std::vecto
 void SaveFloor::save()
 {
     ReadingFloor::read(source, bytes);
-    writeNewFile(temporary, bytes);
+    writeFlushed(temporary, O_EXCL, bytes);
     if (::rename(temporary.constData(), scratch.constData()) != 0)
         fail("rename over", scratch);
     const int dir = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || ::fsync(dir) != 0)
         fail("sync", directory);
     ::close(dir);
+    if (!historyFile.isEmpty())
+        writeFlushed(historyFile, O_APPEND, historyLine);
 }

@@ -15,10 +15,13 @@
 // the file, so the file itself is never changed; the copy is made beside it,
 // on the same disk, and freeing the copy's blocks at each rename costs what
 // freeing the old file's blocks costs a real save. The buffer is kept from one
-// save to the next, as ReadingFloor keeps its own.
+// save to the next, as ReadingFloor keeps its own. A console's save also
+// appends one line to its history file and flushes it: with a history line
+// of that many bytes, the floor appends and flushes one to a scratch file in
+// the history folder as well.
 class SaveFloor {
 public:
-    explicit SaveFloor(QString path);
+    explicit SaveFloor(QString path, QString historyFolder = QString(), qsizetype historyLineBytes = 0);
     ~SaveFloor();
     SaveFloor(const SaveFloor &) = delete;
     SaveFloor &operator=(const SaveFloor &) = delete;
@@ -39,4 +42,6 @@ private:
     QByteArray temporary; // the new file of each save
     QByteArray directory;
     QByteArray bytes;
+    QByteArray historyFile;
+    QByteArray historyLine;
 };

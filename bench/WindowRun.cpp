@@ -34,6 +34,20 @@ void require(bool condition, const QString &what)
         throw std::runtime_error(what.toStdString());
 }
 
+// The length of the last line of the history files in the folder, line end included.
+qsizetype lastHistoryLineBytes(const QString &folder)
+{
+    qsizetype bytes = 0;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+        QFile file(folder + u'/' + name);
+        require(file.open(QIODevice::ReadOnly), QStringLiteral("cannot read %1").arg(name));
+        const QByteArray text = file.readAll();
+        bytes = std::max(bytes, text.size() - (text.lastIndexOf('\n', text.size() - 2) + 1));
+    }
+    require(bytes > 0, QStringLiteral("the save left no history line"));
+    return bytes;
+}
+
 // The console harness of the tests, as the benchmark drives it: an error box
 // would wait for a click that never comes, so every error fails the run.
 class Console : public ConsoleHarness {
@@ -204,7 +218,11 @@ void WindowRun::measureDevicePage(Figures &figures)
     // moods fall on both alike; its pages are not counted as the save's.
     std::vector<double> saves;
     std::vector<double> saveFloors;
-    SaveFloor saveFloor(unitPath);
+    // The console's history folder, made by its first save, holds the floor's
+    // scratch history file too; its line is as long as the console's last one.
+    console->clickButton("ButtonSaveDeviceSettings");
+    requireNoError("the first \"Save new settings\"");
+    SaveFloor saveFloor(unitPath, QStringLiteral("kelvora-history"), lastHistoryLineBytes(QStringLiteral("kelvora-history")));
     QString startTime;
     double savePages = 0;
     for (int i = 0; i < runPlan.repeats; ++i) {

@@ -8,10 +8,13 @@
 // its unit file (SaveFloor). Installations of 100, 1,000 and 10,000 devices per unit (the same
 // number of devices in all) stand side by side, so that a cost growing faster
 // than the files shows as a growing ratio. Each run is a process of its own.
+// The History window opens on a generated history of 100,000 entries, timed
+// against one reading and parsing of its files.
 //
 // Usage: bench_window [--devices 100,1000,10000] [--total-devices N] [--limits L] [--priorities P]
-//                     [--targets T] [--alarm-targets A] [--runs R] [--best] [--check]
+//                     [--targets T] [--alarm-targets A] [--history-entries H] [--runs R] [--best] [--check]
 #include "GenerateInstallation.h"
+#include "HistoryWindowRun.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
 #include "WindowRun.h"
@@ -40,6 +43,7 @@ constexpr double kStartupMilliseconds = 1000;
 constexpr double kStartupPeakMegabytes = 200;
 constexpr double kClickRatio = 3;
 constexpr double kSaveRatio = 2; // to the save floor
+constexpr double kHistoryWindowRatio = 4; // to one reading of the history files
 
 struct Options {
     QList<int> devicesPerUnit = {100, 1000, 10000};
@@ -48,6 +52,7 @@ struct Options {
     int priorities = 1000;
     int targets = 1000;
     int alarmTargets = 100;
+    int historyEntries = 100000;
     int runs = 5;
     bool best = false;  // the best run's figures instead of the median
     bool check = false; // exit non-zero when a target is missed
@@ -124,12 +129,15 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption alarmTargets(QStringLiteral("alarm-targets"),
                                           QStringLiteral("Alarm targets on the alarm unit page that is saved."),
                                           QStringLiteral("A"), QStringLiteral("100"));
+    const QCommandLineOption historyEntries(QStringLiteral("history-entries"),
+                                            QStringLiteral("Entries of the history that the History window opens on."),
+                                            QStringLiteral("H"), QStringLiteral("100000"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Runs per installation."),
                                   QStringLiteral("R"), QStringLiteral("5"));
     const QCommandLineOption best(QStringLiteral("best"),
                                   QStringLiteral("Report the best run's times instead of the median."));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("Exit non-zero when a target is missed."));
-    parser.addOptions({devices, total, limits, priorities, targets, alarmTargets, runs, best, check});
+    parser.addOptions({devices, total, limits, priorities, targets, alarmTargets, historyEntries, runs, best, check});
     parser.process(app);
 
     Options options;
@@ -156,6 +164,7 @@ Options parseOptions(const QCoreApplication &app)
     options.priorities = count(priorities, 0);
     options.targets = count(targets, 0);
     options.alarmTargets = count(alarmTargets, 1);
+    options.historyEntries = count(historyEntries, 1);
     options.runs = count(runs, 1);
     options.best = parser.isSet(best);
     options.check = parser.isSet(check);
@@ -193,6 +202,36 @@ WindowRun::Figures runInOwnProcess(const Column &column, const QString &alarmIns
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("a run failed on " + column.dir->path().toStdString());
     return WindowRun::parse(process.readAllStandardOutput());
+}
+
+// The History window's run, in a process of its own.
+WindowRun::Figures runHistoryInOwnProcess(const QString &installation)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-history"), installation});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("the history run failed on " + installation.toStdString());
+    return WindowRun::parse(process.readAllStandardOutput());
+}
+
+// The child's side: --run-history INSTALLATION
+int runHistoryChild(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MemoryReuse::apply();
+    QApplication app(argc, argv);
+    try {
+        const QByteArray text = WindowRun::format(HistoryWindowRun::measure(app.arguments().value(2)));
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+    return 0;
 }
 
 // The child's side: --run INSTALLATION UNIT REPEATS ALARM_INSTALLATION DEVICE...
@@ -289,6 +328,8 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
         return runChild(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--run-history") == 0)
+        return runHistoryChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     try {
@@ -319,6 +360,10 @@ int main(int argc, char *argv[])
         alarm.alarmTargets = options.alarmTargets;
         const Column alarmPage = generate(alarm);
 
+        // A small installation beside a history of many entries, of four consoles.
+        Column history = generate(tiny);
+        HistoryWindowRun::generate(history.dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
+
         const QString loadBefore = loadAverage();
         // Runs take turns between the installations, so that a passing load
         // on the machine falls on all of them alike.
@@ -326,6 +371,7 @@ int main(int argc, char *argv[])
             windowAlone.runs.push_back(runInOwnProcess(windowAlone, alarmPage.dir->path()));
             for (Column &column : columns)
                 column.runs.push_back(runInOwnProcess(column, QString()));
+            history.runs.push_back(runHistoryInOwnProcess(history.dir->path()));
         }
 
         std::printf("Main window, offscreen, each run a process of its own: %s devices in each installation, "
@@ -362,6 +408,14 @@ int main(int argc, char *argv[])
                     qPrintable(thousands(qint64(statistic.of(windowAlone, QStringLiteral("alarm_targets"))))),
                     alarmFloor, alarmSave, alarmSave / alarmFloor);
 
+        const double historyFloor = statistic.of(history, QStringLiteral("history_floor"));
+        const double historyOpen = statistic.of(history, QStringLiteral("history_open"));
+        const QString historyEntriesText = thousands(qint64(statistic.of(history, QStringLiteral("history_entries"))));
+        std::printf("History of %s entries in 4 console files: floor (read and parse every file once) %.2f ms; "
+                    "open the history window %.2f ms, %.2fx floor; start-up of the console that reads it %.2f ms\n",
+                    qPrintable(historyEntriesText), historyFloor, historyOpen, historyOpen / historyFloor,
+                    statistic.of(history, QStringLiteral("history_startup")));
+
         const Column &first = columns.front();
         const Column &last = columns.back();
         const double startup = statistic.of(first, QStringLiteral("startup"));
@@ -380,6 +434,8 @@ int main(int argc, char *argv[])
                        kClickRatio, "x");
         met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to save floor").arg(large),
                        statistic.of(last, QStringLiteral("save_to_floor")), kSaveRatio, "x");
+        met &= verdict(QStringLiteral("open the history window on %1 entries, to floor").arg(historyEntriesText),
+                       historyOpen / historyFloor, kHistoryWindowRatio, "x");
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
                     (startup - alone) / floor);
         return options.check && !met ? 1 : 0;

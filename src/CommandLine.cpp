@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 
 #include "QtOwnOptions.h"
+#include "history/ConsoleHistory.h"
+#include "history/HistoryReport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,9 +48,26 @@ CommandLine::CommandLine(const QString &program)
                                  "record with that value, its target and the address that each of its means needs. "
                                  "Prints the findings (broken, suspect, note) by unit and device and a summary "
                                  "line, and exits 0 when nothing is broken or suspect, 1 when something is.")),
+      historyOption(QStringLiteral("history"),
+                    QStringLiteral("Prints the change history of the installation (kelvora-history beside "
+                                   "./kelvora), every console's entries merged by time, and ends.")),
+      verifyOption(QStringLiteral("verify"),
+                   QStringLiteral("With --history: checks every history file's chain of entries instead, and ends "
+                                  "with 1, naming each break and torn line, where one is not whole.")),
+      unitOption(QStringLiteral("unit"), QStringLiteral("With --history: only the entries of unit U."),
+                 QStringLiteral("U")),
+      deviceOption(QStringLiteral("device"),
+                   QStringLiteral("With --history: only the entries of device D (\"alarm targets\" for the alarm "
+                                  "targets)."),
+                   QStringLiteral("D")),
+      sinceOption(QStringLiteral("since"),
+                  QStringLiteral("With --history: only the entries from DATE on (2026-12-15 or "
+                                 "2026-12-15T08:30)."),
+                  QStringLiteral("DATE")),
       formatOption(QStringLiteral("format"),
                    QStringLiteral("With --check: 'text' (the default) or 'json', one JSON document with the "
-                                  "findings and the routes."),
+                                  "findings and the routes. With --history: 'text' (the default) or 'json', one "
+                                  "entry per line."),
                    QStringLiteral("FORMAT"))
 {
     parser.setApplicationDescription(
@@ -61,7 +80,7 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(versionOption);
     parser.addOption(directoryOption);
     parser.addOption(checkOption);
-    parser.addOption(formatOption);
+    parser.addOptions({historyOption, verifyOption, unitOption, deviceOption, sinceOption, formatOption});
 }
 
 std::optional<int> CommandLine::read(const QStringList &arguments)
@@ -82,13 +101,18 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
         return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (parser.isSet(checkOption) && parser.isSet(historyOption))
+        return refuse(QStringLiteral("--check and --history are given together; give one of them."));
     if (const std::optional<int> refused = readCheck())
         return refused;
     const QStringList directories = parser.values(directoryOption);
     if (directories.size() > 1)
         return refuse(QStringLiteral("--directory is given more than once; give the one directory to use."));
+    for (const QCommandLineOption *option : {&verifyOption, &unitOption, &deviceOption, &sinceOption})
+        if (parser.isSet(*option) && !parser.isSet(historyOption))
+            return refuse(QStringLiteral("--%1 is given without --history.").arg(option->names().constLast()));
     if (directories.isEmpty())
-        return std::nullopt;
+        return parser.isSet(historyOption) ? runHistory() : std::nullopt;
     // chdir itself, not QDir::setCurrent, for the reason it fails.
     if (::chdir(QFile::encodeName(directories.first()).constData()) != 0) {
         const int error = errno;
@@ -96,14 +120,47 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
                           .arg(program, directories.first(), QString::fromLocal8Bit(std::strerror(error))));
         return usageError;
     }
-    return std::nullopt;
+    return parser.isSet(historyOption) ? runHistory() : std::nullopt;
+}
+
+std::optional<int> CommandLine::runHistory() const
+{
+    const QString format = parser.value(formatOption);
+    if (!format.isEmpty() && format != u"text" && format != u"json")
+        return refuse(QStringLiteral("--format is text or json, not '%1'.").arg(format));
+    HistoryReport::Filter filter{parser.value(unitOption), parser.value(deviceOption), std::nullopt};
+    if (parser.isSet(sinceOption)) {
+        filter.since = HistoryReport::parseSince(parser.value(sinceOption));
+        if (!filter.since)
+            return refuse(QStringLiteral("--since takes a date such as 2026-12-15, not '%1'.")
+                              .arg(parser.value(sinceOption)));
+    }
+    HistoryReader reader(ConsoleHistory::defaultFolder());
+    reader.follow();
+    if (parser.isSet(verifyOption)) {
+        const QString problems = HistoryReport::verification(reader);
+        if (problems.isEmpty()) {
+            print(stdout, QStringLiteral("%1 entries; every chain is whole.\n").arg(reader.entries().size()));
+            return 0;
+        }
+        print(stdout, problems);
+        return 1;
+    }
+    print(stdout, HistoryReport::listing(reader.entries(), filter,
+                                         format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text));
+    // A torn last line is shown, never taken for an entry.
+    for (const HistoryReader::Problem &problem : reader.problems())
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(program, problem.file, problem.what));
+    return 0;
 }
 
 std::optional<int> CommandLine::readCheck()
 {
     const QStringList formats = parser.values(formatOption);
     if (!parser.isSet(checkOption))
-        return formats.isEmpty() ? std::nullopt : refuse(QStringLiteral("--format is given without --check."));
+        return formats.isEmpty() || parser.isSet(historyOption)
+            ? std::nullopt
+            : refuse(QStringLiteral("--format is given without --check or --history."));
     if (formats.size() > 1)
         return refuse(QStringLiteral("--format is given more than once."));
     const QString format = formats.value(0, QStringLiteral("text"));
@@ -119,6 +176,8 @@ std::optional<int> CommandLine::refuse(const QString &message) const
                                  "Usage: %1 [-C DIR | --directory DIR]\n"
                                  "       %1 --check [-C DIR] [--format text|json]\n"
                                  "       %1 --help | --version\n"
+                                 "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
+                                 "       %1 --history --verify [-C DIR]\n"
                                  "Try '%1 --help' for more information.\n")
                       .arg(program, message));
     return usageError;
@@ -133,6 +192,6 @@ QString CommandLine::helpText() const
     return text + QStringLiteral("\nExit status: 0 when the window is closed or after --help and --version, "
                                  "%1 for a wrong command line or a DIR that cannot be entered. With --check: 0 "
                                  "when no route is broken or suspect, 1 when one is, %1 when DIR/kelvora is "
-                                 "missing.\n")
+                                 "missing. After --history --verify: 1 where a history file's chain is not whole.\n")
                       .arg(usageError);
 }

@@ -10,8 +10,9 @@
 
 #include <optional>
 
-// The program's options: --help, --version, --directory DIR (-C DIR), and
-// --check [--format text|json], which checks the alarm routes and ends.
+// The program's options: --help, --version, --directory DIR (-C DIR),
+// --check [--format text|json], which checks the alarm routes and ends, and
+// --history with its own options, which prints the change history and ends.
 // The command line is read whole before the application object connects to a
 // display, so that --help, --version and every wrong command line are answered
 // where there is none. Qt's own options (-platform, -style, ...) are known by
@@ -46,4 +47,13 @@ private:
     QCommandLineOption checkOption;
     QCommandLineOption formatOption;
     std::optional<CheckFormat> checkFormat;
+
+    // --- The change history on the command line: kelvora --history.
+    std::optional<int> runHistory() const;
+    QCommandLineOption historyOption;
+    QCommandLineOption verifyOption;
+    QCommandLineOption unitOption;
+    QCommandLineOption deviceOption;
+    QCommandLineOption sinceOption;
+    // ---
 };

@@ -22,6 +22,7 @@ add_library(kelvora_ui STATIC
     ui/RecordGrid.h ui/RecordGrid.cpp
     ui/KelvoraMain.h ui/KelvoraMain.cpp
     ui/CheckWindow.h ui/CheckWindow.cpp
+    ui/HistoryWindow.h ui/HistoryWindow.cpp
     ${PROJECT_SOURCE_DIR}/resources/KelvoraMain.ui
     ${PROJECT_SOURCE_DIR}/resources/About.ui
     ${PROJECT_SOURCE_DIR}/resources/kelvora.qrc
@@ -31,7 +32,7 @@ set_target_properties(kelvora_ui PROPERTIES
     AUTORCC ON)
 target_include_directories(kelvora_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_ui
-    PUBLIC kelvora_store kelvora_check kelvora_heap Qt6::Widgets Qt6::Charts
+    PUBLIC kelvora_store kelvora_check kelvora_history kelvora_heap Qt6::Widgets Qt6::Charts
     PRIVATE kelvora_warnings)
 
 qt_add_executable(kelvora Project1.cpp CommandLine.h CommandLine.cpp QtOwnOptions.h QtOwnOptions.cpp

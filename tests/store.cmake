@@ -23,13 +23,22 @@ add_library(kelvora_save_states STATIC support/KnownSaveStates.h support/KnownSa
 target_include_directories(kelvora_save_states PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(kelvora_save_states PUBLIC kelvora_store PRIVATE kelvora_warnings)
 add_executable(store_writer tools/store_writer.cpp)
-target_link_libraries(store_writer PRIVATE kelvora_store kelvora_save_states kelvora_warnings)
+target_link_libraries(store_writer PRIVATE kelvora_store kelvora_history kelvora_save_states kelvora_warnings)
 kelvora_add_test(tst_interruptedwrites
     SOURCES tst_interruptedwrites.cpp support/LeftoverFiles.h
             support/KillableWriters.h support/KillableWriters.cpp
             support/FileSizeLimitedSave.h support/FileSizeLimitedSave.cpp
             support/SyscallTrace.h support/SyscallTrace.cpp support/SaveSteps.h support/SaveSteps.cpp
             support/PowerCutStates.h support/PowerCutStates.cpp
-    LIBS kelvora_store kelvora_save_states kelvora_scratch_installation)
+    LIBS kelvora_store kelvora_history kelvora_save_states kelvora_scratch_installation)
 target_compile_definitions(tst_interruptedwrites PRIVATE KELVORA_STORE_WRITER="$<TARGET_FILE:store_writer>")
 add_dependencies(tst_interruptedwrites store_writer)
+
+# The change history below the window; two consoles appending at once are two
+# processes of a small writer program.
+add_executable(history_writer tools/history_writer.cpp)
+target_link_libraries(history_writer PRIVATE kelvora_history kelvora_warnings)
+kelvora_add_test(tst_history SOURCES tst_history.cpp
+    LIBS kelvora_history kelvora_permission_bits kelvora_scratch_installation)
+target_compile_definitions(tst_history PRIVATE KELVORA_HISTORY_WRITER="$<TARGET_FILE:history_writer>")
+add_dependencies(tst_history history_writer)

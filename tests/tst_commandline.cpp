@@ -8,12 +8,16 @@
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTest>
 
+#include <QCryptographicHash>
+
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -26,6 +30,10 @@ private slots:
     void refusesWrongCommandLine();
     void readsInstallationBelowDirectory_data();
     void readsInstallationBelowDirectory();
+    void printsHistory_data();
+    void printsHistory();
+    void verifiesHistory_data();
+    void verifiesHistory();
 };
 
 namespace {
@@ -84,6 +92,9 @@ void TestCommandLine::answersWithoutDisplay_data()
     QTest::newRow("--help beside a missing directory") << QStringList{"-C", "/nonexistent", "--help"} << help;
     QTest::newRow("--version") << QStringList{"--version"} << version;
     QTest::newRow("-v") << QStringList{"-v"} << version;
+    QTest::newRow("--help names the history") << QStringList{"--help"}
+                                              << QStringList{"--history", "--verify", "--unit <U>", "--device <D>",
+                                                             "--since <DATE>", "--format <FORMAT>"};
 }
 
 void TestCommandLine::answersWithoutDisplay()
@@ -161,10 +172,140 @@ void TestCommandLine::refusesWrongCommandLine()
     const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
                                          "       kelvora --check [-C DIR] [--format text|json]\n"
                                          "       kelvora --help | --version\n"
+                                         "       kelvora --history [-C DIR] [--unit U] [--device D] [--since DATE] "
+                                         "[--format text|json]\n"
+                                         "       kelvora --history --verify [-C DIR]\n"
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());
     QVERIFY(!installationRead.opened());
+}
+
+namespace {
+
+// Two history files of two consoles, written as the console writes them: one
+// line per entry, each naming the SHA-256 of the line before it.
+QByteArray historyLine(int sequence, const QByteArray &previous, const char *time, const char *unit,
+                       const char *device, const char *change)
+{
+    const QByteArray previousDigest =
+        previous.isEmpty() ? QByteArray() : QCryptographicHash::hash(previous, QCryptographicHash::Sha256).toHex();
+    return QByteArray(R"({"seq":)") + QByteArray::number(sequence) + R"(,"prev":")" + previousDigest
+        + R"(","time":")" + time + R"(","operator":"anna","host":"desk1","version":"1.0","kind":"Save new settings",)"
+        + R"("file":"surveillanceunits/)" + unit + R"(.ini","unit":")" + unit + R"(","device":")" + device
+        + R"(","changes":[)" + change + R"(],"sectionsAdded":[],"sectionsRemoved":[],"sha256Before":"","sha256After":"",)"
+        + R"("state":{"section":"device1","record":[],"records":[]}})";
+}
+
+void writeHistory(const ScratchInstallation &installation, const QString &name, const QList<QByteArray> &lines,
+                  const QByteArray &tail = QByteArray())
+{
+    QDir().mkpath(installation.path(QStringLiteral("kelvora-history")));
+    QFile file(installation.path(QStringLiteral("kelvora-history/") + name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QByteArray &line : lines)
+        file.write(line + '\n');
+    file.write(tail);
+}
+
+QList<QByteArray> chain(const QList<std::array<const char *, 4>> &entries)
+{
+    QList<QByteArray> lines;
+    for (const auto &[time, unit, device, change] : entries)
+        lines << historyLine(int(lines.size()) + 1, lines.isEmpty() ? QByteArray() : lines.last(), time, unit, device,
+                             change);
+    return lines;
+}
+
+const char *const kIntervalChange = R"({"section":"device1","key":"CaptionInterval","old":"60","new":" 90"})";
+const char *const kAddedKey = R"({"section":"device1","key":"Note","old":null,"new":"\"x\""})";
+
+} // namespace
+
+void TestCommandLine::printsHistory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("printed");
+    const QString first = QStringLiteral("2026-12-01T08:00:00+01:00  anna@desk1  Save new settings\n"
+                                         "    Hall / HallTemperature (surveillanceunits/Hall.ini)\n"
+                                         "    [device1] CaptionInterval: \u00ab60\u00bb -> \u00ab 90\u00bb\n");
+    const QString second = QStringLiteral("2026-12-02T08:00:00Z  anna@desk1  Save new settings\n"
+                                          "    Office / Lamp (surveillanceunits/Office.ini)\n"
+                                          "    [device1] Note: (none) -> \u00ab\"x\"\u00bb\n");
+    const QString third = QStringLiteral("2026-12-03T08:00:00+01:00  anna@desk1  Save new settings\n"
+                                         "    Hall / HallCamera (surveillanceunits/Hall.ini)\n"
+                                         "    [device1] CaptionInterval: \u00ab60\u00bb -> \u00ab 90\u00bb\n");
+    QTest::newRow("merged by time") << QStringList{"--history"} << first + second + third;
+    QTest::newRow("--unit") << QStringList{"--history", "--unit", "hall"} << first + third;
+    QTest::newRow("--device") << QStringList{"--history", "--device", "Lamp"} << second;
+    QTest::newRow("--since a date") << QStringList{"--history", "--since", "2026-12-02"} << second + third;
+    QTest::newRow("-C DIR") << QStringList{"--history", "-C", "SITE", "--since", "2026-12-03T00:00"} << third;
+}
+
+void TestCommandLine::printsHistory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    writeHistory(site, "desk1-anna-1-a.jsonl",
+                 chain({{"2026-12-01T08:00:00+01:00", "Hall", "HallTemperature", kIntervalChange},
+                        {"2026-12-03T08:00:00+01:00", "Hall", "HallCamera", kIntervalChange}}));
+    writeHistory(site, "desk2-anna-2-b.jsonl", chain({{"2026-12-02T08:00:00Z", "Office", "Lamp", kAddedKey}}));
+    const bool elsewhere = arguments.contains(u"SITE");
+    arguments.replaceInStrings(QStringLiteral("SITE"), site.path());
+    const Run run = runProgram(arguments, elsewhere ? QDir::tempPath() : site.path());
+    QVERIFY2(run.finished, qPrintable(run.err));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, printed);
+
+    const Run json = runProgram(QStringList{"--history", "--format", "json", "--device", "Lamp"}, site.path());
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.out.count(u'\n'), 1);
+    QVERIFY(json.out.contains(R"("key":"Note","new":"\"x\"","old":null)"));
+}
+
+void TestCommandLine::verifiesHistory_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("whole") << "" << 0 << "3 entries; every chain is whole.\n";
+    QTest::newRow("an entry removed")
+        << "remove" << 1 << "desk1-anna-1-a.jsonl: line 2 has sequence number 3 where 2 was due: entries are missing or out of order\n";
+    QTest::newRow("an entry altered")
+        << "alter" << 1 << "desk1-anna-1-a.jsonl: line 2 does not follow the line before it: an entry before it was altered, removed or reordered\n";
+    QTest::newRow("a torn last line") << "tear" << 1 << "desk1-anna-1-a.jsonl: line 4 is torn (a write cut short)\n";
+}
+
+void TestCommandLine::verifiesHistory()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    QList<QByteArray> lines = chain({{"2026-12-01T08:00:00Z", "Hall", "A", kIntervalChange},
+                                     {"2026-12-01T09:00:00Z", "Hall", "B", kIntervalChange},
+                                     {"2026-12-01T10:00:00Z", "Hall", "C", kIntervalChange}});
+    QByteArray tail;
+    if (damage == u"remove")
+        lines.removeAt(1);
+    else if (damage == u"alter")
+        lines[0].replace("\"60\"", "\"61\"");
+    else if (damage == u"tear")
+        tail = lines.last().left(20);
+    writeHistory(site, "desk1-anna-1-a.jsonl", lines, tail);
+    const Run run = runProgram({"--history", "--verify"}, site.path());
+    QVERIFY2(run.finished, qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, printed);
+    // The listing shows the torn line, never as an entry.
+    if (damage == u"tear") {
+        const Run listing = runProgram({"--history"}, site.path());
+        QCOMPARE(listing.exitCode, 0);
+        QCOMPARE(listing.out.count(QStringLiteral("Save new settings")), 3);
+        QCOMPARE(listing.err, QStringLiteral("kelvora: desk1-anna-1-a.jsonl: line 4 is torn (a write cut short)\n"));
+    }
 }
 
 void TestCommandLine::readsInstallationBelowDirectory_data()

@@ -11,6 +11,8 @@
 #include "support/SaveSteps.h"
 #include "support/SyscallTrace.h"
 
+#include "history/FileChanges.h"
+#include "history/HistoryReader.h"
 #include "store/GUIControl.h"
 #include "store/StaleTemporaryFiles.h"
 
@@ -97,6 +99,34 @@ std::optional<QTemporaryDir> moveUnitsToOtherFileSystem()
     if (!other->isValid() || !QDir(kUnitDir).removeRecursively() || !QFile::link(other->path(), kUnitDir))
         return std::nullopt;
     return other;
+}
+
+// What is amiss in the history that the killed writers left: every entry
+// must name file states that exist or existed (a known state, or no file),
+// and no chain may break; only a torn last line may stand beside them.
+QString historyProblems()
+{
+    QSet<QString> known{QString()};
+    for (int settings = 0; settings < KnownSaveStates::kCount; ++settings)
+        for (int interval = 0; interval < KnownSaveStates::kCount; ++interval)
+            for (int target = 0; target < KnownSaveStates::kCount; ++target) {
+                const Files files{settings, interval, target};
+                known << FileChanges::fileDigest(files.unitFile()) << FileChanges::fileDigest(files.alarmTargetFile());
+            }
+    HistoryReader reader(QStringLiteral("kelvora-history"));
+    reader.follow();
+    QStringList problems;
+    if (reader.entries().isEmpty())
+        problems << QStringLiteral("no save was recorded");
+    for (const HistoryReader::Problem &problem : reader.breaks())
+        problems << problem.file + QStringLiteral(": ") + problem.what;
+    for (const HistoryReader::ReadEntry &read : reader.entries())
+        if (!known.contains(read.entry.digestBefore) || !known.contains(read.entry.digestAfter))
+            problems << QStringLiteral("%1: entry %2 names a state that %3 never held")
+                            .arg(read.file)
+                            .arg(read.entry.sequence)
+                            .arg(read.entry.file);
+    return problems.join(u'\n');
 }
 
 // What is amiss besides the two written files, or nothing: the files that no
@@ -317,6 +347,8 @@ void TestInterruptedWrites::keepsFilesWholeWhenKilled()
 
         const QString problems = strayFiles(sandbox, true);
         QVERIFY2(problems.isEmpty(), qPrintable(when + problems));
+        const QString history = historyProblems();
+        QVERIFY2(history.isEmpty(), qPrintable(when + history));
         // A new leftover is the file that the writer was writing when it was
         // killed.
         const QStringList before = leftovers;

@@ -144,7 +144,10 @@ void TestMainWindow::menuCaptionsAndAccessKeys()
     QStringList bar;
     for (const QAction *entry : console.form->menuBar()->actions())
         bar << entry->text();
+    // The original entries first, unchanged; the console's own commands in "Tools", last.
     QCOMPARE(bar, (QStringList{"&File", "&Help", "&About", "&Tools"}));
+    QVERIFY(console.find<QMenu>("Tools1")->actions().contains(console.find<QAction>("History1")));
+    QCOMPARE(console.find<QAction>("History1")->text(), QString("&History"));
     auto *file = console.find<QMenu>("File1");
     QStringList items;
     for (const QAction *item : file->actions())

@@ -49,3 +49,7 @@ target_compile_definitions(tst_smbshare PRIVATE
 add_dependencies(tst_smbshare tst_sharedfiles tst_interruptedwrites)
 set_tests_properties(tst_smbshare PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIP   : TestSmbShare::initTestCase\\(\\)" TIMEOUT 600)
+
+# The change history in the console: entries of saves, outside changes, the
+# History window and "Show these values".
+kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp LIBS kelvora_test_support)

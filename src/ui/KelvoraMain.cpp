@@ -20,15 +20,20 @@
 #include "store/RecordDefinition.h"
 #include "store/StoreError.h"
 #include "store/UnitFile.h"
+#include "history/ConsoleHistory.h"
 #include "ui/RecordGrid.h"
 #include "ui/About.h"
 #include "ui/CheckWindow.h"
+#include "ui/HistoryWindow.h"
 #include "ui_KelvoraMain.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QDateTime>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
 
@@ -100,6 +105,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     connectHandlers();
     Timer1->start();
 
+    // Read once here, and followed from then on.
+    history = std::make_unique<ConsoleHistory>();
     FormCreate();
     // Made after the start-up, as the program has always made its windows.
     FormAbout = std::make_unique<TFormAbout>();
@@ -115,6 +122,11 @@ TFormAbout *TForm1::aboutWindow() const
 CheckWindow *TForm1::checkWindow() const
 {
     return checks.get();
+}
+
+HistoryWindow *TForm1::historyWindow() const
+{
+    return FormHistory.get();
 }
 
 QMenu *TForm1::toolsMenu()
@@ -143,6 +155,9 @@ void TForm1::connectHandlers()
                         &TForm1::ButtonAlarmUntiConfCancelClick);
     ErrorGuard::connect(ui->ComboBoxSurveillanceUnits, &CompletingComboBox::itemChosen, this,
                         &TForm1::ComboBoxSurveillanceUnitsSelect);
+    QAction *historyCommand = toolsMenu()->addAction(QStringLiteral("&History"));
+    historyCommand->setObjectName(QStringLiteral("History1"));
+    ErrorGuard::connect(historyCommand, &QAction::triggered, this, &TForm1::HistoryClick);
 }
 
 // ---- Frame, clock and menu
@@ -352,6 +367,7 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     showDeviceFromFile(unitFiles.value(node.parent().row()), deviceName);
+    history->noticeDevice(unitName, *shownDevice);
 }
 
 void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName, WhenGone whenGone)
@@ -469,18 +485,42 @@ void TForm1::ButtonSaveDeviceSettingsClick()
     const QString interval = ui->EditDeviceCaptureInterval->text();
     const ShownDevice device = *shownDevice;
     const UnitFile unit(device.unitFile);
+    ConsoleHistory::SaveKind kind = ConsoleHistory::SaveKind::DeviceSave;
     PageSave<DeviceReading> save = unit.saveShownDevice(device, values, interval, ConflictCheck::Check);
     if (save.result == SaveResult::Conflict) {
         const QString change = QStringLiteral("\"%1\" in %2").arg(device.deviceName, UnitFile::shownFileName(unit.fileName()));
-        if (!askToOverwrite(change, [&] { save = unit.saveShownDevice(device, values, interval, ConflictCheck::Overwrite); }))
+        const auto overwrite = [&] {
+            save = unit.saveShownDevice(device, values, interval, ConflictCheck::Overwrite);
+            kind = ConsoleHistory::SaveKind::Overwrite;
+        };
+        if (!askToOverwrite(change, overwrite))
             return;
     }
-    // The page shows what the file now holds, not what was typed.
-    if (save.written)
-        showDevice(*save.written);
-    else
-        showDeviceFromFile(device.unitFile, device.deviceName, WhenGone::EmptyThePage);
+    // The page shows what the file now holds, not what was typed; the
+    // history records that, where the save reached the file.
+    const QString unitName = UnitFile::shownUnitName(device.unitFile);
+    try {
+        if (save.written)
+            showDevice(*save.written);
+        else
+            showDeviceFromFile(device.unitFile, device.deviceName, WhenGone::EmptyThePage);
+    } catch (...) {
+        if (save.written) // saved all the same: recorded without the page's state
+            history->recordDeviceSave(kind, save.file, unitName, device.unitFile, device.deviceName, nullptr);
+        throw;
+    }
     refreshCheckWindow(); // the page's own marks came with it
+    if (save.written)
+        recordSave([&] {
+            return history->recordDeviceSave(kind, save.file, unitName, device.unitFile, device.deviceName,
+                                             &*shownDevice);
+        });
+}
+
+void TForm1::recordSave(const std::function<std::optional<QString>()> &record)
+{
+    if (const std::optional<QString> failure = record())
+        throw std::runtime_error(failure->toStdString());
 }
 
 // Another program changed what a save was to write since the page showed it.
@@ -510,8 +550,10 @@ bool TForm1::askBeforeSaving(const QString &question, const std::function<void()
 
 void TForm1::Button3Click()
 {
-    if (shownDevice)
-        showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
+    if (!shownDevice)
+        return;
+    showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
+    history->noticeDevice(UnitFile::shownUnitName(shownDevice->unitFile), *shownDevice);
 }
 
 // ---- Alarm unit configuration page
@@ -545,6 +587,7 @@ void TForm1::ShowAlarmTargets()
         throw;
     }
     showAlarmTargetsRead(std::move(targets));
+    history->noticeAlarmTargets(*shownTargets);
 }
 
 // The grid shows what the file holds and nothing else: rows beyond its
@@ -579,9 +622,13 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
         rows << RecordDefinition::alarmTarget().inRecordOrder(GetValuesFromStringGrid(grid, row));
     // Rows without a target number are left as the file has them.
     const AlarmUnitFiles files;
+    ConsoleHistory::SaveKind kind = ConsoleHistory::SaveKind::AlarmTargetsSave;
     PageSave<AlarmTargetsReading> save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Check);
     if (save.result != SaveResult::Saved) {
-        const auto overwrite = [&] { save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Overwrite); };
+        const auto overwrite = [&] {
+            save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Overwrite);
+            kind = ConsoleHistory::SaveKind::Overwrite;
+        };
         const bool answered = save.result == SaveResult::FileRemoved
             ? askBeforeSaving(QStringLiteral("Another program has removed the alarm target file since this page "
                                              "showed it. Overwrite that removal by creating the file again with the "
@@ -599,11 +646,95 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     // What the page now shows of the file is what this save left in it.
     shownTargets = std::move(save.written);
     refreshRouteViews();
+    if (!save.file.path.isEmpty())
+        recordSave([&] { return history->recordAlarmTargetsSave(kind, save.file, *shownTargets); });
 }
 
 void TForm1::ButtonAlarmUntiConfCancelClick()
 {
     ShowAlarmTargets();
+}
+
+// ---- Change history
+
+void TForm1::HistoryClick()
+{
+    if (!FormHistory)
+        FormHistory = std::make_unique<HistoryWindow>([this](const HistoryEntry &entry) { showEntryValues(entry); });
+    QList<HistoryEntry> entries;
+    const QList<HistoryReader::ReadEntry> read = history->entries();
+    entries.reserve(read.size());
+    for (const HistoryReader::ReadEntry &each : read)
+        entries << each.entry;
+    FormHistory->setEntries(std::move(entries));
+    FormHistory->show();
+    FormHistory->raise();
+    FormHistory->activateWindow();
+}
+
+// "Show these values": the entry's old values on the page of its device or
+// of the alarm targets, not saved. The page keeps what it read as what it
+// showed, so that a save writes every key that this changes.
+void TForm1::showEntryValues(const HistoryEntry &entry)
+{
+    if (entry.isAlarmTargetsEntry()) {
+        ShowAlarmTargets();
+        const QList<QStringList> rows = history->restoreTargets(entry, *shownTargets);
+        StringGrid *grid = ui->StringGridAlarmTarget;
+        grid->setGridRowCount(rowsToShow(int(rows.size()), alarmTargetGridRows, true));
+        for (qint32 n = 0; n < rows.size(); ++n)
+            PutValuesToStringGridTarget(grid, RecordDefinition::alarmTarget().inColumnOrder(rows[n]), n);
+        setTabShown(ui->TabSheet5, true);
+        ui->PageControl1->setCurrentWidget(ui->TabSheet5);
+        showRestoredNote(ui->TabSheet5, entry);
+        return;
+    }
+    const QString unitFile = ConsoleHistory::unitFileOf(entry);
+    CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, entry.deviceName);
+    CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, UnitFile::shownUnitName(unitFile));
+    showDeviceFromFile(unitFile, entry.deviceName, WhenGone::EmptyThePage);
+    const EntryRestore::DevicePage page = history->restoreDevice(entry, *shownDevice);
+    ui->EditDeviceCaptureInterval->setText(page.interval);
+    if (ui->StringGridDeviceAlarmLimits->isVisibleTo(ui->TabSheet2))
+        PutAlarmLimitToStringGrid(page.limitRows.isEmpty() ? QStringList() : [&] {
+            QStringList flat;
+            for (const QStringList &row : page.limitRows)
+                flat << row;
+            return flat;
+        }());
+    for (QWidget *sheet : {ui->TabSheet1, ui->TabSheet2, ui->TabSheet4})
+        setTabShown(sheet, true);
+    setTabShown(ui->TabSheet5, false);
+    ui->PageControl1->setCurrentWidget(ui->TabSheet2);
+    showRestoredNote(ui->TabSheet2, entry);
+}
+
+void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
+{
+    if (!restoredNote) {
+        restoredNote = new QLabel;
+        restoredNote->setObjectName(QStringLiteral("RestoredNote"));
+        restoredNote->setStyleSheet(QStringLiteral("background: #fff3c4; padding: 2px;"));
+        qApp->installEventFilter(this);
+    }
+    restoredNote->setParent(page);
+    restoredNote->setText(QStringLiteral("Values before the change of %1 by %2@%3 (not saved)")
+                              .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host));
+    restoredNote->adjustSize();
+    restoredNote->move(8, page->height() - restoredNote->height() - 4);
+    restoredNote->show();
+    restoredNote->raise();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The note goes with the next click in this window.
+    if (event->type() == QEvent::MouseButtonPress && restoredNote && restoredNote->isVisible()) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this)
+            restoredNote->hide();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Log search page

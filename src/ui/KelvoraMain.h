@@ -17,8 +17,12 @@
 
 class CheckWindow;
 struct CheckFinding;
+class ConsoleHistory;
+class HistoryWindow;
+class QLabel;
 class QMenu;
 class QTimer;
+struct HistoryEntry;
 class QModelIndex;
 class StringGrid;
 class TFormAbout;
@@ -41,6 +45,8 @@ public:
     TFormAbout *aboutWindow() const;
     // The "Check Installation" window, once the command has opened it.
     CheckWindow *checkWindow() const;
+    // The History window, made when "History" first opens it.
+    HistoryWindow *historyWindow() const;
 
     // Unit tree and page switching.
     void CreateTree(const QStringList &unitFileNames);
@@ -76,6 +82,7 @@ private slots:
     void ButtonAlarmUntiConfCancelClick();
     void ComboBoxSurveillanceUnitsSelect();
     void CheckInstallationClick();
+    void HistoryClick();
 
 private:
     // The start-up sequence, run once as the window is made.
@@ -106,6 +113,12 @@ private:
     // After a save: the marks, and the check window where it is open.
     void refreshRouteViews();
     void refreshCheckWindow();
+    // The change history's side of a save: the entry, and the box where it
+    // could not be written (the save is done all the same).
+    void recordSave(const std::function<std::optional<QString>()> &record);
+    void showEntryValues(const HistoryEntry &entry);
+    void showRestoredNote(QWidget *page, const HistoryEntry &entry);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<Ui::KelvoraMain> ui;
     std::unique_ptr<TGUIControl> GUIControl1;
@@ -128,4 +141,8 @@ private:
     std::unique_ptr<TFormAbout> FormAbout;
     QMenu *tools = nullptr;
     std::unique_ptr<CheckWindow> checks;
+    std::unique_ptr<ConsoleHistory> history;
+    std::unique_ptr<HistoryWindow> FormHistory;
+    // Which history entry the page shows the values of, until the next click.
+    QLabel *restoredNote = nullptr;
 };

@@ -7,7 +7,7 @@
 //   store_writer serve            for each line "cycle" on its input, forks a writer
 //                                 that prints "writing PID", then cycles through the
 //                                 known states for ever, printing "." after each
-//                                 save; when the writer has ended, prints "killed"
+//                                 save and its entry in ./kelvora-history; when the writer has ended, prints "killed"
 //                                 (by SIGKILL) or "ended STATUS" on a line of its own
 //   store_writer save WHAT STATE [LIMIT]
 //                                 makes one save (WHAT: settings, interval or target);
@@ -24,7 +24,10 @@
 
 #include "KnownSaveStates.h"
 
+#include "history/FileChanges.h"
+#include "history/HistoryWriter.h"
 #include "store/GUIControl.h"
+#include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 
 #include <QByteArray>
@@ -58,9 +61,25 @@ void print(const QByteArray &text)
 {
     print("writing " + QByteArray::number(::getpid()) + '\n');
     const TGUIControl control;
+    HistoryWriter history(QStringLiteral("kelvora-history"));
     try {
         for (qint64 n = 0;; ++n) {
-            KnownSaveStates::make(control, KnownSaveStates::cycleSave(n));
+            // As the console records a save: once the file is replaced.
+            const KnownSaveStates::Save save = KnownSaveStates::cycleSave(n);
+            const QString file = save.kind == KnownSaveStates::Kind::AlarmTarget
+                ? QStringLiteral("config/AlarmTarget.ini")
+                : QStringLiteral("surveillanceunits/Hall.ini");
+            const std::optional<QByteArray> before = RegularFileReader::read(QStringLiteral("kelvora/") + file);
+            KnownSaveStates::make(control, save);
+            HistoryEntry entry;
+            entry.time = QDateTime::currentDateTime();
+            entry.file = file;
+            FileChanges(before, RegularFileReader::read(QStringLiteral("kelvora/") + file).value_or(QByteArray()))
+                .fill(entry);
+            if (const std::optional<QString> failure = history.append(entry)) {
+                print(failure->toUtf8());
+                ::_exit(1);
+            }
             print(".");
         }
     } catch (const StoreError &error) {

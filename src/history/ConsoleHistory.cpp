@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "history/ConsoleHistory.h"
+
+#include "history/FileChanges.h"
+#include "store/ConfigFileNames.h"
+#include "store/ConfigPath.h"
+#include "store/RecordDefinition.h"
+#include "store/RegularFileReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+HistoryEntry::Kind entryKind(ConsoleHistory::SaveKind kind)
+{
+    switch (kind) {
+    case ConsoleHistory::SaveKind::DeviceSave:
+        return HistoryEntry::Kind::DeviceSave;
+    case ConsoleHistory::SaveKind::AlarmTargetsSave:
+        return HistoryEntry::Kind::AlarmTargetsSave;
+    case ConsoleHistory::SaveKind::Overwrite:
+        break;
+    }
+    return HistoryEntry::Kind::Overwrite;
+}
+
+// A path below the configuration root, relative to it, "/" between names.
+QString belowRoot(const QString &path)
+{
+    const QString shown = QDir::fromNativeSeparators(ConfigPath::displayName(path));
+    const qsizetype slash = shown.indexOf(u'/');
+    return slash < 0 ? shown : shown.mid(slash + 1);
+}
+
+} // namespace
+
+QString ConsoleHistory::defaultFolder()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("kelvora-history"));
+}
+
+ConsoleHistory::ConsoleHistory(QString folder, QString programVersion)
+    : version(programVersion.isEmpty() ? QCoreApplication::applicationVersion() : std::move(programVersion)),
+      writer(folder), reader(folder, false)
+{
+    firstReading = std::async(std::launch::async | std::launch::deferred, [this] { return reader.follow(); });
+}
+
+ConsoleHistory::~ConsoleHistory()
+{
+    if (firstReading.valid())
+        firstReading.wait();
+}
+
+QString ConsoleHistory::unitFilePath(const QString &unitFile)
+{
+    return QString(ConfigFileNames::kUnitDirectory) + u'/' + unitFile;
+}
+
+ShownState ConsoleHistory::stateOf(const ShownDevice &device)
+{
+    ShownState state{device.section, device.record, {}};
+    const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
+    for (qsizetype at = 0; at + fields <= device.alarmLimits.size(); at += fields)
+        state.records << device.alarmLimits.mid(at, fields);
+    return state;
+}
+
+ShownState ConsoleHistory::stateOf(const AlarmTargetsReading &targets)
+{
+    return ShownState{QString(), {QString::number(targets.records.size())}, targets.records};
+}
+
+HistoryEntry ConsoleHistory::newEntry(HistoryEntry::Kind kind, const QDateTime &time) const
+{
+    HistoryEntry entry;
+    entry.kind = kind;
+    entry.time = time;
+    entry.operatorName = HistoryWriter::loginName();
+    entry.host = HistoryWriter::hostName();
+    entry.programVersion = version;
+    return entry;
+}
+
+std::optional<QString> ConsoleHistory::append(const HistoryEntry &entry)
+{
+    follow();
+    if (const std::optional<QString> failure = writer.append(entry))
+        return QStringLiteral("The change was saved, but it was not recorded in the history: %1 cannot be "
+                              "written (%2). The next entry that can be written records the gap")
+            .arg(QDir::toNativeSeparators(writer.folder()), *failure);
+    // Read back with the other consoles' lines, in the order of the files.
+    follow();
+    return std::nullopt;
+}
+
+void ConsoleHistory::follow()
+{
+    if (firstReading.valid())
+        for (const HistoryReader::ReadEntry &read : firstReading.get())
+            recorded.add(read.entry);
+    for (const HistoryReader::ReadEntry &read : reader.follow())
+        recorded.add(read.entry);
+    for (const Shown &shown : std::exchange(shownBeforeReading, {}))
+        notice(shown);
+}
+
+void ConsoleHistory::notice(const Shown &shown)
+{
+    // The start-up does not wait for the first reading.
+    if (firstReading.valid() && firstReading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        shownBeforeReading << shown;
+        return;
+    }
+    follow();
+    const std::optional<QList<KeyChange>> changes = recorded.changeSeen(shown.file, shown.deviceName, shown.state);
+    if (!changes)
+        return;
+    HistoryEntry entry = newEntry(HistoryEntry::Kind::OutsideChange, shown.time);
+    entry.file = shown.file;
+    entry.unit = shown.unit;
+    entry.deviceName = shown.deviceName;
+    entry.changes = *changes;
+    entry.state = shown.state;
+    // It does not interrupt the operator: a failure shows in the next save's gap.
+    append(entry);
+}
+
+std::optional<QString> ConsoleHistory::recordDeviceSave(SaveKind kind, const SavedFile &saved,
+                                                        const QString &unitName, const QString &unitFile,
+                                                        const QString &deviceName,
+                                                        const ShownDevice *after)
+{
+    HistoryEntry entry = newEntry(entryKind(kind));
+    entry.file = unitFilePath(unitFile);
+    entry.unit = unitName;
+    entry.deviceName = deviceName;
+    FileChanges(saved.before, saved.after).fill(entry);
+    if (after)
+        entry.state = stateOf(*after);
+    return append(entry);
+}
+
+std::optional<QString> ConsoleHistory::recordAlarmTargetsSave(SaveKind kind, const SavedFile &saved,
+                                                              const AlarmTargetsReading &after)
+{
+    HistoryEntry entry = newEntry(entryKind(kind));
+    entry.file = belowRoot(saved.path);
+    FileChanges(saved.before, saved.after).fill(entry);
+    entry.state = stateOf(after);
+    return append(entry);
+}
+
+void ConsoleHistory::noticeDevice(const QString &unitName, const ShownDevice &shown)
+{
+    notice(Shown{unitFilePath(shown.unitFile), unitName, shown.deviceName, stateOf(shown),
+                 QDateTime::currentDateTime()});
+}
+
+void ConsoleHistory::noticeAlarmTargets(const AlarmTargetsReading &shown)
+{
+    // Named as the file is found, as a save's entry names it.
+    const std::optional<QString> path = ConfigPath::find(
+        {ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead}, ConfigPath::CaseRule::AnyCaseAlike);
+    notice(Shown{path ? belowRoot(*path)
+                      : QString(ConfigFileNames::kConfigDirectory) + u'/' + ConfigFileNames::kAlarmTargetFileWritten,
+                 QString(), QString(), stateOf(shown), QDateTime::currentDateTime()});
+}
+
+QList<HistoryReader::ReadEntry> ConsoleHistory::entries()
+{
+    follow();
+    HistoryReader whole(writer.folder());
+    whole.follow();
+    return whole.entries();
+}
+
+QString ConsoleHistory::unitFileOf(const HistoryEntry &entry)
+{
+    const QString prefix = QString(ConfigFileNames::kUnitDirectory) + u'/';
+    return entry.file.startsWith(prefix) ? entry.file.mid(prefix.size()) : QString();
+}
+
+EntryRestore::DevicePage ConsoleHistory::restoreDevice(const HistoryEntry &entry,
+                                                       const ShownDevice &shown) const
+{
+    const std::optional<QString> path = ConfigPath::find({ConfigFileNames::kUnitDirectory, shown.unitFile});
+    const std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
+    return EntryRestore::devicePage(entry, shown, bytes.value_or(QByteArray()));
+}
+
+QList<QStringList> ConsoleHistory::restoreTargets(const HistoryEntry &entry,
+                                                  const AlarmTargetsReading &shown) const
+{
+    return EntryRestore::targetRows(entry, shown);
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#pragma once
+
+#include "history/EntryRestore.h"
+#include "history/HistoryReader.h"
+#include "history/HistoryWriter.h"
+#include "history/OutsideChanges.h"
+#include "store/AlarmUnitFiles.h"
+#include "store/UnitFile.h"
+
+#include <future>
+#include <optional>
+
+// The installation's change history as one console uses it: it records the
+// saves of its pages and the changes it sees that were made outside it, and
+// hands the window the entries to list. The history is read once when it is
+// made, on a thread of its own so that the window opens meanwhile (the first
+// use waits for it), and followed by the files' new lines after that. Failures to write
+// come back as the text of the box that says so; nothing here throws for them.
+class ConsoleHistory {
+public:
+    // The folder kelvora-history beside the configuration root.
+    static QString defaultFolder();
+
+    explicit ConsoleHistory(QString folder = defaultFolder(), QString programVersion = QString());
+    ~ConsoleHistory();
+
+    enum class SaveKind { DeviceSave, AlarmTargetsSave, Overwrite };
+
+    // A save of the device settings page; after: the device as the page
+    // shows it after the save, or nothing where it is gone.
+    std::optional<QString> recordDeviceSave(SaveKind kind, const SavedFile &saved,
+                                            const QString &unitName, const QString &unitFile,
+                                            const QString &deviceName, const ShownDevice *after);
+    std::optional<QString> recordAlarmTargetsSave(SaveKind kind, const SavedFile &saved,
+                                                  const AlarmTargetsReading &after);
+
+    // A page shows this: an entry "changed outside the console" is appended
+    // where it differs from what the history last recorded of it.
+    void noticeDevice(const QString &unitName, const ShownDevice &shown);
+    void noticeAlarmTargets(const AlarmTargetsReading &shown);
+
+    // The values that "Show these values" puts on the page that shows the
+    // entry's device (read afresh from its unit file) or the alarm targets.
+    EntryRestore::DevicePage restoreDevice(const HistoryEntry &entry, const ShownDevice &shown) const;
+    QList<QStringList> restoreTargets(const HistoryEntry &entry, const AlarmTargetsReading &shown) const;
+    // The unit file (the listing's name) of a device entry.
+    static QString unitFileOf(const HistoryEntry &entry);
+
+    // Every entry, oldest first, read afresh: the console keeps none of them.
+    QList<HistoryReader::ReadEntry> entries();
+    QString folder() const { return writer.folder(); }
+
+    static ShownState stateOf(const ShownDevice &device);
+    static ShownState stateOf(const AlarmTargetsReading &targets);
+    static QString unitFilePath(const QString &unitFile);
+
+private:
+    HistoryEntry newEntry(HistoryEntry::Kind kind, const QDateTime &time = QDateTime::currentDateTime()) const;
+    // A page shown before the first reading was done is checked once it is.
+    struct Shown {
+        QString file;
+        QString unit;
+        QString deviceName;
+        ShownState state;
+        QDateTime time;
+    };
+    void notice(const Shown &shown);
+    std::optional<QString> append(const HistoryEntry &entry);
+    void follow();
+
+    QString version;
+    HistoryWriter writer;
+    HistoryReader reader;
+    OutsideChanges recorded;
+    // The first reading, until follow() takes it over.
+    std::future<QList<HistoryReader::ReadEntry>> firstReading;
+    QList<Shown> shownBeforeReading;
+};

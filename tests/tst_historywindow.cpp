@@ -1,0 +1,385 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+// The change history in the console: the entry each save kind appends,
+// compared field by field with the file before and after; a change made
+// outside the console, caught when its device is shown; a history folder that
+// cannot be written; the History window; and "Show these values" followed by
+// a save, which gives the changed keys their old text back, byte for byte.
+#include "history/FileChanges.h"
+#include "history/HistoryReader.h"
+#include "history/HistoryWriter.h"
+#include "support/DemoConsole.h"
+#include "support/GridTyping.h"
+#include "support/PermissionBitsEnforced.h"
+#include "support/QuestionBoxAnswer.h"
+#include "ui/HistoryWindow.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using Changes = QList<KeyChange>;
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void deviceSaveEntry();
+    void saveOfNothingRecordedAsSuch();
+    void alarmTargetsSaveEntry();
+    void overwriteEntry_data();
+    void overwriteEntry();
+    void outsideChangeCaughtWhenShown();
+    void outsideChangeOfAlarmTargets();
+    void unwritableHistorySavesAndRecordsGap();
+    void windowListsNewestFirstAndFilters();
+    void showTheseValuesThenSaveRestoresBytes();
+    void showTheseValuesForAlarmTargets();
+
+private:
+    std::unique_ptr<DemoConsole> demo;
+
+    ConsoleWindow &console() const { return *demo->console; }
+    QString historyFolder() const { return demo->installation.path(QStringLiteral("kelvora-history")); }
+    QList<HistoryEntry> entries() const
+    {
+        HistoryReader reader(historyFolder());
+        QList<HistoryEntry> list;
+        for (const HistoryReader::ReadEntry &read : reader.follow())
+            list << read.entry;
+        return list;
+    }
+    void clickDevice(const QString &unit, const QString &device) const
+    {
+        const QModelIndex node = console().deviceNode(unit, device);
+        QVERIFY2(node.isValid(), qPrintable(device));
+        console().click(node);
+    }
+    void typeInterval(const QString &text) const
+    {
+        auto *interval = console().find<QLineEdit>("EditDeviceCaptureInterval");
+        interval->setFocus();
+        interval->selectAll();
+        QTest::keyClicks(interval, text);
+    }
+    // Replaces the first occurrence of a line in a file below the installation.
+    void replaceLine(const QString &file, const QByteArray &from, const QByteArray &to) const
+    {
+        QByteArray bytes = demo->installation.read(file);
+        const qsizetype at = bytes.indexOf(from);
+        QVERIFY(at >= 0);
+        bytes.replace(at, from.size(), to);
+        QFile out(demo->installation.path(file));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    void showAlarmUnit() const { console().click(console().unitNode(QStringLiteral("Alarm Unit"))); }
+    HistoryWindow *openHistory() const
+    {
+        console().find<QAction>("History1")->trigger();
+        HistoryWindow *window = console().form->historyWindow();
+        return window;
+    }
+    static QString sha(const QByteArray &bytes) { return FileChanges::fileDigest(bytes); }
+    void checkCommon(const HistoryEntry &entry) const
+    {
+        QCOMPARE(entry.operatorName, HistoryWriter::loginName());
+        QCOMPARE(entry.host, HistoryWriter::hostName());
+        QVERIFY(entry.time.isValid());
+        QVERIFY(qAbs(entry.time.secsTo(QDateTime::currentDateTime())) < 600);
+        QCOMPARE(entry.time.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+    }
+};
+
+void TestHistoryWindow::init()
+{
+    demo = std::make_unique<DemoConsole>();
+    QVERIFY(QTest::qWaitForWindowExposed(demo->console->form.get()));
+}
+
+void TestHistoryWindow::cleanup()
+{
+    demo.reset();
+}
+
+void TestHistoryWindow::deviceSaveEntry()
+{
+    const QString unitFile = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+    const QByteArray before = demo->installation.read(unitFile);
+    clickDevice("Hall", "HallTemperature");
+    typeIntoCell(console().grid("StringGridDeviceAlarmLimits"), 4, 1, "\"27\"");
+    typeIntoCell(console().grid("StringGridDeviceAlarmLimits"), 0, 3, "5");
+    typeInterval(" 90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    const QByteArray after = demo->installation.read(unitFile);
+
+    const QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 1);
+    const HistoryEntry &entry = recorded.first();
+    checkCommon(entry);
+    QCOMPARE(entry.kind, HistoryEntry::Kind::DeviceSave);
+    QCOMPARE(entry.file, QStringLiteral("surveillanceunits/Hall.ini"));
+    QCOMPARE(entry.unit, QStringLiteral("Hall"));
+    QCOMPARE(entry.deviceName, QStringLiteral("HallTemperature"));
+    QCOMPARE(entry.digestBefore, sha(before));
+    QCOMPARE(entry.digestAfter, sha(after));
+    QCOMPARE(entry.sectionsAdded, QStringList{"HallTemperatureLimits2"});
+    QCOMPARE(entry.changes, (Changes{
+                                {"device1", "CaptionInterval", QStringLiteral("60"), QStringLiteral(" 90")},
+                                {"device1", "AlarmModes", QStringLiteral("2"), QStringLiteral("3")},
+                                {"HallTemperatureLimits0", "Maxlimit", QStringLiteral("26"), QStringLiteral("\"27\"")},
+                                {"HallTemperatureLimits2", "priority", std::nullopt, QStringLiteral("5")},
+                                {"HallTemperatureLimits2", "Starttime", std::nullopt, QString()},
+                                {"HallTemperatureLimits2", "endtime", std::nullopt, QString()},
+                                {"HallTemperatureLimits2", "minlimit", std::nullopt, QString()},
+                                {"HallTemperatureLimits2", "maxlimit", std::nullopt, QString()},
+                            }));
+    QCOMPARE(entry.state.section, QStringLiteral("device1"));
+    QCOMPARE(entry.state.record, (QStringList{"1102", "HallTemperature", "Temperature", "90", "3"}));
+    QCOMPARE(entry.state.records.size(), 3);
+    QCOMPARE(entry.state.records[0], (QStringList{"2", "8:00", "17:00", "18", "27"}));
+}
+
+void TestHistoryWindow::saveOfNothingRecordedAsSuch()
+{
+    const QByteArray before = demo->installation.read("kelvora/surveillanceunits/Hall.ini");
+    clickDevice("Hall", "HallTemperature");
+    console().clickButton("ButtonSaveDeviceSettings");
+    const QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.first().changes, Changes());
+    QCOMPARE(recorded.first().digestBefore, sha(before));
+    QCOMPARE(recorded.first().digestAfter, sha(before));
+    QCOMPARE(recorded.first().summary(), QStringLiteral("no change"));
+}
+
+void TestHistoryWindow::alarmTargetsSaveEntry()
+{
+    const QString file = QStringLiteral("kelvora/config/alarmtarget.ini");
+    const QByteArray before = demo->installation.read(file);
+    showAlarmUnit();
+    typeIntoCell(console().grid("StringGridAlarmTarget"), 1, 2, "Night guard");
+    console().clickButton("ButtonAlarmUnitConfSave");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    const QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 1);
+    const HistoryEntry &entry = recorded.first();
+    checkCommon(entry);
+    QCOMPARE(entry.kind, HistoryEntry::Kind::AlarmTargetsSave);
+    QCOMPARE(entry.file, QStringLiteral("config/alarmtarget.ini"));
+    QCOMPARE(entry.subject(), QStringLiteral("alarm targets"));
+    QCOMPARE(entry.changes, (Changes{{"Target2", "TargetName", QStringLiteral("Facility manager"),
+                                      QStringLiteral("Night guard")}}));
+    QCOMPARE(entry.digestBefore, sha(before));
+    QCOMPARE(entry.digestAfter, sha(demo->installation.read(file)));
+    QCOMPARE(entry.state.record, QStringList{"2"});
+    QCOMPARE(entry.state.records[1], (QStringList{"2", "Night guard", "facilities@example.com", "+358400005678"}));
+}
+
+void TestHistoryWindow::overwriteEntry_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::newRow("device settings") << true;
+    QTest::newRow("alarm targets") << false;
+}
+
+void TestHistoryWindow::overwriteEntry()
+{
+    QFETCH(bool, device);
+    const QString file = device ? QStringLiteral("kelvora/surveillanceunits/Hall.ini")
+                                : QStringLiteral("kelvora/config/alarmtarget.ini");
+    if (device) {
+        clickDevice("Hall", "HallTemperature");
+        replaceLine(file, "CaptionInterval=60", "CaptionInterval=61");
+        typeInterval("90");
+    } else {
+        showAlarmUnit();
+        replaceLine(file, "TargetName=Security desk", "TargetName=Lobby");
+        typeIntoCell(console().grid("StringGridAlarmTarget"), 1, 1, "Front desk");
+    }
+    const QByteArray before = demo->installation.read(file);
+    QuestionBoxAnswer answer("Overwrite");
+    console().clickButton(device ? "ButtonSaveDeviceSettings" : "ButtonAlarmUnitConfSave");
+    QCOMPARE(answer.texts.size(), 1);
+    const QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.first().kind, HistoryEntry::Kind::Overwrite);
+    QCOMPARE(recorded.first().digestBefore, sha(before));
+    QCOMPARE(recorded.first().digestAfter, sha(demo->installation.read(file)));
+    const Changes expected = device ? Changes{{"device1", "CaptionInterval", QStringLiteral("61"), QStringLiteral("90")}}
+                                    : Changes{{"Target1", "TargetName", QStringLiteral("Lobby"), QStringLiteral("Front desk")}};
+    QCOMPARE(recorded.first().changes, expected);
+}
+
+void TestHistoryWindow::outsideChangeCaughtWhenShown()
+{
+    clickDevice("Hall", "HallTemperature");
+    typeInterval("90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(entries().size(), 1);
+    // Shown again as recorded: nothing to say.
+    clickDevice("Hall", "HallCamera");
+    clickDevice("Hall", "HallTemperature");
+    QCOMPARE(entries().size(), 1);
+
+    replaceLine("kelvora/surveillanceunits/Hall.ini", "CaptionInterval=90", "CaptionInterval=30");
+    clickDevice("Hall", "HallCamera");
+    clickDevice("Hall", "HallTemperature");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 2);
+    const HistoryEntry &outside = recorded.last();
+    checkCommon(outside);
+    QCOMPARE(outside.kind, HistoryEntry::Kind::OutsideChange);
+    QCOMPARE(outside.deviceName, QStringLiteral("HallTemperature"));
+    QCOMPARE(outside.changes, (Changes{{"device1", "CaptionInterval", QStringLiteral("90"), QStringLiteral("30")}}));
+    // Seen once: the next look finds the state recorded.
+    clickDevice("Hall", "HallCamera");
+    clickDevice("Hall", "HallTemperature");
+    QCOMPARE(entries().size(), 2);
+}
+
+void TestHistoryWindow::outsideChangeOfAlarmTargets()
+{
+    showAlarmUnit();
+    typeIntoCell(console().grid("StringGridAlarmTarget"), 3, 1, "+1555");
+    console().clickButton("ButtonAlarmUnitConfSave");
+    QCOMPARE(entries().size(), 1);
+    replaceLine("kelvora/config/alarmtarget.ini", "GSM=+1555", "GSM=+1666");
+    console().clickButton("ButtonAlarmUntiConfCancel");
+    const QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 2);
+    QCOMPARE(recorded.last().kind, HistoryEntry::Kind::OutsideChange);
+    QCOMPARE(recorded.last().file, recorded.first().file);
+    QCOMPARE(recorded.last().changes, (Changes{{"Target1", "GSM", QStringLiteral("+1555"), QStringLiteral("+1666")}}));
+}
+
+void TestHistoryWindow::unwritableHistorySavesAndRecordsGap()
+{
+    const PermissionBitsEnforced bits;
+    QVERIFY(QDir().mkpath(historyFolder()));
+    QVERIFY(QFile::setPermissions(historyFolder(), QFile::ReadOwner | QFile::ExeOwner));
+    clickDevice("Hall", "HallTemperature");
+    typeInterval("90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    // Saved all the same; one box says that it went unrecorded, and where.
+    QVERIFY(demo->installation.read("kelvora/surveillanceunits/Hall.ini").contains("CaptionInterval=90\r\n"));
+    QCOMPARE(demo->box.texts.size(), 1);
+    QVERIFY2(demo->box.texts.first().startsWith("The change was saved, but it was not recorded in the history: "
+                                                + QDir::toNativeSeparators(historyFolder()) + " cannot be written ("),
+             qPrintable(demo->box.texts.first()));
+    QVERIFY(demo->box.texts.first().contains("Permission denied"));
+    QCOMPARE(entries().size(), 0);
+
+    QVERIFY(QFile::setPermissions(historyFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    typeInterval("95");
+    console().clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(demo->box.texts.size(), 1);
+    const QList<HistoryEntry> recorded = entries();
+    QCOMPARE(recorded.size(), 2);
+    QCOMPARE(recorded[0].kind, HistoryEntry::Kind::Gap);
+    QVERIFY2(recorded[0].gap.startsWith("1 entries missing between "), qPrintable(recorded[0].gap));
+    QCOMPARE(recorded[1].changes, (Changes{{"device1", "CaptionInterval", QStringLiteral("90"), QStringLiteral("95")}}));
+}
+
+void TestHistoryWindow::windowListsNewestFirstAndFilters()
+{
+    clickDevice("Hall", "HallTemperature");
+    typeInterval("90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    clickDevice("Office", console().childTexts(console().unitNode("Office")).first());
+    typeInterval("7");
+    console().clickButton("ButtonSaveDeviceSettings");
+    HistoryWindow *window = openHistory();
+    QVERIFY(window && window->isVisible());
+    auto *table = window->findChild<QTableView *>("HistoryTable");
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(table->model()->index(0, 2).data().toString(),
+             "Office / " + console().childTexts(console().unitNode("Office")).first());
+    QCOMPARE(table->model()->index(1, 2).data().toString(), QStringLiteral("Hall / HallTemperature"));
+    QCOMPARE(table->model()->index(1, 1).data().toString(), HistoryWriter::loginName() + '@' + HistoryWriter::hostName());
+    QCOMPARE(table->model()->index(1, 3).data().toString(), QStringLiteral("CaptionInterval: 60 \u2192 90"));
+    QTest::keyClicks(window->findChild<QLineEdit *>("UnitFilter"), "hall");
+    QCOMPARE(table->model()->rowCount(), 1);
+    QTest::keyClicks(window->findChild<QLineEdit *>("TextFilter"), "nothing like this");
+    QCOMPARE(table->model()->rowCount(), 0);
+    window->findChild<QLineEdit *>("TextFilter")->clear();
+    window->findChild<QLineEdit *>("UnitFilter")->clear();
+    QTest::keyClicks(window->findChild<QLineEdit *>("OperatorFilter"), HistoryWriter::loginName());
+    QCOMPARE(table->model()->rowCount(), 2);
+
+    // The changes pane shows the selected entry's keys as old -> new.
+    table->selectRow(1);
+    auto *changes = window->findChild<QTableWidget *>("HistoryChanges");
+    QCOMPARE(changes->rowCount(), 1);
+    QCOMPARE(changes->item(0, 2)->text(), QStringLiteral("60"));
+    QCOMPARE(changes->item(0, 3)->text(), QStringLiteral("90"));
+}
+
+void TestHistoryWindow::showTheseValuesThenSaveRestoresBytes()
+{
+    const QString file = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+    // Values whose text the reading strips: blanks and quotes.
+    replaceLine(file, "Maxlimit=26", "Maxlimit= \"26\"");
+    replaceLine(file, "CaptionInterval=60", "CaptionInterval=60 ");
+    const QByteArray original = demo->installation.read(file);
+    clickDevice("Hall", "HallTemperature");
+    typeIntoCell(console().grid("StringGridDeviceAlarmLimits"), 4, 1, "27");
+    typeIntoCell(console().grid("StringGridDeviceAlarmLimits"), 0, 2, "");
+    typeInterval("90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    QVERIFY(demo->installation.read(file) != original);
+    clickDevice("Hall", "HallCamera");
+
+    HistoryWindow *window = openHistory();
+    auto *table = window->findChild<QTableView *>("HistoryTable");
+    QCOMPARE(table->model()->rowCount(), 1);
+    table->selectRow(0);
+    QTest::mouseClick(window->findChild<QPushButton *>("ShowTheseValues"), Qt::LeftButton);
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    // Shown, not saved; the page says where the values came from.
+    QCOMPARE(console().displayedPage(), QStringLiteral("Device Settings"));
+    QCOMPARE(console().find<QLineEdit>("EditDeviceCaptureInterval")->text(), QStringLiteral("60"));
+    QCOMPARE(console().grid("StringGridDeviceAlarmLimits")->cell(4, 1), QStringLiteral("\"26\""));
+    QCOMPARE(console().grid("StringGridDeviceAlarmLimits")->cell(0, 2), QStringLiteral("1"));
+    auto *note = console().find<QLabel>("RestoredNote");
+    QVERIFY(note->isVisible());
+    QVERIFY(note->text().contains(HistoryWriter::loginName()));
+    QVERIFY(demo->installation.read(file) != original);
+
+    console().clickButton("ButtonSaveDeviceSettings");
+    QVERIFY(!note->isVisible());
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(demo->installation.read(file), original);
+    QCOMPARE(entries().size(), 2);
+}
+
+void TestHistoryWindow::showTheseValuesForAlarmTargets()
+{
+    const QString file = QStringLiteral("kelvora/config/alarmtarget.ini");
+    const QByteArray original = demo->installation.read(file);
+    showAlarmUnit();
+    typeIntoCell(console().grid("StringGridAlarmTarget"), 3, 2, "+358499999999");
+    typeIntoCell(console().grid("StringGridAlarmTarget"), 1, 2, "Former employee");
+    console().clickButton("ButtonAlarmUnitConfSave");
+    QVERIFY(demo->installation.read(file) != original);
+    HistoryWindow *window = openHistory();
+    auto *table = window->findChild<QTableView *>("HistoryTable");
+    table->selectRow(0);
+    QTest::mouseClick(window->findChild<QPushButton *>("ShowTheseValues"), Qt::LeftButton);
+    QCOMPARE(console().grid("StringGridAlarmTarget")->cell(1, 2), QStringLiteral("Facility manager"));
+    QCOMPARE(console().grid("StringGridAlarmTarget")->cell(3, 2), QStringLiteral("+358400005678"));
+    console().clickButton("ButtonAlarmUnitConfSave");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(demo->installation.read(file), original);
+}
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"
