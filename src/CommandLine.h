@@ -45,15 +45,14 @@ private:
     QCommandLineOption versionOption;
     QCommandLineOption directoryOption;
     QCommandLineOption checkOption;
-    QCommandLineOption formatOption;
-    std::optional<CheckFormat> checkFormat;
-
-    // --- The change history on the command line: kelvora --history.
+    // The change history on the command line: kelvora --history.
     std::optional<int> runHistory() const;
     QCommandLineOption historyOption;
     QCommandLineOption verifyOption;
     QCommandLineOption unitOption;
     QCommandLineOption deviceOption;
     QCommandLineOption sinceOption;
-    // ---
+    // With --check or --history.
+    QCommandLineOption formatOption;
+    std::optional<CheckFormat> checkFormat;
 };
