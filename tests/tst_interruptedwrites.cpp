@@ -202,12 +202,15 @@ bool straceInstalled()
 }
 
 // One save of a row of addTracedSaveRows, made by the store writer under
-// strace in the current directory: what the file held before and after, and
-// the steps that the save took; or what went wrong in making or tracing it.
+// strace in the current directory: what the file held before and after, the
+// history file that got the save's entry (its absolute path, empty where
+// there is none), and the steps that the save took in the file's directory
+// and the history folder; or what went wrong in making or tracing it.
 struct TracedSave {
     QString problem;
     std::optional<QByteArray> before;
     std::optional<QByteArray> after;
+    QByteArray historyFile;
     std::optional<SaveSteps> steps;
 };
 
@@ -232,13 +235,43 @@ TracedSave traceSave(ScratchInstallation &sandbox)
         traced.problem = QStringLiteral("the traced save ended with %1: %2").arg(outcome.exitCode).arg(outcome.printed);
         return traced;
     }
-    traced.steps.emplace(SyscallTrace::parse(trace.readAll()), QFile::encodeName(cwd), QFile::encodeName(cwd + u'/' + file));
+    const QString historyFolder = cwd + QStringLiteral("/kelvora-history");
+    const QStringList historyFiles = QDir(historyFolder).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    if (historyFiles.size() != (saved ? 1 : 0)) {
+        traced.problem = QStringLiteral("the save left the history files %1").arg(historyFiles.join(u", "));
+        return traced;
+    }
+    if (saved)
+        traced.historyFile = QFile::encodeName(historyFolder + u'/' + historyFiles.first());
+    traced.steps.emplace(SyscallTrace::parse(trace.readAll()), QFile::encodeName(cwd), QFile::encodeName(cwd + u'/' + file),
+                         QList<QByteArray>{QFile::encodeName(historyFolder)});
     // The trace saw the save at work: at least the temporary file's creation.
     const QList<SaveSteps::Step> &steps = traced.steps->steps();
     if (std::none_of(steps.cbegin(), steps.cend(),
                      [](const SaveSteps::Step &step) { return step.kind == SaveSteps::Kind::Create; }))
         traced.problem = QStringLiteral("the trace shows no file created beside the file");
     return traced;
+}
+
+// What HistoryReader makes of a history folder whose one file holds bytes
+// (no file where there are none): the after-SHA-256 of each entry read, or
+// the breaks it found. A torn last line is no entry and no break.
+QStringList readHistoryState(const std::optional<QByteArray> &bytes)
+{
+    QTemporaryDir folder;
+    if (bytes) {
+        QFile file(folder.filePath(QStringLiteral("console.jsonl")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
+            return {QStringLiteral("cannot write %1").arg(file.fileName())};
+    }
+    HistoryReader reader(folder.path());
+    reader.follow();
+    QStringList read;
+    for (const HistoryReader::Problem &problem : reader.breaks())
+        read << QStringLiteral("break: ") + problem.what;
+    for (const HistoryReader::ReadEntry &entry : reader.entries())
+        read << entry.entry.digestAfter;
+    return read;
 }
 
 } // namespace
@@ -574,7 +607,8 @@ void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
     // A kill cannot lose what the kernel has accepted; a power cut can. So the
     // save's system calls are traced: first their order is checked against the
     // protocol, then every state that a cut after any of them could leave on
-    // disk must read back as the old file or the new one.
+    // disk must read back as the old file or the new one, and the history
+    // as no entry or the save's, the latter only where the file is the new one.
     QFETCH(bool, saved);
     if (!straceInstalled())
         QSKIP("strace is not installed (scripts/install-deps installs it)");
@@ -589,7 +623,7 @@ void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
         QCOMPARE(traced.after, traced.before);
     QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
 
-    const QList<PowerCutStates::State> states = PowerCutStates::of(*traced.steps, traced.before);
+    const QList<PowerCutStates::State> states = PowerCutStates::of(*traced.steps, traced.steps->target(), traced.before);
     QVERIFY(states.size() > 1);
     const auto size = [](const std::optional<QByteArray> &bytes) { return bytes ? bytes->size() : -1; };
     for (const PowerCutStates::State &state : states) {
@@ -601,6 +635,30 @@ void TestInterruptedWrites::keepsFilesWholeOnPowerCut()
     // Once the save has returned, only the new file can be there.
     QCOMPARE(states.last().bytes, saved ? traced.after : traced.before);
     qInfo("%lld power cut states over %lld steps", qint64(states.size()), qint64(traced.steps->steps().size()));
+    if (!saved)
+        return;
+
+    // The save's history entry: appended once the new file is on disk, so
+    // that no cut leaves an entry that names a state the file never reached.
+    const QStringList appendViolations = traced.steps->appendViolations(traced.historyFile, true);
+    QVERIFY2(appendViolations.isEmpty(), qPrintable(appendViolations.join(QStringLiteral("; "))));
+    QSet<qsizetype> oldFilePossible;
+    for (const PowerCutStates::State &state : states) {
+        if (state.bytes != traced.after)
+            oldFilePossible << state.cut;
+    }
+    const QString newDigest = FileChanges::fileDigest(*traced.after);
+    const QList<PowerCutStates::State> history = PowerCutStates::of(*traced.steps, traced.historyFile, std::nullopt);
+    for (const PowerCutStates::State &state : history) {
+        const QStringList read = readHistoryState(state.bytes);
+        QVERIFY2(read.isEmpty() || read == QStringList{newDigest},
+                 qPrintable(QStringLiteral("history %1: %2").arg(state.when, read.join(QStringLiteral(", ")))));
+        QVERIFY2(read.isEmpty() || !oldFilePossible.contains(state.cut),
+                 qPrintable(QStringLiteral("history %1: the entry is there while the file may be the old one")
+                                .arg(state.when)));
+    }
+    QCOMPARE(readHistoryState(history.last().bytes), QStringList{newDigest});
+    qInfo("%lld power cut states of the history file", qint64(history.size()));
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedWrites)

@@ -22,9 +22,8 @@ struct Write {
     bool flushed;
 };
 
-QByteArray contentAfter(const QList<Write> &writes, const QList<Fate> &fates)
+QByteArray contentAfter(QByteArray bytes, const QList<Write> &writes, const QList<Fate> &fates)
 {
-    QByteArray bytes;
     qsizetype unflushed = 0;
     for (const Write &write : writes) {
         const Fate fate = write.flushed ? Fate::Whole : fates[unflushed++];
@@ -77,32 +76,53 @@ QString describe(const QList<Fate> &fates)
 
 } // namespace
 
-QList<PowerCutStates::State> PowerCutStates::of(const SaveSteps &save, const std::optional<QByteArray> &before)
+QList<PowerCutStates::State> PowerCutStates::of(const SaveSteps &save, const QByteArray &file,
+                                                const std::optional<QByteArray> &before)
 {
     const QList<Step> &steps = save.steps();
+    const QByteArray directory = SaveSteps::directoryOf(file);
     QList<State> states;
     for (qsizetype cut = 0; cut <= steps.size(); ++cut) {
         const QString when = cut == 0 ? QStringLiteral("before the first step")
                                       : QStringLiteral("after step %1 (%2)").arg(cut).arg(QString::fromLatin1(steps[cut - 1].call));
-        const auto rename = std::find_if(steps.cbegin(), steps.cbegin() + cut, [&](const Step &step) {
-            return step.kind == Kind::Rename && step.to == save.target();
+        const auto end = steps.cbegin() + cut;
+        const auto durable = [&](auto from) {
+            return std::any_of(from + 1, end, [&](const Step &step) {
+                return step.kind == Kind::SyncDirectory && step.path == directory;
+            });
+        };
+        // The file is replaced by a rename, or written by its own name: onto
+        // the old content, or where there was none, once a step created it.
+        const auto rename = std::find_if(steps.cbegin(), end, [&](const Step &step) {
+            return step.kind == Kind::Rename && step.to == file;
         });
-        if (rename == steps.cbegin() + cut) {
-            states << State{when, before};
+        const auto creation = std::find_if(steps.cbegin(), end, [&](const Step &step) {
+            return step.kind == Kind::Create && step.path == file;
+        });
+        QList<QByteArray> names{file};
+        QByteArray start;
+        QString kept;
+        if (rename != end) {
+            if (!durable(rename))
+                states << State{when + QStringLiteral(", the rename lost"), cut, before};
+            // The renamed file's writes: under its temporary names before
+            // the rename, under those and the file's name after it.
+            names = save.namesOf(rename->path, rename - steps.cbegin());
+            kept = QStringLiteral(", the rename kept");
+        } else if (before) {
+            start = *before;
+        } else if (creation != end) {
+            if (!durable(creation))
+                states << State{when + QStringLiteral(", the creation lost"), cut, std::nullopt};
+            kept = QStringLiteral(", the creation kept");
+        } else {
+            states << State{when, cut, before};
             continue;
         }
-        const bool renameDurable = std::any_of(rename + 1, steps.cbegin() + cut,
-                                               [](const Step &step) { return step.kind == Kind::SyncDirectory; });
-        if (!renameDurable)
-            states << State{when + QStringLiteral(", the rename lost"), before};
-
-        // The renamed file's writes: under its temporary names before the
-        // rename, under those and the file's name after it.
-        QList<QByteArray> names = save.namesOf(rename->path, rename - steps.cbegin());
         QList<Write> writes;
-        for (auto step = steps.cbegin(); step != steps.cbegin() + cut; ++step) {
+        for (auto step = steps.cbegin(); step != end; ++step) {
             if (step == rename)
-                names << save.target();
+                names << file;
             if (step->kind == Kind::Write && names.contains(step->path))
                 writes << Write{&*step, false};
             if (step->kind == Kind::Sync && names.contains(step->path)) {
@@ -112,9 +132,8 @@ QList<PowerCutStates::State> PowerCutStates::of(const SaveSteps &save, const std
         }
         const qsizetype unflushed = std::count_if(writes.cbegin(), writes.cend(), [](const Write &w) { return !w.flushed; });
         for (const QList<Fate> &fates : fatesFor(unflushed))
-            states << State{when + QStringLiteral(", the rename kept")
-                                + (fates.isEmpty() ? QString() : QStringLiteral(", ") + describe(fates)),
-                            contentAfter(writes, fates)};
+            states << State{when + kept + (fates.isEmpty() ? QString() : QStringLiteral(", ") + describe(fates)), cut,
+                            contentAfter(start, writes, fates)};
     }
     return states;
 }

@@ -19,11 +19,6 @@ bool isAnyOf(const QByteArray &name, std::initializer_list<const char *> names)
     return std::any_of(names.begin(), names.end(), [&](const char *candidate) { return name == candidate; });
 }
 
-QByteArray directoryOf(const QByteArray &path)
-{
-    return path.first(std::max<qsizetype>(path.lastIndexOf('/'), 1));
-}
-
 QString describe(const Step &step)
 {
     return QStringLiteral("%1 of %2").arg(QString::fromLatin1(step.call), QString::fromLocal8Bit(step.path));
@@ -31,10 +26,12 @@ QString describe(const Step &step)
 
 } // namespace
 
-SaveSteps::SaveSteps(const QList<SyscallTrace::Call> &calls, const QByteArray &workingDirectory, QByteArray target)
+SaveSteps::SaveSteps(const QList<SyscallTrace::Call> &calls, const QByteArray &workingDirectory, QByteArray target,
+                     const QList<QByteArray> &others)
     : cwd(workingDirectory)
     , file(std::move(target))
     , directory(directoryOf(file))
+    , followed(QList<QByteArray>{directory} + others)
 {
     for (const SyscallTrace::Call &call : calls)
         add(call);
@@ -53,9 +50,14 @@ QByteArray SaveSteps::resolve(const QByteArray &directoryPrinted, const QByteArr
     return QFile::encodeName(QDir::cleanPath(QFile::decodeName((base.isEmpty() ? cwd : base) + '/' + path)));
 }
 
+QByteArray SaveSteps::directoryOf(const QByteArray &path)
+{
+    return path.first(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+}
+
 bool SaveSteps::concerns(const QByteArray &path) const
 {
-    return path == directory || directoryOf(path) == directory;
+    return followed.contains(path) || followed.contains(directoryOf(path));
 }
 
 void SaveSteps::add(const SyscallTrace::Call &call)
@@ -98,7 +100,7 @@ void SaveSteps::add(const SyscallTrace::Call &call)
         if (call.failed())
             return;
         const QByteArray path = SyscallTrace::descriptorPath(argument(0));
-        record({path == directory ? Kind::SyncDirectory : Kind::Sync, path, {}, 0, {}, false, {}});
+        record({followed.contains(path) ? Kind::SyncDirectory : Kind::Sync, path, {}, 0, {}, false, {}});
     } else if (isAnyOf(call.name, {"rename", "renameat", "renameat2"})) {
         if (call.failed())
             return;
@@ -181,7 +183,7 @@ QStringList SaveSteps::violations(const std::optional<QByteArray> &saved) const
         if (step.kind == Kind::Rename && step.whileOpen)
             found << QStringLiteral("%1 to %2 was made while a file that it renames or replaces was open")
                          .arg(describe(step), QString::fromLocal8Bit(step.to));
-        if (step.kind == Kind::Create && !step.exclusive)
+        if (step.kind == Kind::Create && !step.exclusive && directoryOf(step.path) == directory)
             found << QStringLiteral("%1 did not create its file exclusively (O_EXCL or O_TMPFILE)").arg(describe(step));
         if (step.kind == Kind::Rename) {
             if (rename >= 0 || !saved || step.to != file)
@@ -226,9 +228,54 @@ QStringList SaveSteps::violations(const std::optional<QByteArray> &saved) const
         for (const qsizetype i : stepsOf(kind, rename + 1, all.size()))
             found << QStringLiteral("%1 changed the file after it replaced the file").arg(describe(all[i]));
     }
-    const bool directorySynced = std::any_of(all.cbegin() + rename + 1, all.cend(),
-                                             [](const Step &step) { return step.kind == Kind::SyncDirectory; });
+    const bool directorySynced = std::any_of(all.cbegin() + rename + 1, all.cend(), [&](const Step &step) {
+        return step.kind == Kind::SyncDirectory && step.path == directory;
+    });
     if (!directorySynced)
         found << QStringLiteral("the directory was not flushed after the rename");
+    return found;
+}
+
+QStringList SaveSteps::appendViolations(const QByteArray &appended, bool created) const
+{
+    const auto first = [&](qsizetype from, auto matches) {
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < all.size(); ++i) {
+            if (matches(all[i]))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const auto last = [&](auto matches) {
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            if (matches(all[i]))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const QString name = QString::fromLocal8Bit(appended);
+    const auto writes = [&](const Step &step) { return step.kind == Kind::Write && step.path == appended; };
+    const qsizetype firstWrite = first(0, writes);
+    const qsizetype lastWrite = last(writes);
+    if (firstWrite < 0)
+        return {QStringLiteral("nothing was appended to %1").arg(name)};
+    QStringList found;
+    const qsizetype rename = first(0, [&](const Step &step) { return step.kind == Kind::Rename && step.to == file; });
+    const qsizetype durable = rename < 0 ? -1 : first(rename + 1, [&](const Step &step) {
+        return step.kind == Kind::SyncDirectory && step.path == directory;
+    });
+    if (durable < 0 || firstWrite < durable)
+        found << QStringLiteral("%1 was written to before the rename and the directory's flush after it").arg(name);
+    if (first(lastWrite + 1, [&](const Step &step) { return step.kind == Kind::Sync && step.path == appended; }) < 0)
+        found << QStringLiteral("%1 was not flushed after its last write").arg(name);
+    if (created) {
+        const qsizetype creation = first(0, [&](const Step &step) {
+            return step.kind == Kind::Create && step.path == appended;
+        });
+        const QByteArray folder = directoryOf(appended);
+        if (creation < 0 || first(creation + 1, [&](const Step &step) {
+                return step.kind == Kind::SyncDirectory && step.path == folder;
+            }) < 0)
+            found << QStringLiteral("%1 was not created, or its folder not flushed after that").arg(name);
+    }
     return found;
 }

@@ -13,8 +13,9 @@
 #include <optional>
 
 // What a traced save did to the file that it replaces and to the other files
-// of that file's directory, step by step in the order of its calls, and
-// where that strays from the save's protocol.
+// of that file's directory, and of further directories that it follows (such
+// as the folder of a record that the save appends to), step by step in the
+// order of its calls, and where that strays from the save's protocol.
 class SaveSteps {
 public:
     enum class Kind {
@@ -23,7 +24,7 @@ public:
         Write,         // bytes written at an offset
         Sync,          // a file flushed to disk (fsync, fdatasync)
         Rename,        // path renamed to `to`
-        SyncDirectory, // the directory flushed to disk
+        SyncDirectory, // a followed directory flushed to disk
         Change,        // anything else that changes a file: an open for writing,
                        // a truncation, an unlink, a shared writable mapping
     };
@@ -40,8 +41,10 @@ public:
     };
 
     // target: the absolute path of the file that the save replaces;
-    // workingDirectory: the traced process's, for relative paths.
-    SaveSteps(const QList<SyscallTrace::Call> &calls, const QByteArray &workingDirectory, QByteArray target);
+    // workingDirectory: the traced process's, for relative paths; others:
+    // absolute paths of further directories whose files' steps are followed.
+    SaveSteps(const QList<SyscallTrace::Call> &calls, const QByteArray &workingDirectory, QByteArray target,
+              const QList<QByteArray> &others = {});
 
     const QList<Step> &steps() const { return all; }
     const QByteArray &target() const { return file; }
@@ -55,6 +58,15 @@ public:
     // thread. saved: the new content when the save succeeded; when it failed,
     // nothing may be renamed.
     QStringList violations(const std::optional<QByteArray> &saved) const;
+
+    // Where an append to a file of another followed directory strays from
+    // the protocol of a record of the save: its bytes are written only once
+    // the rename and the flush of the directory after it have put the new
+    // file on disk, the file is flushed after its last write, and where the
+    // append created the file, its directory is flushed after that.
+    QStringList appendViolations(const QByteArray &appended, bool created) const;
+
+    static QByteArray directoryOf(const QByteArray &path);
 
     // The bytes that the writes to path made, where they cover the file from
     // its start without a gap.
@@ -73,6 +85,7 @@ private:
     QByteArray cwd;
     QByteArray file;
     QByteArray directory;
+    QList<QByteArray> followed; // the directories whose files' steps are recorded
     QList<Step> all;
     QHash<qint64, qint64> positions;     // by descriptor: where the next write goes
     QHash<qint64, QByteArray> openPaths; // by descriptor: the path it was opened as

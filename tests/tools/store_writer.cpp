@@ -10,9 +10,11 @@
 //                                 save and its entry in ./kelvora-history; when the writer has ended, prints "killed"
 //                                 (by SIGKILL) or "ended STATUS" on a line of its own
 //   store_writer save WHAT STATE [LIMIT]
-//                                 makes one save (WHAT: settings, interval or target);
+//                                 makes one save (WHAT: settings, interval or target)
+//                                 and its entry in ./kelvora-history, as serve does;
 //                                 prints a refused save's message and exits with 1
-//                                 (a write error) or 3 (any other error of the store).
+//                                 (a write error) or 3 (any other error of the store),
+//                                 or the entry's failure and exits with 4.
 //                                 With LIMIT, no file may grow beyond LIMIT bytes, so a
 //                                 write past it fails as on a full disk: RLIMIT_FSIZE,
 //                                 which holds for root and in a container alike, with
@@ -26,6 +28,8 @@
 
 #include "history/FileChanges.h"
 #include "history/HistoryWriter.h"
+#include "store/ConfigFileNames.h"
+#include "store/ConfigPath.h"
 #include "store/GUIControl.h"
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
@@ -44,6 +48,8 @@
 
 namespace {
 
+const QString kHistoryFolder = QStringLiteral("kelvora-history");
+
 // Unbuffered, so that all that a killed writer printed has reached the pipe
 // and nothing is printed twice after a fork.
 void print(const QByteArray &text)
@@ -57,26 +63,43 @@ void print(const QByteArray &text)
     }
 }
 
+// The file that a save writes, below ./kelvora, as the store finds it: the
+// alarm target file in any letter case, and created as the store writes it.
+QString savedFile(KnownSaveStates::Kind kind)
+{
+    if (kind != KnownSaveStates::Kind::AlarmTarget)
+        return QString(ConfigFileNames::kUnitDirectory) + u'/' + ConfigFileNames::unitFile(KnownSaveStates::kUnitName);
+    const std::optional<QString> found = ConfigPath::find(
+        {ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead}, ConfigPath::CaseRule::AnyCaseAlike);
+    const QString root = QStringLiteral("./") + ConfigPath::kRootName + u'/';
+    return found && found->startsWith(root) ? found->mid(root.size())
+                                            : QString(ConfigFileNames::kConfigDirectory) + u'/'
+            + ConfigFileNames::kAlarmTargetFileWritten;
+}
+
+// Makes one save and appends its entry to the history, as the console records
+// a save: once the file is replaced, and only where the save succeeded (a
+// refused one throws). Returns why the entry could not be written, or nothing.
+std::optional<QString> saveAndRecord(const TGUIControl &control, HistoryWriter &history, KnownSaveStates::Save save)
+{
+    const auto content = [&] { return RegularFileReader::read(QStringLiteral("kelvora/") + savedFile(save.kind)); };
+    const std::optional<QByteArray> before = content();
+    KnownSaveStates::make(control, save);
+    HistoryEntry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.file = savedFile(save.kind);
+    FileChanges(before, content().value_or(QByteArray())).fill(entry);
+    return history.append(entry);
+}
+
 [[noreturn]] void cycle()
 {
     print("writing " + QByteArray::number(::getpid()) + '\n');
     const TGUIControl control;
-    HistoryWriter history(QStringLiteral("kelvora-history"));
+    HistoryWriter history(kHistoryFolder);
     try {
         for (qint64 n = 0;; ++n) {
-            // As the console records a save: once the file is replaced.
-            const KnownSaveStates::Save save = KnownSaveStates::cycleSave(n);
-            const QString file = save.kind == KnownSaveStates::Kind::AlarmTarget
-                ? QStringLiteral("config/AlarmTarget.ini")
-                : QStringLiteral("surveillanceunits/Hall.ini");
-            const std::optional<QByteArray> before = RegularFileReader::read(QStringLiteral("kelvora/") + file);
-            KnownSaveStates::make(control, save);
-            HistoryEntry entry;
-            entry.time = QDateTime::currentDateTime();
-            entry.file = file;
-            FileChanges(before, RegularFileReader::read(QStringLiteral("kelvora/") + file).value_or(QByteArray()))
-                .fill(entry);
-            if (const std::optional<QString> failure = history.append(entry)) {
+            if (const std::optional<QString> failure = saveAndRecord(control, history, KnownSaveStates::cycleSave(n))) {
                 print(failure->toUtf8());
                 ::_exit(1);
             }
@@ -146,7 +169,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        KnownSaveStates::make(TGUIControl(), *one);
+        HistoryWriter history(kHistoryFolder);
+        if (const std::optional<QString> failure = saveAndRecord(TGUIControl(), history, *one)) {
+            print(failure->toUtf8());
+            return 4;
+        }
         return 0;
     } catch (const WriteError &error) {
         print(error.message().toUtf8());
