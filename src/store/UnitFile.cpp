@@ -246,6 +246,12 @@ DeviceReading::DeviceReading(ConfigFile file, QString unitFileName, QString devi
     lastDevice = found.last;
 }
 
+DeviceReading::DeviceReading(ConfigFile file, QString unitFileName, QString deviceName, qint32 device)
+    : unit(std::move(file)), unitFileName(std::move(unitFileName)), deviceName(std::move(deviceName)),
+      record(deviceRecord(unit, device)), firstDevice(device), lastDevice(device)
+{
+}
+
 QStringList DeviceReading::alarmLimits() const
 {
     return alarmLimitsOf(unit, lastDevice < 0 ? QString() : deviceSection(lastDevice), deviceName);
@@ -420,12 +426,14 @@ PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, cons
     save.file.before = unit.bytesRead();
     if (!bytes) {
         save.file.after = unit.bytesRead().value_or(QByteArray());
-        save.written = DeviceReading(unit, name, shown.deviceName);
+        save.written = DeviceReading(unit, name, shown.deviceName, named.exact);
         return save;
     }
     unit.replace(*bytes);
     save.file.after = *bytes;
     save.file.written = true;
-    save.written = DeviceReading(ConfigFile(unit.path(), *bytes), name, shown.deviceName);
+    // A save changes no device's name nor its section: the device is still
+    // the only one that reaches its limit sections.
+    save.written = DeviceReading(ConfigFile(unit.path(), *bytes), name, shown.deviceName, named.exact);
     return save;
 }

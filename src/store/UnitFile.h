@@ -37,6 +37,8 @@ public:
 private:
     friend class UnitFile;
     DeviceReading(ConfigFile file, QString unitFileName, QString deviceName);
+    // Where the device's section number is known: the only one of its name.
+    DeviceReading(ConfigFile file, QString unitFileName, QString deviceName, qint32 device);
 
     ConfigFile unit;
     QString unitFileName;
