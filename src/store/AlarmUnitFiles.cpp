@@ -24,11 +24,6 @@ namespace {
 const QString kFileNotFound = QStringLiteral("File Not Found");
 const QString kTargetFileNotFound = QStringLiteral("File Not found");
 
-QString listIndexMessage(qsizetype index)
-{
-    return QStringLiteral("List index out of bounds (%1)").arg(index);
-}
-
 QStringList priorityRecord(const RecordReader &priority, const ProfileFile &profile, qint32 i)
 {
     QStringList record = priority.read(profile, QString(), i);
@@ -108,7 +103,7 @@ void setChangedAlarmTarget(ProfileEditor &editor, const RecordReader &reader, co
 {
     const RecordDefinition &definition = RecordDefinition::alarmTarget();
     if (values.size() < definition.fieldCount())
-        throw ListIndexError(listIndexMessage(values.size()));
+        throw ListIndexError::at(values.size());
     const ProfileFile::Section *section = reader.find(profile, QString(), qint64(j) - 1);
     QStringList held;
     reader.read(profile, section, held);
@@ -193,7 +188,7 @@ AlarmTargetsReading AlarmUnitFiles::readAlarmTargets(qint32 count) const
 void AlarmUnitFiles::saveAlarmTarget(const QStringList &values, const QString &count, qint32 j) const
 {
     if (values.isEmpty())
-        throw ListIndexError(listIndexMessage(0));
+        throw ListIndexError::at(0);
     if (values.first().isEmpty())
         return;
     const ConfigFile file = alarmTargetFileToWrite();
@@ -205,7 +200,7 @@ void AlarmUnitFiles::saveAlarmTarget(const QStringList &values, const QString &c
     if (editor.hasChanges())
         file.replace(editor.result());
     if (written < RecordDefinition::alarmTarget().fieldCount())
-        throw ListIndexError(listIndexMessage(written));
+        throw ListIndexError::at(written);
 }
 
 void AlarmUnitFiles::saveAlarmTargets(const QList<QStringList> &rows) const

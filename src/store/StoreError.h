@@ -36,6 +36,11 @@ public:
 class ListIndexError : public StoreError {
 public:
     using StoreError::StoreError;
+    // The message of a list read at an index it lacks.
+    static ListIndexError at(qsizetype index)
+    {
+        return ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
 };
 
 // A file that could not be written; the message names the file.

@@ -29,11 +29,6 @@ QString deviceSection(qint32 k)
     return QStringLiteral("device") + QString::number(k);
 }
 
-QString listIndexMessage(qsizetype index)
-{
-    return QStringLiteral("List index out of bounds (%1)").arg(index);
-}
-
 qint32 deviceCount(const ConfigFile &unit)
 {
     return unit.recordCount(unit.numberOf(), QStringLiteral("NumberOf"));
@@ -265,7 +260,7 @@ QStringList DeviceReading::shownAlarmLimits() const
 ShownDevice DeviceReading::shownDevice(const QStringList &alarmLimitsShown) const
 {
     if (firstDevice < 0)
-        throw ListIndexError(listIndexMessage(2)); // no record, as the page reads its Type
+        throw ListIndexError::at(2); // no record, as the page reads its Type
     return ShownDevice{unitFileName, deviceName, deviceSection(firstDevice),
                        deviceFingerprint(unit, firstDevice, deviceName), record, alarmLimitsShown};
 }
@@ -347,7 +342,7 @@ DeviceReading UnitFile::readDevice(const QString &deviceName) const
 void UnitFile::saveDeviceSettings(const QString &deviceName, const QStringList &values) const
 {
     if (values.isEmpty())
-        throw ListIndexError(listIndexMessage(-1));
+        throw ListIndexError::at(-1);
     const ConfigFile unit = read();
     ProfileEditor editor(unit.profile(), unit.displayName());
     setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
@@ -371,7 +366,7 @@ void UnitFile::saveDeviceSettingsAndInterval(const QString &deviceName, const QS
                                              const QString &interval) const
 {
     if (values.isEmpty())
-        throw ListIndexError(listIndexMessage(-1));
+        throw ListIndexError::at(-1);
     const ConfigFile unit = read();
     const QString device = lastDeviceSection(unit, deviceName);
     ProfileEditor settings(unit.profile(), unit.displayName());
@@ -386,7 +381,7 @@ PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, cons
                                                   const QString &interval, ConflictCheck check) const
 {
     if (values.isEmpty())
-        throw ListIndexError(listIndexMessage(-1));
+        throw ListIndexError::at(-1);
     const ConfigFile unit = read();
     const DevicesOfName named = devicesOfName(unit, shown.deviceName);
     const auto refuse = [&](const QString &reason) {
