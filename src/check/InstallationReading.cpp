@@ -27,9 +27,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// A count beyond this describes no real installation, as the store holds too.
-constexpr qint64 kMaxRecords = 1'000'000;
-
 // A section name split into its word and the number after it, where that
 // number is written as the store writes numbers (no sign, no leading zero):
 // the store never reads any other spelling.
@@ -84,7 +81,7 @@ QString numberOf(const ProfileFile &profile)
 
 qint64 countOf(const QString &text)
 {
-    return std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, kMaxRecords);
+    return std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, ConfigFile::maxRecords);
 }
 
 // Every first section of a name "<word><number>" of the record file, read
@@ -206,7 +203,7 @@ InstallationReading::Unit readUnitFile(const QString &fileName)
         device.captionInterval = values[2];
         device.alarmModes = values[3];
         const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
-        device.alarmModesRead = modes && *modes <= kMaxRecords;
+        device.alarmModesRead = modes && *modes <= ConfigFile::maxRecords;
         const qint64 inSight = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
         device.limits.resize(size_t(inSight));
         for (qint64 n = 0; n < inSight; ++n) {
