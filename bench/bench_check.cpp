@@ -4,7 +4,8 @@
 // Times the route check of a generated installation (every unit file, the
 // priority file and the alarm target file read, every route followed)
 // against its floor: reading each of those files once and splitting it into
-// lines.
+// lines, on one thread. The check as the console runs it reads the unit files
+// on several threads at once; its time on one thread is given beside it.
 // Usage: bench_check [--units U] [--devices N] [--priorities P] [--targets T] [--runs R] [--check]
 #include "heap/MemoryReuse.h"
 #include "GenerateInstallation.h"
@@ -89,12 +90,17 @@ int main(int argc, char *argv[])
     });
     int routes = 0;
     int findings = 0;
-    const double check = MedianTimer::median(options.runs, [&] {
-        const InstallationReading installation = InstallationReading::readAll();
-        const RouteCheck::Result result = RouteCheck(installation).run();
-        routes = int(result.routes.size());
-        findings = int(result.findings.size());
-    });
+    const auto checkOn = [&](int threads) {
+        return MedianTimer::median(options.runs, [&] {
+            const InstallationReading installation = InstallationReading::readAll();
+            const RouteCheck::Result result = RouteCheck(installation).run(threads);
+            routes = int(result.routes.size());
+            findings = int(result.findings.size());
+        });
+    };
+    const int threads = RouteCheck::defaultThreads();
+    const double check = checkOn(threads);
+    const double oneThread = checkOn(1);
 
     const double ratio = check / floor;
     const bool met = ratio <= kTarget;
@@ -104,8 +110,10 @@ int main(int argc, char *argv[])
                 static_cast<long long>(ReadingFloor::totalSize(files)), static_cast<long long>(files.size()),
                 options.runs);
     std::printf("%-40s %10.2f ms\n", "floor (read every file, split lines)", floor);
-    std::printf("%-40s %10.2f ms %6.2fx floor (target %.0fx) %s\n", "route check (read, follow every route)", check,
-                ratio, kTarget, met ? "ok" : "MISSED");
+    std::printf("%-40s %10.2f ms %6.2fx floor (target %.0fx) %s\n",
+                qPrintable(QStringLiteral("route check on %1 threads").arg(threads)), check, ratio, kTarget,
+                met ? "ok" : "MISSED");
+    std::printf("%-40s %10.2f ms %6.2fx floor\n", "route check on one thread", oneThread, oneThread / floor);
     std::printf("%-40s %10.2f ms %6.2fx floor\n", "  of which reading the files", readingAlone, readingAlone / floor);
     std::printf("%d routes, %d findings\n", routes, findings);
     if (sink < 0)

@@ -4,8 +4,14 @@
 // "kelvora --check", run as a process without a display: one small
 // installation per finding, each checked for its findings in the text report
 // and the JSON document and for the exit code; the demo and the findings
-// example; the command lines that end with exit code 2.
+// example; the command lines that end with exit code 2; and, in this
+// process, that the check gives one report whatever the number of threads that
+// read the units.
 #include "support/ScratchInstallation.h"
+
+#include "check/CheckReport.h"
+#include "check/InstallationReading.h"
+#include "check/RouteCheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +29,7 @@ private slots:
     void examples();
     void endsWithUsageError_data();
     void endsWithUsageError();
+    void oneReportOnAnyNumberOfThreads();
 };
 
 namespace {
@@ -328,6 +335,37 @@ void TestRouteCheck::endsWithUsageError()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
+}
+
+void TestRouteCheck::oneReportOnAnyNumberOfThreads()
+{
+    // Units with findings and without, in a listing order unlike the order
+    // in which threads finish them: a large unit first, small ones after.
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    for (const QString &file : {kPriorities, kTargets})
+        installation.write(file, kClean.value(file));
+    QByteArray large = "[general]\nNumberOf=400\n";
+    for (int k = 0; k < 400; ++k)
+        large += QStringLiteral("[device%1]\nDeviceName=D%1\nType=Flow\nCaptionInterval=5\nAlarmModes=1\n"
+                                "[D%1Limits0]\npriority=%2\nStarttime=0:00\nEndtime=0:00\nMinlimit=0\nMaxlimit=9\n")
+                     .arg(k)
+                     .arg(k % 7 == 0 ? 9 : 1)
+                     .toUtf8();
+    installation.writeUnit(QStringLiteral("A.ini"), large);
+    for (int unit = 0; unit < 12; ++unit) {
+        QByteArray text = kClean.value(kUnit);
+        if (unit % 3 == 1)
+            text.replace("Minlimit=1", "Minlimit=11"); // above its Maxlimit
+        installation.writeUnit(QStringLiteral("U%1.ini").arg(unit, 2, 10, QLatin1Char('0')), text);
+    }
+    installation.writeUnit(QStringLiteral("V.ini"), QByteArray("\xFF\xFE\x00", 3)); // no valid UTF-16
+
+    const InstallationReading reading = InstallationReading::readAll();
+    const RouteCheck::Result alone = RouteCheck(reading).run(1);
+    QCOMPARE(alone.summary(), QStringLiteral("424 routes checked: 59 broken, 4 suspect, 0 notes"));
+    const QByteArray report = CheckReport::json(alone);
+    for (const int threads : {2, 5, 16})
+        QCOMPARE(CheckReport::json(RouteCheck(reading).run(threads)), report);
 }
 
 QTEST_GUILESS_MAIN(TestRouteCheck)

@@ -20,10 +20,11 @@ std::vector<AlarmRoute> DeviceRoutes::routesOf(const QString &unitName, const QS
     InstallationReading::Device device;
     device.name = deviceName;
     const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
-    for (qsizetype n = 0; n < alarmLimits.size() / fields; ++n)
-        device.limits.push_back({alarmLimits.mid(n * fields, fields)});
+    device.limitCount = alarmLimits.size() / fields;
+    for (qsizetype i = 0; i < device.limitCount * fields; ++i)
+        unit.limitFields.push_back(alarmLimits[i]);
     std::vector<AlarmRoute> routes;
-    for (int row = 1; row <= int(device.limits.size()); ++row)
+    for (int row = 1; row <= int(device.limitCount); ++row)
         routes.push_back(check->route(unit, device, row));
     return routes;
 }

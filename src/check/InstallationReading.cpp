@@ -19,7 +19,7 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -140,6 +140,15 @@ LimitSections limitSections(const ProfileFile &profile)
     return found;
 }
 
+bool endsInLimits(const char *word)
+{
+    for (const char c : QByteArrayView("limits")) {
+        if ((*word++ | 0x20) != c)
+            return false;
+    }
+    return true;
+}
+
 // The sections that may be limit records, counted without making a string:
 // names that end in "limits" and a number.
 qsizetype limitSectionCount(const ProfileFile &profile)
@@ -152,84 +161,127 @@ qsizetype limitSectionCount(const ProfileFile &profile)
         qsizetype end = section.nameEnd;
         while (end > section.nameBegin && bytes[end - 1] >= '0' && bytes[end - 1] <= '9')
             --end;
-        if (end < section.nameEnd && end - section.nameBegin >= 6
-            && QByteArrayView(bytes.constData() + end - 6, 6).compare("limits", Qt::CaseInsensitive) == 0)
+        if (end < section.nameEnd && end - section.nameBegin >= 6 && endsInLimits(bytes.constData() + end - 6))
             ++count;
     }
     return count;
 }
 
-InstallationReading::Unit readUnitFile(const QString &fileName)
+// The keys of a device section and of a limit section, folded once for every
+// section read.
+class UnitKeys {
+public:
+    enum DeviceKey { kDeviceName, kType, kCaptionInterval, kAlarmModes, kDeviceKeys };
+
+    static const UnitKeys &instance()
+    {
+        static const UnitKeys keys;
+        return keys;
+    }
+
+    std::span<const QByteArrayView> deviceKeys() const { return std::span(views).first(kDeviceKeys); }
+    // As RecordDefinition::alarmLimit lists the fields.
+    std::span<const QByteArrayView> limitKeys() const { return std::span(views).subspan(kDeviceKeys); }
+    // What each limit field reads as where its key is absent.
+    QStringView absentLimitField(qsizetype field) const { return absentLimitFields[size_t(field)]; }
+    const QString zero = QStringLiteral("0");
+
+private:
+    UnitKeys()
+    {
+        const std::span<const RecordField> fields = RecordDefinition::alarmLimit().fields();
+        names.reserve(kDeviceKeys + fields.size()); // views refer to the names
+        for (const QStringView key : {u"DeviceName", u"Type", u"CaptionInterval", u"AlarmModes"})
+            names.emplace_back(key);
+        for (const RecordField &field : fields) {
+            names.emplace_back(QString(field.readKey));
+            absentLimitFields.emplace_back(field.absentValue);
+        }
+        for (const FoldedName &name : names)
+            views.push_back(name.view());
+    }
+
+    std::vector<FoldedName> names;
+    std::vector<QByteArrayView> views;
+    std::vector<QString> absentLimitFields;
+};
+
+void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
 {
-    InstallationReading::Unit unit;
+    unit.clear();
     unit.fileName = fileName;
     unit.name = UnitFile::shownUnitName(fileName);
     if (!ConfigPath::isPlainName(fileName)) {
         unit.displayName = fileName;
         unit.error = QStringLiteral("%1 names no unit file").arg(fileName);
-        return unit;
+        return;
     }
+    const UnitKeys &keys = UnitKeys::instance();
     ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
                                   [&] { return UnitFile(fileName).read(); });
     unit.displayName = parsed.displayName;
     unit.error = parsed.error;
     if (!parsed.file)
-        return unit;
+        return;
     const ProfileFile &profile = parsed.file->profile();
     const qint64 count = countOf(numberOf(profile));
-    const FoldedName deviceName(u"DeviceName");
-    const FoldedName type(u"Type");
-    const FoldedName captionInterval(u"CaptionInterval");
-    const FoldedName alarmModes(u"AlarmModes");
-    const QString none;
-    const QString zero = QStringLiteral("0");
-    const ProfileFile::KeyRead keys[] = {{deviceName, none}, {type, none}, {captionInterval, zero}, {alarmModes, zero}};
+    const auto textOf = [&](const std::optional<QByteArrayView> &stored, QStringView absent) {
+        return stored ? profile.text(*stored, unit.texts) : absent;
+    };
+    std::optional<QByteArrayView> deviceValues[UnitKeys::kDeviceKeys];
+    QVarLengthArray<std::optional<QByteArrayView>, 8> limitValues(qsizetype(keys.limitKeys().size()));
     const RecordDefinition &limitRecord = RecordDefinition::alarmLimit();
-    const RecordReader limitReader(limitRecord);
+    const qsizetype fieldCount = limitRecord.fieldCount();
     ProfileFile::NumberedSections sections(profile, u"device");
     qsizetype limitsSeen = 0;
-    QSet<QByteArray> names;
-    bool twins = false;
+    // Names that fold alike share their limit sections.
+    std::vector<FoldedName> folded;
+    folded.reserve(size_t(std::min<qint64>(count, qint64(profile.allSections().size())))); // keys refer to them
+    QHash<QByteArrayView, qsizetype> firstOfName;
+    const RecordReader limitReader(limitRecord);
     for (qint64 k = 0; k < count; ++k) {
         const ProfileFile::Section *section = sections.find(k);
         if (!section)
             continue;
-        QStringList values;
-        profile.readStrings(section, keys, values);
+        profile.readStoredValues(section, keys.deviceKeys(), deviceValues);
         InstallationReading::Device device;
         device.number = qint32(k);
-        device.name = values[0];
-        device.type = values[1];
-        device.captionInterval = values[2];
-        device.alarmModes = values[3];
+        device.name = textOf(deviceValues[UnitKeys::kDeviceName], {});
+        device.type = textOf(deviceValues[UnitKeys::kType], {});
+        device.captionInterval = textOf(deviceValues[UnitKeys::kCaptionInterval], keys.zero);
+        device.alarmModes = textOf(deviceValues[UnitKeys::kAlarmModes], keys.zero);
         const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
         device.alarmModesRead = modes && *modes <= ConfigFile::maxRecords;
-        const qint64 inSight = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
-        device.limits.resize(size_t(inSight));
-        for (qint64 n = 0; n < inSight; ++n) {
+        device.limitCount = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
+        device.firstField = qsizetype(unit.limitFields.size());
+        for (qint64 n = 0; n < device.limitCount; ++n) {
             const ProfileFile::Section *limit = limitReader.find(profile, device.name, n);
             limitsSeen += limit != nullptr;
-            device.limits[size_t(n)].fields.reserve(limitRecord.fieldCount());
-            limitReader.read(profile, limit, device.limits[size_t(n)].fields);
+            profile.readStoredValues(limit, keys.limitKeys(), limitValues);
+            for (qsizetype field = 0; field < fieldCount; ++field)
+                unit.limitFields.push_back(textOf(limitValues[field], keys.absentLimitField(field)));
         }
-        const QByteArray folded = ProfileFile::foldedName(device.name);
-        twins = twins || names.contains(folded); // twins read the same sections
-        names.insert(folded);
+        folded.emplace_back(device.name);
+        const auto first = firstOfName.constFind(folded.back().view());
+        if (first != firstOfName.cend())
+            device.sharesLimitsWith = *first;
+        else
+            firstOfName.insert(folded.back().view(), qsizetype(unit.devices.size()));
         unit.devices.push_back(std::move(device));
     }
     // Only where the file holds limit sections that no device read are they
     // looked for by name.
-    if (!twins && limitsSeen == limitSectionCount(profile))
-        return unit;
+    if (firstOfName.size() == qsizetype(unit.devices.size()) && limitsSeen == limitSectionCount(profile))
+        return;
     const LimitSections present = limitSections(profile);
     for (InstallationReading::Device &device : unit.devices) {
-        const auto found = present.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name)));
+        const auto found =
+            present.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name.toString())));
         if (found != present.cend() && device.alarmModesRead)
             for (const auto &[number, name] : *found)
-                if (number >= qint64(device.limits.size()))
+                if (number >= device.limitCount)
                     device.limitsOutOfSight << name;
     }
-    return unit;
 }
 
 } // namespace
@@ -248,8 +300,33 @@ InstallationReading InstallationReading::readAll()
 
 void InstallationReading::readUnits(const std::function<void(const Unit &)> &each) const
 {
-    for (const QString &fileName : unitFiles)
-        each(readUnitFile(fileName));
+    Unit unit; // its memory serves every file
+    for (qsizetype i = 0; i < unitFiles.size(); ++i) {
+        readUnit(i, unit);
+        each(unit);
+    }
+}
+
+void InstallationReading::readUnit(qsizetype i, Unit &into) const
+{
+    readUnitFile(unitFiles[i], into);
+}
+
+std::span<const QStringView> InstallationReading::Unit::limit(const Device &device, qsizetype n) const
+{
+    const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
+    return std::span<const QStringView>(limitFields).subspan(size_t(device.firstField + n * fields), size_t(fields));
+}
+
+void InstallationReading::Unit::clear()
+{
+    fileName.clear();
+    displayName.clear();
+    name.clear();
+    error.clear();
+    devices.clear();
+    limitFields.clear();
+    texts.clear();
 }
 
 InstallationReading InstallationReading::readAlarmUnit()
@@ -285,7 +362,7 @@ QString InstallationReading::Device::section() const
 
 QString InstallationReading::Device::limitSection(qsizetype n) const
 {
-    return RecordDefinition::alarmLimit().sectionName(name, n);
+    return RecordDefinition::alarmLimit().sectionName(name.toString(), n);
 }
 
 bool InstallationReading::rootExists()

@@ -3,10 +3,14 @@
 
 #pragma once
 
+#include "store/TextArena.h"
+
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 // The installation below ./kelvora as the route check sees it: every unit
@@ -31,20 +35,23 @@ public:
         QString numberOf;
         std::vector<Record> records; // in the order of the file's lines
     };
-    struct Limit {
-        QStringList fields; // as RecordDefinition::alarmLimit lists them
-    };
     struct Device {
         qint32 number = 0; // of its [deviceN] section
-        QString name;
-        QString type;
-        QString captionInterval;
-        QString alarmModes;
+        // The texts as the store reads them, held by the unit.
+        QStringView name;
+        QStringView type;
+        QStringView captionInterval;
+        QStringView alarmModes;
         // The records 0 .. AlarmModes - 1 as the device settings page reads
         // them, absent sections read as their defaults; none where
-        // AlarmModes is no count.
-        std::vector<Limit> limits;
+        // AlarmModes is no count. Their fields are the unit's limitFields
+        // from firstField on, as RecordDefinition::alarmLimit lists them.
+        qsizetype firstField = 0;
+        qsizetype limitCount = 0;
         bool alarmModesRead = false;
+        // The earlier device whose name reaches the same limit sections
+        // (letter case and blanks aside), or -1.
+        qsizetype sharesLimitsWith = -1;
         // The limit sections named after it that AlarmModes does not reach.
         QStringList limitsOutOfSight;
 
@@ -57,6 +64,13 @@ public:
         QString name; // as the unit tree shows it
         QString error;
         std::vector<Device> devices; // [device0] .. up to NumberOf
+        std::vector<QStringView> limitFields;
+        TextArena texts; // holds the devices' texts
+
+        // The fields of limit record n (from 0) of a device.
+        std::span<const QStringView> limit(const Device &device, qsizetype n) const;
+        // Empties it for another file, keeping its memory.
+        void clear();
     };
 
     // The listing of the unit files, the priority file and the alarm target file.
@@ -71,8 +85,12 @@ public:
     // Whether ./kelvora is there at all.
     static bool rootExists();
 
-    // Reads each listed unit file in the listing's order and hands it over.
+    // Reads each listed unit file in the listing's order and hands it over;
+    // what it holds is valid until the call returns.
     void readUnits(const std::function<void(const Unit &)> &each) const;
+    // Reads unit file i of the listing into the unit given, which keeps its
+    // memory for the next; readers on several threads may each read one.
+    void readUnit(qsizetype i, Unit &into) const;
     qsizetype unitCount() const { return unitFiles.size(); }
     // Why the unit directory could not be listed, where it could not.
     const QString &unitListingError() const { return listingError; }

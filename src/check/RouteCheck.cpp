@@ -9,9 +9,16 @@
 #include "store/RecordDefinition.h"
 
 #include <QLocale>
+#include <QThread>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -36,15 +43,21 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-std::optional<double> numberOf(const QString &text)
+// Of a character that isDigit.
+int digit(QChar c)
+{
+    return c.unicode() - u'0';
+}
+
+std::optional<double> numberOf(QStringView text)
 {
     // Whole numbers of a few digits, as nearly every limit is, without the
     // general conversion.
-    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
     if (!digits.isEmpty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isDigit)) {
         int value = 0;
         for (const QChar c : digits)
-            value = value * 10 + c.digitValue();
+            value = value * 10 + digit(c);
         return digits.size() < text.size() ? -value : value;
     }
     bool ok = false;
@@ -62,11 +75,11 @@ std::optional<int> minuteOf(QStringView text)
     for (qsizetype i = 0; i < colon; ++i) {
         if (!isDigit(text[i]))
             return std::nullopt;
-        hour = hour * 10 + text[i].digitValue();
+        hour = hour * 10 + digit(text[i]);
     }
     if (!isDigit(text[colon + 1]) || !isDigit(text[colon + 2]) || hour > 23 || text[colon + 1] > u'5')
         return std::nullopt;
-    return hour * 60 + text[colon + 1].digitValue() * 10 + text[colon + 2].digitValue();
+    return hour * 60 + digit(text[colon + 1]) * 10 + digit(text[colon + 2]);
 }
 
 QString timeText(int minute)
@@ -120,13 +133,16 @@ struct Followed {
 // One run of the check: the findings so far, and where they are.
 class RouteCheck::Run {
 public:
-    Run(const RouteCheck &check, Result &result) : check(check), result(result) {}
+    Run(const RouteCheck &check, Result &result) : check(check), result(&result) {}
+    // Where the findings and routes from here on go.
+    void reportTo(Result &to) { result = &to; }
 
     void unit(const InstallationReading::Unit &unit);
     void alarmUnitFile(const InstallationReading::RecordFile &file, File kind);
     void unitListing(const QString &error);
-    AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row,
-                     bool report);
+    // deviceName: the device's name as a string, which all its routes share.
+    AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
+                     const QString &deviceName, int row, bool report);
 
 private:
     struct Place {
@@ -141,20 +157,22 @@ private:
     void namesOf(const InstallationReading::Unit &unit);
     void limitValues(const Place &place, qsizetype n);
     void hoursOf(const Place &place);
-    const Followed &followed(const QString &priority);
+    const Followed &followed(QStringView priority);
     Followed follow(const QString &priority) const;
     const QString &fileName(File kind, const Place &place) const;
 
     const RouteCheck &check;
-    Result &result;
+    Result *result;
     QHash<QString, Followed> priorities;
 };
 
 QString RouteCheck::Run::Place::text() const
 {
     QString text = unit->name;
-    if (device)
-        text += QStringLiteral(" / ") + device->name;
+    if (device) {
+        text += QStringLiteral(" / ");
+        text += device->name;
+    }
     if (row > 0)
         text += QStringLiteral(", limit row %1").arg(row);
     return text;
@@ -193,11 +211,11 @@ CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind,
     }
     if (place.device) {
         finding.deviceNumber = place.device->number;
-        finding.device = place.device->name;
+        finding.device = place.device->name.toString();
     }
     finding.limitRow = place.row;
-    result.findings.push_back(std::move(finding));
-    return result.findings.back();
+    result->findings.push_back(std::move(finding));
+    return result->findings.back();
 }
 
 void RouteCheck::Run::alarmUnitFile(const InstallationReading::RecordFile &file, File kind)
@@ -228,17 +246,10 @@ void RouteCheck::Run::unit(const InstallationReading::Unit &unit)
 
 void RouteCheck::Run::namesOf(const InstallationReading::Unit &unit)
 {
-    // Names that fold alike share their limit sections.
-    QHash<QByteArray, const InstallationReading::Device *> first;
-    first.reserve(qsizetype(unit.devices.size()));
     for (const InstallationReading::Device &device : unit.devices) {
-        const QByteArray folded = ProfileFile::foldedName(device.name);
-        const auto found = first.constFind(folded);
-        if (found == first.cend()) {
-            first.insert(folded, &device);
+        if (device.sharesLimitsWith < 0)
             continue;
-        }
-        const InstallationReading::Device &other = **found;
+        const InstallationReading::Device &other = unit.devices[size_t(device.sharesLimitsWith)];
         const Place place{&unit, &device};
         if (other.name == device.name)
             add(Kind::SharedDeviceName, place, File::Unit, device.section(), QStringLiteral("DeviceName"),
@@ -270,15 +281,16 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
                      device.limitsOutOfSight.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
     if (device.type == kCamera)
         return;
-    for (int n = 0; n < int(device.limits.size()); ++n)
-        result.routes.push_back(route(unit, device, n + 1, true));
+    const QString deviceName = device.name.toString();
+    for (int n = 0; n < int(device.limitCount); ++n)
+        result->routes.push_back(route(unit, device, deviceName, n + 1, true));
     if (device.alarmModesRead)
         hoursOf(place);
 }
 
 void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
 {
-    const QStringList &fields = place.device->limits[size_t(n)].fields;
+    const std::span<const QStringView> fields = place.unit->limit(*place.device, n);
     const auto unreadable = [&](int field, const QString &what) {
         const RecordField &key = RecordDefinition::alarmLimit().fields()[field];
         add(Kind::UnreadableValue, place, File::Unit, place.device->limitSection(n), key.readKey,
@@ -303,11 +315,11 @@ void RouteCheck::Run::hoursOf(const Place &place)
     // Each record covers the minutes from its start to its end, both
     // included; an end before the start runs past midnight, and an end equal
     // to the start goes all the way round. Spans are [first, last + 1).
-    std::vector<std::pair<int, int>> spans;
-    spans.reserve(place.device->limits.size() + 1);
-    for (const InstallationReading::Limit &limit : place.device->limits) {
-        const std::optional<int> start = minuteOf(limit.fields[kStartTime]);
-        const std::optional<int> end = minuteOf(limit.fields[kEndTime]);
+    QVarLengthArray<std::pair<int, int>, 16> spans;
+    for (qsizetype n = 0; n < place.device->limitCount; ++n) {
+        const std::span<const QStringView> limit = place.unit->limit(*place.device, n);
+        const std::optional<int> start = minuteOf(limit[kStartTime]);
+        const std::optional<int> end = minuteOf(limit[kEndTime]);
         if (!start || !end)
             continue;
         if (*start == *end)
@@ -331,8 +343,9 @@ void RouteCheck::Run::hoursOf(const Place &place)
         gaps.emplace_back(coveredUpTo, kMinutesPerDay - 1);
     if (gaps.empty())
         return;
-    const QString section = place.device->limits.empty() ? place.device->section() : place.device->limitSection(0);
-    const QString key = place.device->limits.empty() ? QStringLiteral("AlarmModes") : QStringLiteral("Starttime");
+    const bool noLimits = place.device->limitCount == 0;
+    const QString section = noLimits ? place.device->section() : place.device->limitSection(0);
+    const QString key = noLimits ? QStringLiteral("AlarmModes") : QStringLiteral("Starttime");
     if (gaps.size() == 1 && gaps.front() == std::pair(0, kMinutesPerDay - 1)) {
         add(Kind::UncoveredHours, place, File::Unit, section, key, QStringLiteral("no limit at any hour of the day"));
         return;
@@ -349,11 +362,12 @@ void RouteCheck::Run::hoursOf(const Place &place)
         QStringLiteral("no limit %1").arg(texts.join(QStringLiteral(", "))));
 }
 
-const Followed &RouteCheck::Run::followed(const QString &priority)
+const Followed &RouteCheck::Run::followed(QStringView priority)
 {
-    auto found = priorities.constFind(priority);
+    const QString text = priority.toString();
+    auto found = priorities.constFind(text);
     if (found == priorities.cend())
-        found = priorities.insert(priority, follow(priority));
+        found = priorities.insert(text, follow(text));
     return *found;
 }
 
@@ -469,19 +483,19 @@ Followed RouteCheck::Run::follow(const QString &priorityText) const
 }
 
 AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
-                                  int row, bool report)
+                                  const QString &deviceName, int row, bool report)
 {
     const Place place{&unit, &device, row};
     if (report)
         limitValues(place, row - 1);
-    const Followed &way = followed(device.limits[size_t(row - 1)].fields[kPriority]);
+    const Followed &way = followed(unit.limit(device, row - 1)[kPriority]);
     if (report)
         for (const Followed::Finding &finding : way.findings)
             add(finding.kind, place, finding.fileKind,
                 finding.fileKind == File::Unit ? device.limitSection(row - 1) : finding.section, finding.key,
                 finding.body)
                 .recordRow = finding.recordRow;
-    return AlarmRoute{unit.name, device.name, row, way.way};
+    return AlarmRoute{unit.name, deviceName, row, way.way};
 }
 
 RouteCheck::RouteCheck(const InstallationReading &reading)
@@ -515,27 +529,65 @@ RouteCheck::Index RouteCheck::indexOf(const InstallationReading::RecordFile &fil
     return index;
 }
 
-RouteCheck::Result RouteCheck::run() const
+RouteCheck::Result RouteCheck::run(int threads) const
 {
     Result result;
     Run run(*this, result);
     run.alarmUnitFile(reading.priorities(), File::Priority);
     run.alarmUnitFile(reading.alarmTargets(), File::AlarmTarget);
     run.unitListing(reading.unitListingError());
-    reading.readUnits([&run](const InstallationReading::Unit &unit) { run.unit(unit); });
+    // Each unit's findings and routes apart, joined in the listing's order.
+    std::vector<Result> units(size_t(reading.unitCount()));
+    std::atomic<qsizetype> next = 0;
+    std::mutex failureGuard;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            InstallationReading::Unit unit;
+            Result unused;
+            Run own(*this, unused); // follows each priority once per thread
+            for (qsizetype i; (i = next++) < reading.unitCount();) {
+                reading.readUnit(i, unit);
+                own.reportTo(units[size_t(i)]);
+                own.unit(unit);
+            }
+        } catch (...) {
+            next = reading.unitCount();
+            const std::lock_guard lock(failureGuard);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads && t < reading.unitCount(); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (Result &unit : units) {
+        std::move(unit.routes.begin(), unit.routes.end(), std::back_inserter(result.routes));
+        std::move(unit.findings.begin(), unit.findings.end(), std::back_inserter(result.findings));
+    }
     return result;
+}
+
+int RouteCheck::defaultThreads()
+{
+    return std::max(QThread::idealThreadCount(), 1);
 }
 
 AlarmRoute RouteCheck::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
                              int row) const
 {
-    if (row < 1 || row > int(device.limits.size())) {
+    if (row < 1 || row > int(device.limitCount)) {
         auto way = std::make_shared<AlarmWay>();
         way->breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
-        return AlarmRoute{unit.name, device.name, row, way};
+        return AlarmRoute{unit.name, device.name.toString(), row, way};
     }
     Result unused;
-    return Run(*this, unused).route(unit, device, row, false);
+    return Run(*this, unused).route(unit, device, device.name.toString(), row, false);
 }
 
 int RouteCheck::Result::count(CheckFinding::Severity severity) const

@@ -31,7 +31,11 @@ public:
         // 0 where nothing is broken or suspect, else 1.
         int exitCode() const;
     };
-    Result run() const;
+    // The unit files are read and checked on up to threads threads at once;
+    // the result is the same for any number.
+    Result run(int threads = defaultThreads()) const;
+    // As many as the processor runs at once.
+    static int defaultThreads();
 
     // The route of limit row n (from 1) of a device of a unit, reporting nothing.
     AlarmRoute route(const InstallationReading::Unit &unit, const InstallationReading::Device &device, int row) const;

@@ -229,6 +229,13 @@ QString ProfileFile::sectionName(const Section &section) const
     return text(rawName(section));
 }
 
+QStringView ProfileFile::text(QByteArrayView stored, TextArena &arena) const
+{
+    if (stored.size() <= kMaxValueLength && isAscii(stored))
+        return arena.widened(stored);
+    return arena.copied(text(stored));
+}
+
 QString ProfileFile::text(QByteArrayView raw) const
 {
     QString text = isAscii(raw) ? QString::fromLatin1(raw) : encoding().decode(raw);
@@ -273,6 +280,22 @@ void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> k
         else
             out.append(keys[i].defaultValue);
     }
+}
+
+void ProfileFile::readStoredValues(const Section *section, std::span<const QByteArrayView> keys,
+                                   std::span<std::optional<QByteArrayView>> out) const
+{
+    for (std::optional<QByteArrayView> &value : out)
+        value.reset();
+    if (!section || keys.empty())
+        return;
+    size_t missing = keys.size();
+    findEntries(*section, keys, [&](size_t i, const Entry &entry) {
+        if (out[i])
+            return false; // the first key of a name wins
+        out[i] = storedValue(entry);
+        return --missing == 0;
+    });
 }
 
 bool ProfileFile::readStringEquals(QStringView section, QStringView key, QStringView defaultValue,

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "store/FoldedName.h"
+#include "store/LineCursor.h"
 #include "store/SectionIndex.h"
+#include "store/TextArena.h"
 #include "store/TextEncoding.h"
 
 #include <QByteArray>
@@ -80,6 +82,17 @@ public:
     // Appends readString of each key, in order; the section's lines are
     // walked once for all of them.
     void readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const;
+    // The stored values of the same keys (folded), without making their
+    // texts: nothing for a key that the section lacks, or where there is no
+    // section.
+    void readStoredValues(const Section *section, std::span<const QByteArrayView> keys,
+                          std::span<std::optional<QByteArrayView>> out) const;
+    // A stored value's text, as readString makes it.
+    QString text(QByteArrayView stored) const;
+    // The same text without a string of its own where the value is ASCII
+    // and short of the length limit, as nearly every value is: its
+    // characters are its bytes, written into the arena.
+    QStringView text(QByteArrayView stored, TextArena &arena) const;
 
     // The sections of a numbered series of names (device0, device1, ...),
     // as findSection finds them, asked for in turn. Files list them in
@@ -141,7 +154,6 @@ private:
     // The value as stored, blanks and a pair of quotation marks around it excluded.
     QByteArrayView storedValue(const Entry &entry) const;
     std::optional<QByteArrayView> storedValue(const Section *section, const FoldedName &key) const;
-    QString text(QByteArrayView raw) const;
     QByteArrayView rawName(const Section &section) const
     {
         return QByteArrayView(content.constData() + section.nameBegin, section.nameEnd - section.nameBegin);

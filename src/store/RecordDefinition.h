@@ -49,6 +49,7 @@ public:
     QString writtenSectionName(const RecordField &field, const QString &owner, qint64 n) const;
     // owner + word: record n's section is this followed by n + firstNumber.
     QString sectionPrefix(const QString &owner) const { return owner + word; }
+    QLatin1StringView sectionWord() const { return word; }
     qint64 sectionNumber(qint64 n) const { return n + firstNumber; }
 
     // The grid's header row, and a record's fields as the grid's columns.

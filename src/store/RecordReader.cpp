@@ -3,6 +3,8 @@
 
 #include "store/RecordReader.h"
 
+#include <QVarLengthArray>
+
 RecordReader::RecordReader(const RecordDefinition &definition) : definition(definition)
 {
     const qsizetype count = definition.fieldCount();
@@ -17,9 +19,15 @@ RecordReader::RecordReader(const RecordDefinition &definition) : definition(defi
     }
 }
 
-const ProfileFile::Section *RecordReader::find(const ProfileFile &file, const QString &owner, qint64 n) const
+const ProfileFile::Section *RecordReader::find(const ProfileFile &file, QStringView owner, qint64 n) const
 {
-    return file.findSection(FoldedName::numbered(definition.sectionPrefix(owner), definition.sectionNumber(n)));
+    // The owner's name and the word, made on the stack where it is short:
+    // readers of a whole unit look up every limit record of it.
+    QVarLengthArray<QChar, 128> prefix(owner.begin(), owner.end());
+    for (const char c : definition.sectionWord())
+        prefix.append(QLatin1Char(c));
+    return file.findSection(
+        FoldedName::numbered(QStringView(prefix.constData(), prefix.size()), definition.sectionNumber(n)));
 }
 
 void RecordReader::read(const ProfileFile &file, const ProfileFile::Section *section, QStringList &out) const

@@ -23,7 +23,7 @@ public:
     RecordReader &operator=(const RecordReader &) = delete;
 
     // The section of record n of an owner (a device's name, or none), or null.
-    const ProfileFile::Section *find(const ProfileFile &file, const QString &owner, qint64 n) const;
+    const ProfileFile::Section *find(const ProfileFile &file, QStringView owner, qint64 n) const;
     // Appends the fields of the record in a section found (or in none).
     void read(const ProfileFile &file, const ProfileFile::Section *section, QStringList &out) const;
     QStringList read(const ProfileFile &file, const QString &owner, qint64 n) const;
