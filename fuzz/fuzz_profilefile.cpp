@@ -3,7 +3,8 @@
 
 // Feeds arbitrary bytes to the INI reader and editor. Besides the sanitizers'
 // findings it checks the editor's promise: whatever it writes reads back, and
-// the bytes before the first change stay as they were; and that the reads
+// the bytes before the first change stay as they were, and its reading of
+// them, parsed where they changed, is their whole parse; and that the reads
 // made for many devices at once agree with single reads.
 #include "store/FoldedName.h"
 #include "store/IntegerText.h"
@@ -73,6 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0; // a text the file's character set cannot hold
     }
     const ProfileFile written(result);
+    // The editor's reading of its result, parsed only where it changed, is
+    // the whole parse of it.
+    const ProfileFile spliced = editor.parsedResult(result);
+    require(spliced.bytes() == written.bytes() && spliced.allSections().size() == written.allSections().size());
+    for (size_t i = 0; i < written.allSections().size(); ++i) {
+        const ProfileFile::Section &a = spliced.allSections()[i];
+        const ProfileFile::Section &b = written.allSections()[i];
+        require(a.headerBegin == b.headerBegin && a.bodyBegin == b.bodyBegin && a.end == b.end
+                && a.nameBegin == b.nameBegin && a.nameEnd == b.nameEnd && a.firstOfName == b.firstOfName);
+    }
+    for (const QString &name : {section, QStringLiteral("general"), QStringLiteral("device0")}) {
+        const ProfileFile::Section *a = spliced.findSection(name);
+        const ProfileFile::Section *b = written.findSection(name);
+        require((a ? a - spliced.allSections().data() : -1) == (b ? b - written.allSections().data() : -1));
+    }
     // A name with blanks around it cannot be read back by that name, and the
     // second write may have hit the same key.
     const bool readable = key.trimmed() == key && !key.isEmpty() && section.trimmed() == section;

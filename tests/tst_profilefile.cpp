@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <limits>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -411,6 +412,15 @@ void TestProfileFile::edits_data()
         << QByteArray("[s]\r\na=1\r\n\r\n; next\r\n[t]\r\nb=2\r\n")
         << Writes{{"s", "c", "3"}}
         << QByteArray("[s]\r\na=1\r\nc=3\r\n\r\n; next\r\n[t]\r\nb=2\r\n");
+    QTest::newRow("new key right before the next section line")
+        << QByteArray("[s]\r\na=1\r\n  [t]\r\nb=2\r\n[u]\r\n") << Writes{{"s", "c", "3"}, {"t", "b", "4"}}
+        << QByteArray("[s]\r\na=1\r\nc=3\r\n  [t]\r\nb=4\r\n[u]\r\n");
+    QTest::newRow("edits in the last section and a new section after it")
+        << QByteArray("[s]\r\n[t]\r\nb=2") << Writes{{"t", "b", "22"}, {"T", "c", "3"}, {"S2", "d", "4"}}
+        << QByteArray("[s]\r\n[t]\r\nb=22\r\nc=3\r\n\r\n[S2]\r\nd=4\r\n");
+    QTest::newRow("new section named as a later duplicate's first part")
+        << QByteArray("[a]\r\nk=1\r\n[b]\r\n[a]\r\nk=2\r\n") << Writes{{"a", "k", "9"}, {"c", "k", "1"}}
+        << QByteArray("[a]\r\nk=9\r\n[b]\r\n[a]\r\nk=2\r\n\r\n[c]\r\nk=1\r\n");
     QTest::newRow("new key in a section without entries")
         << QByteArray("[s]\r\n; nothing yet\r\n[t]\r\n") << Writes{{"s", "c", "3"}}
         << QByteArray("[s]\r\nc=3\r\n; nothing yet\r\n[t]\r\n");
@@ -466,6 +476,37 @@ void TestProfileFile::edits_data()
         << QByteArray("[s]\r\nk=\x80\xFC\r\n\r\n[Gr\xFC\xDF" "e]\r\nk=\xDF\r\n");
 }
 
+namespace {
+
+// The edited reading that the editor makes from the parts it changed reads as
+// the same bytes parsed whole: every section where it is, and every name found
+// in the same section.
+void compareWithWholeParse(const ProfileFile &spliced, const QByteArray &bytes)
+{
+    const ProfileFile whole(bytes);
+    QCOMPARE(spliced.bytes(), whole.bytes());
+    QCOMPARE(spliced.allSections().size(), whole.allSections().size());
+    for (size_t i = 0; i < whole.allSections().size(); ++i) {
+        const ProfileFile::Section &expected = whole.allSections()[i];
+        const ProfileFile::Section &actual = spliced.allSections()[i];
+        QCOMPARE(std::tuple(actual.headerBegin, actual.bodyBegin, actual.end, actual.nameBegin, actual.nameEnd,
+                            actual.firstOfName),
+                 std::tuple(expected.headerBegin, expected.bodyBegin, expected.end, expected.nameBegin,
+                            expected.nameEnd, expected.firstOfName));
+    }
+    const auto numberOf = [](const ProfileFile &file, QStringView name) {
+        const ProfileFile::Section *found = file.findSection(name);
+        return found ? found - file.allSections().data() : -1;
+    };
+    for (const ProfileFile::Section &section : whole.allSections()) {
+        const QString name = whole.sectionName(section);
+        QCOMPARE(numberOf(spliced, name), numberOf(whole, name));
+        QCOMPARE(numberOf(spliced, name + u'x'), numberOf(whole, name + u'x'));
+    }
+}
+
+} // namespace
+
 void TestProfileFile::edits()
 {
     QFETCH(QByteArray, before);
@@ -477,6 +518,7 @@ void TestProfileFile::edits()
         editor.setValue(section, key, value);
     QVERIFY(editor.hasChanges());
     QCOMPARE(editor.result(), after);
+    compareWithWholeParse(editor.parsedResult(editor.result()), after);
     // The last value written to each key reads back.
     QHash<QString, QString> lastWrites;
     for (const auto &[section, key, value] : writes)

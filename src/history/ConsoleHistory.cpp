@@ -3,7 +3,6 @@
 
 #include "history/ConsoleHistory.h"
 
-#include "history/FileChanges.h"
 #include "store/ConfigFileNames.h"
 #include "store/ConfigPath.h"
 #include "store/RecordDefinition.h"
@@ -132,6 +131,30 @@ void ConsoleHistory::notice(const Shown &shown)
     append(entry);
 }
 
+void ConsoleHistory::saveStarting(const SavedFile &saved)
+{
+    startedSave.reset(); // a save that never replaced its file
+    startedSave.emplace(StartedSave{saved.before, saved.after, std::async(std::launch::async | std::launch::deferred,
+                                                            [before = saved.before, after = saved.after] {
+                                                                return FileChanges(before, after);
+                                                            })});
+}
+
+FileChanges ConsoleHistory::changesOf(const SavedFile &saved)
+{
+    std::optional<StartedSave> started = std::exchange(startedSave, std::nullopt);
+    // The bytes that saveStarting was given are the very ones saved, not
+    // merely equal ones (a byte array's copies share its data): a save whose
+    // replacement failed left its start behind.
+    const auto same = [](const QByteArray &first, const QByteArray &second) {
+        return first.constData() == second.constData() && first.size() == second.size();
+    };
+    if (started && same(started->after, saved.after) && started->before.has_value() == saved.before.has_value()
+        && (!saved.before || same(*started->before, *saved.before)))
+        return started->changes.get();
+    return FileChanges(saved.before, saved.after);
+}
+
 std::optional<QString> ConsoleHistory::recordDeviceSave(SaveKind kind, const SavedFile &saved,
                                                         const QString &unitName, const QString &unitFile,
                                                         const QString &deviceName,
@@ -141,7 +164,7 @@ std::optional<QString> ConsoleHistory::recordDeviceSave(SaveKind kind, const Sav
     entry.file = unitFilePath(unitFile);
     entry.unit = unitName;
     entry.deviceName = deviceName;
-    FileChanges(saved.before, saved.after).fill(entry);
+    changesOf(saved).fill(entry);
     if (after)
         entry.state = stateOf(*after);
     return append(entry);
@@ -152,7 +175,7 @@ std::optional<QString> ConsoleHistory::recordAlarmTargetsSave(SaveKind kind, con
 {
     HistoryEntry entry = newEntry(entryKind(kind));
     entry.file = belowRoot(saved.path);
-    FileChanges(saved.before, saved.after).fill(entry);
+    changesOf(saved).fill(entry);
     entry.state = stateOf(after);
     return append(entry);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "history/EntryRestore.h"
+#include "history/FileChanges.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryWriter.h"
 #include "history/OutsideChanges.h"
@@ -28,6 +29,10 @@ public:
     ~ConsoleHistory();
 
     enum class SaveKind { DeviceSave, AlarmTargetsSave, Overwrite };
+
+    // A save is about to replace its file with these bytes: the changes that
+    // its entry records are taken meanwhile, on a thread of their own.
+    void saveStarting(const SavedFile &saved);
 
     // A save of the device settings page; after: the device as the page
     // shows it after the save, or nothing where it is gone.
@@ -70,11 +75,19 @@ private:
     void notice(const Shown &shown);
     std::optional<QString> append(const HistoryEntry &entry);
     void follow();
+    // Those taken since saveStarting where it was told of this save, else now.
+    FileChanges changesOf(const SavedFile &saved);
 
     QString version;
     HistoryWriter writer;
     HistoryReader reader;
     OutsideChanges recorded;
+    struct StartedSave {
+        std::optional<QByteArray> before;
+        QByteArray after;
+        std::future<FileChanges> changes;
+    };
+    std::optional<StartedSave> startedSave;
     // The first reading, until follow() takes it over.
     std::future<QList<HistoryReader::ReadEntry>> firstReading;
     QList<Shown> shownBeforeReading;

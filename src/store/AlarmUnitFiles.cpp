@@ -210,7 +210,8 @@ void AlarmUnitFiles::saveAlarmTargets(const QList<QStringList> &rows) const
 
 PageSave<AlarmTargetsReading> AlarmUnitFiles::saveShownAlarmTargets(const QList<QStringList> &rows,
                                                                     const AlarmTargetsReading &shown,
-                                                                    ConflictCheck check) const
+                                                                    ConflictCheck check,
+                                                                    const BeforeReplacing &beforeReplacing) const
 {
     PageSave<AlarmTargetsReading> save;
     qsizetype lastTarget = 0;
@@ -260,9 +261,11 @@ PageSave<AlarmTargetsReading> AlarmUnitFiles::saveShownAlarmTargets(const QList<
         return save;
     }
     const QByteArray bytes = editor.result();
-    file.replace(bytes);
     save.file.after = bytes;
     save.file.written = true;
+    if (beforeReplacing)
+        beforeReplacing(save.file);
+    file.replace(bytes);
     save.written = alarmTargetsReading(ConfigFile(file.path(), bytes), shownCount);
     return save;
 }

@@ -51,8 +51,8 @@ public:
     // row, never lowered. Only keys whose text differs from the record shown
     // or from the file are written, so the others keep their bytes.
     PageSave<AlarmTargetsReading> saveShownAlarmTargets(const QList<QStringList> &rows,
-                                                        const AlarmTargetsReading &shown,
-                                                        ConflictCheck check) const;
+                                                        const AlarmTargetsReading &shown, ConflictCheck check,
+                                                        const BeforeReplacing &beforeReplacing = {}) const;
     // Rows that no page showed: they overwrite what they differ from.
     void saveAlarmTargets(const QList<QStringList> &rows) const;
 };

@@ -16,6 +16,12 @@ ConfigFile::ConfigFile(QString path, std::optional<QByteArray> bytes)
         throw ReadError(QStringLiteral("Unable to read %1: %2").arg(displayName(), ProfileFile::undecodableReason()));
 }
 
+ConfigFile::ConfigFile(QString path, QByteArray bytes, ProfileFile parsedBytes)
+    : filePath(std::move(path)), readBytes(std::move(bytes)),
+      parsed(std::make_shared<const ProfileFile>(std::move(parsedBytes)))
+{
+}
+
 ConfigFile ConfigFile::read(const QStringList &components, const QString &notFoundMessage,
                             ConfigPath::CaseRule lastRule)
 {

@@ -23,6 +23,8 @@ public:
 
     // bytes: the file's content as read, or nothing where there is no file yet.
     ConfigFile(QString path, std::optional<QByteArray> bytes);
+    // Bytes parsed already.
+    ConfigFile(QString path, QByteArray bytes, ProfileFile parsedBytes);
 
     // FileNotFoundError with the message given where it is absent or no regular file.
     static ConfigFile read(const QStringList &components, const QString &notFoundMessage,

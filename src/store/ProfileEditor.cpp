@@ -139,6 +139,27 @@ QByteArray ProfileEditor::result() const
     return out;
 }
 
+ProfileFile ProfileEditor::parsedResult(const QByteArray &result) const
+{
+    // A UTF-16 file is parsed in another form than its bytes.
+    if (TextEncoding::ofUtf16Mark(result) || !hasChanges())
+        return ProfileFile(result);
+    const qsizetype oldSize = file.bytes().size();
+    qsizetype begin = oldSize;
+    qsizetype end = 0;
+    if (!replacements.empty()) {
+        begin = std::min(begin, replacements.cbegin()->first);
+        end = std::max(end, replacements.crbegin()->second.end);
+    }
+    if (!insertions.empty()) {
+        begin = std::min(begin, insertions.cbegin()->first);
+        end = std::max(end, insertions.crbegin()->first);
+    }
+    if (!newSections.empty())
+        end = oldSize;
+    return file.spliced(result, begin, end);
+}
+
 void ProfileEditor::refuseCharacterSetChange(const QByteArray &out) const
 {
     // A Windows-1252 file whose last non-UTF-8 byte goes would read as UTF-8

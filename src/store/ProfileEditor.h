@@ -30,6 +30,9 @@ public:
     // The new bytes of the file. Throws WriteError when the result would read
     // in another character set, or the file's text could not be decoded.
     QByteArray result() const;
+    // How the bytes that result() gave read: only the sections that the
+    // writes reach are parsed anew.
+    ProfileFile parsedResult(const QByteArray &result) const;
 
 private:
     struct PendingKey {

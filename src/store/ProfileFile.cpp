@@ -43,6 +43,11 @@ ProfileFile::ProfileFile(ParsedForm form)
     parse();
 }
 
+ProfileFile::ProfileFile(ParsedForm form, Unparsed)
+    : content(std::move(form.bytes)), index(0), detectedEncoding(form.utf16), decodable(form.decodable)
+{
+}
+
 QString ProfileFile::undecodableReason()
 {
     return QStringLiteral("it starts with a UTF-16 byte-order mark, but its text is no valid UTF-16");
@@ -60,22 +65,17 @@ void ProfileFile::parse()
 {
     sections.reserve(size_t(content.size() / 96));
     // Only section lines matter here, and each starts with "[" after blanks.
-    const char *data = content.constData();
     std::optional<std::pair<size_t, size_t>> pending; // a section's number and hash
     LineCursor cursor(content, bodyStart, content.size());
     LineCursor::Line line;
     qsizetype bracket;
     while (cursor.nextLineStartingWith('[', line, bracket)) {
-        // The name runs to the last "]"; a line without one opens no section.
-        qsizetype close = line.contentEnd - 1;
-        while (close > bracket && data[close] != ']')
-            --close;
-        if (close == bracket)
+        const std::optional<Section> opened = sectionOf(line, bracket, content.size());
+        if (!opened)
             continue;
         if (!sections.empty())
             sections.back().end = line.begin;
-        const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
-        sections.push_back(Section{line.begin, line.next, content.size(), nameBegin, nameEnd});
+        sections.push_back(*opened);
         // Hashed while its line is still in the cache, and indexed one section
         // later, when the slot it asks for has been fetched meanwhile.
         const size_t hash = SectionIndex::hashOf(rawName(sections.back()), [this](QByteArrayView name) {
@@ -96,6 +96,84 @@ void ProfileFile::indexSection(size_t number, size_t hash)
     sections[number].firstOfName = index.add(number, hash, [&](size_t other) {
         return rawNamesMatch(rawName(sections[other]), raw);
     });
+}
+
+std::optional<ProfileFile::Section> ProfileFile::sectionOf(const LineCursor::Line &line, qsizetype bracket,
+                                                          qsizetype end) const
+{
+    // The name runs to the last "]".
+    const char *data = content.constData();
+    qsizetype close = line.contentEnd - 1;
+    while (close > bracket && data[close] != ']')
+        --close;
+    if (close == bracket)
+        return std::nullopt;
+    const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
+    return Section{line.begin, line.next, end, nameBegin, nameEnd};
+}
+
+std::vector<ProfileFile::Section> ProfileFile::sectionsIn(qsizetype from, qsizetype to) const
+{
+    std::vector<Section> found;
+    LineCursor cursor(content, from, to);
+    LineCursor::Line line;
+    qsizetype bracket;
+    while (cursor.nextLineStartingWith('[', line, bracket)) {
+        const std::optional<Section> opened = sectionOf(line, bracket, to);
+        if (!opened)
+            continue;
+        if (!found.empty())
+            found.back().end = line.begin;
+        found.push_back(*opened);
+    }
+    return found;
+}
+
+ProfileFile ProfileFile::spliced(QByteArray bytes, qsizetype begin, qsizetype end) const
+{
+    const qsizetype shift = bytes.size() - content.size();
+    // Parsed anew: from the last section line before the part (a line put at
+    // a section line's start belongs to the section before it) to the first
+    // section line after it, which stays where it was, moved along.
+    const auto headerBefore = [](qsizetype at) { return [at](const Section &s) { return s.headerBegin < at; }; };
+    const size_t before = size_t(std::partition_point(sections.begin(), sections.end(), headerBefore(begin))
+                                 - sections.begin());
+    const size_t first = before == 0 ? 0 : before - 1;
+    const size_t last = size_t(std::partition_point(sections.begin(), sections.end(), headerBefore(end + 1))
+                               - sections.begin());
+    const qsizetype from = before == 0 ? bodyStart : sections[first].headerBegin;
+    const qsizetype to = last < sections.size() ? sections[last].headerBegin + shift : bytes.size();
+
+    ProfileFile edited(ParsedForm{std::move(bytes), std::nullopt, true}, Unparsed());
+    edited.bodyStart = bodyStart;
+    std::vector<Section> part = edited.sectionsIn(from, to);
+    const size_t kept = last - first;
+    // Sections may be added only where the part reaches the end.
+    bool same = last < sections.size() ? part.size() == kept : part.size() >= kept;
+    for (size_t i = 0; same && i < kept; ++i)
+        same = edited.rawName(part[i]) == rawName(sections[first + i]);
+    if (!same)
+        return ProfileFile(ParsedForm{std::move(edited.content), std::nullopt, true});
+
+    edited.sections.reserve(sections.size() + part.size() - kept);
+    edited.sections.assign(sections.begin(), sections.begin() + qsizetype(first));
+    for (size_t i = 0; i < part.size(); ++i) {
+        if (i < kept)
+            part[i].firstOfName = sections[first + i].firstOfName;
+        edited.sections.push_back(part[i]);
+    }
+    for (size_t i = last; i < sections.size(); ++i) {
+        Section moved = sections[i];
+        for (qsizetype *offset : {&moved.headerBegin, &moved.bodyBegin, &moved.end, &moved.nameBegin, &moved.nameEnd})
+            *offset += shift;
+        edited.sections.push_back(moved);
+    }
+    // Every section kept keeps its number, so the index holds them still.
+    edited.index = index;
+    const auto fold = [&edited](QByteArrayView name) { return edited.foldedName(name); };
+    for (size_t number = sections.size(); number < edited.sections.size(); ++number)
+        edited.indexSection(number, SectionIndex::hashOf(edited.rawName(edited.sections[number]), fold));
+    return edited;
 }
 
 bool ProfileFile::rawNamesMatch(QByteArrayView first, QByteArrayView second) const

@@ -50,6 +50,14 @@ public:
     // The bytes of a file, as read.
     explicit ProfileFile(QByteArray fileBytes = {});
 
+    // The reading of bytes that are this reading's parsed bytes with the part
+    // [begin, end) of them replaced: only the sections around that part are
+    // parsed, the others are this reading's, moved along. Sections may be
+    // added at the end; where the part changes any other section line, the
+    // bytes are parsed whole. Not for a UTF-16 file, whose bytes are not the
+    // parsed ones.
+    ProfileFile spliced(QByteArray bytes, qsizetype begin, qsizetype end) const;
+
     // False for a UTF-16 file whose text cannot be decoded, which reads as
     // an empty file and must be written by no one.
     bool isDecodable() const { return decodable; }
@@ -144,8 +152,16 @@ private:
     };
     static ParsedForm parsedForm(QByteArray fileBytes);
     explicit ProfileFile(ParsedForm form);
+    struct Unparsed {}; // for spliced(), which fills it
+    ProfileFile(ParsedForm form, Unparsed);
 
     void parse();
+    // The section that a line opens whose first byte after blanks, "[", is
+    // at bracket; nothing where the line has no "]" after it.
+    std::optional<Section> sectionOf(const LineCursor::Line &line, qsizetype bracket, qsizetype end) const;
+    // The sections whose lines start in [from, to) of the bytes, in order;
+    // the last one ends at to.
+    std::vector<Section> sectionsIn(qsizetype from, qsizetype to) const;
     void indexSection(size_t number, size_t hash);
     // Calls found(i, entry) for each entry line of each folded key, in the
     // order of the lines, until it returns true.

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Whether a save of a page checks the file for another program's changes to
@@ -21,6 +22,12 @@ struct SavedFile {
     QByteArray after;
     bool written = false; // false: nothing differed, the file was left alone
 };
+
+// Told of a save once every check has passed and its new bytes are known,
+// just before the file is replaced: a record of the change can be prepared
+// while the file is written. The file may still end up unchanged where the
+// replacement fails.
+using BeforeReplacing = std::function<void(const SavedFile &)>;
 
 // What a save of a page came to: with Saved, what the page now shows of the
 // file (what the save wrote, or what the file held where nothing differed),

@@ -162,6 +162,19 @@ void setDeviceSettings(ProfileEditor &editor, const QString &device, const QStri
         limit.write(deviceName, n, records.subspan(size_t(n * fields), size_t(fields)));
 }
 
+// A file's new bytes, and how they read.
+struct EditedFile {
+    QByteArray bytes;
+    ProfileFile parsed;
+};
+
+EditedFile editedBy(const ProfileEditor &editor)
+{
+    QByteArray bytes = editor.result();
+    ProfileFile parsed = editor.parsedResult(bytes);
+    return EditedFile{std::move(bytes), std::move(parsed)};
+}
+
 std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
 {
     try {
@@ -173,11 +186,11 @@ std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
 
 // Every check runs before a byte is written, so a refused value writes
 // nothing; nothing either where neither write changes anything.
-std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings,
+std::optional<EditedFile> settingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings,
                                               const QString &device, const std::optional<QString> &interval)
 {
     if (!interval)
-        return settings.hasChanges() ? std::optional(settings.result()) : std::nullopt;
+        return settings.hasChanges() ? std::optional(editedBy(settings)) : std::nullopt;
     // A legacy file whose last non-ASCII byte the settings replace is plain
     // ASCII between the two writes, where a non-ASCII interval would go in
     // as UTF-8: so it is written into that content.
@@ -190,12 +203,12 @@ std::optional<QByteArray> settingsAndInterval(const ConfigFile &unit, const Prof
             const ProfileFile parsed(*between);
             ProfileEditor intervalEditor(parsed, unit.displayName());
             intervalEditor.setValue(device, kCaptionInterval, *interval);
-            return intervalEditor.result();
+            return editedBy(intervalEditor);
         }
     }
     ProfileEditor both = settings;
     both.setValue(device, kCaptionInterval, *interval);
-    return both.result();
+    return editedBy(both);
 }
 
 // After Overwrite the file may no longer hold what the page showed.
@@ -373,12 +386,13 @@ void UnitFile::saveDeviceSettingsAndInterval(const QString &deviceName, const QS
     setDeviceSettings(settings, device, deviceName, values);
     // The interval goes nowhere where no section carries the name.
     const std::optional<QString> given = device.isEmpty() ? std::nullopt : std::optional(interval);
-    if (const std::optional<QByteArray> bytes = settingsAndInterval(unit, settings, device, given))
-        unit.replace(*bytes);
+    if (const std::optional<EditedFile> edited = settingsAndInterval(unit, settings, device, given))
+        unit.replace(edited->bytes);
 }
 
 PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, const QStringList &values,
-                                                  const QString &interval, ConflictCheck check) const
+                                                  const QString &interval, ConflictCheck check,
+                                                  const BeforeReplacing &beforeReplacing) const
 {
     if (values.isEmpty())
         throw ListIndexError::at(-1);
@@ -415,20 +429,23 @@ PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, cons
     ProfileEditor settings(unit.profile(), unit.displayName());
     setShownDeviceChanges(settings, unit, named.exact, held, shown, values);
     const bool intervalKept = keepsLine(interval, shown.record.value(3), held.value(3));
-    const std::optional<QByteArray> bytes =
+    std::optional<EditedFile> edited =
         settingsAndInterval(unit, settings, device, intervalKept ? std::nullopt : std::optional(interval));
     save.file.path = unit.path();
     save.file.before = unit.bytesRead();
-    if (!bytes) {
+    if (!edited) {
         save.file.after = unit.bytesRead().value_or(QByteArray());
         save.written = DeviceReading(unit, name, shown.deviceName, named.exact);
         return save;
     }
-    unit.replace(*bytes);
-    save.file.after = *bytes;
+    save.file.after = edited->bytes;
     save.file.written = true;
+    if (beforeReplacing)
+        beforeReplacing(save.file);
+    unit.replace(edited->bytes);
     // A save changes no device's name nor its section: the device is still
     // the only one that reaches its limit sections.
-    save.written = DeviceReading(ConfigFile(unit.path(), *bytes), name, shown.deviceName, named.exact);
+    save.written = DeviceReading(ConfigFile(unit.path(), std::move(edited->bytes), std::move(edited->parsed)), name,
+                                 shown.deviceName, named.exact);
     return save;
 }

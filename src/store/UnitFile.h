@@ -86,7 +86,8 @@ public:
     // name reaches the same alarm limit sections (letter case, blanks), or, on
     // Overwrite, the name is gone.
     PageSave<DeviceReading> saveShownDevice(const ShownDevice &shown, const QStringList &values,
-                                            const QString &interval, ConflictCheck check) const;
+                                            const QString &interval, ConflictCheck check,
+                                            const BeforeReplacing &beforeReplacing = {}) const;
 
     // The file read once and whole, for readers that look at every section.
     ConfigFile read() const;

@@ -486,11 +486,12 @@ void TForm1::ButtonSaveDeviceSettingsClick()
     const ShownDevice device = *shownDevice;
     const UnitFile unit(device.unitFile);
     ConsoleHistory::SaveKind kind = ConsoleHistory::SaveKind::DeviceSave;
-    PageSave<DeviceReading> save = unit.saveShownDevice(device, values, interval, ConflictCheck::Check);
+    const BeforeReplacing recordStarting = [this](const SavedFile &saved) { history->saveStarting(saved); };
+    PageSave<DeviceReading> save = unit.saveShownDevice(device, values, interval, ConflictCheck::Check, recordStarting);
     if (save.result == SaveResult::Conflict) {
         const QString change = QStringLiteral("\"%1\" in %2").arg(device.deviceName, UnitFile::shownFileName(unit.fileName()));
         const auto overwrite = [&] {
-            save = unit.saveShownDevice(device, values, interval, ConflictCheck::Overwrite);
+            save = unit.saveShownDevice(device, values, interval, ConflictCheck::Overwrite, recordStarting);
             kind = ConsoleHistory::SaveKind::Overwrite;
         };
         if (!askToOverwrite(change, overwrite))
@@ -623,10 +624,12 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     // Rows without a target number are left as the file has them.
     const AlarmUnitFiles files;
     ConsoleHistory::SaveKind kind = ConsoleHistory::SaveKind::AlarmTargetsSave;
-    PageSave<AlarmTargetsReading> save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Check);
+    const BeforeReplacing recordStarting = [this](const SavedFile &saved) { history->saveStarting(saved); };
+    PageSave<AlarmTargetsReading> save =
+        files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Check, recordStarting);
     if (save.result != SaveResult::Saved) {
         const auto overwrite = [&] {
-            save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Overwrite);
+            save = files.saveShownAlarmTargets(rows, *shownTargets, ConflictCheck::Overwrite, recordStarting);
             kind = ConsoleHistory::SaveKind::Overwrite;
         };
         const bool answered = save.result == SaveResult::FileRemoved
