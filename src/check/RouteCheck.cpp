@@ -18,6 +18,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -559,8 +560,13 @@ RouteCheck::Result RouteCheck::run(int threads) const
         }
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads && t < reading.unitCount(); ++t)
-        helpers.emplace_back(work);
+    for (int t = 1; t < threads && t < reading.unitCount(); ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: those there do the work
+        }
+    }
     work();
     for (std::thread &helper : helpers)
         helper.join();

@@ -61,21 +61,34 @@ TextEncoding ProfileFile::encoding() const
     return *detectedEncoding;
 }
 
-void ProfileFile::parse()
+template <typename Opened>
+void ProfileFile::findSections(std::vector<Section> &into, qsizetype from, qsizetype to, Opened opened) const
 {
-    sections.reserve(size_t(content.size() / 96));
     // Only section lines matter here, and each starts with "[" after blanks.
-    std::optional<std::pair<size_t, size_t>> pending; // a section's number and hash
-    LineCursor cursor(content, bodyStart, content.size());
+    const char *data = content.constData();
+    LineCursor cursor(content, from, to);
     LineCursor::Line line;
     qsizetype bracket;
     while (cursor.nextLineStartingWith('[', line, bracket)) {
-        const std::optional<Section> opened = sectionOf(line, bracket, content.size());
-        if (!opened)
+        // The name runs to the last "]"; a line without one opens no section.
+        qsizetype close = line.contentEnd - 1;
+        while (close > bracket && data[close] != ']')
+            --close;
+        if (close == bracket)
             continue;
-        if (!sections.empty())
-            sections.back().end = line.begin;
-        sections.push_back(*opened);
+        if (!into.empty())
+            into.back().end = line.begin;
+        const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
+        into.push_back(Section{line.begin, line.next, to, nameBegin, nameEnd});
+        opened();
+    }
+}
+
+void ProfileFile::parse()
+{
+    sections.reserve(size_t(content.size() / 96));
+    std::optional<std::pair<size_t, size_t>> pending; // a section's number and hash
+    findSections(sections, bodyStart, content.size(), [&] {
         // Hashed while its line is still in the cache, and indexed one section
         // later, when the slot it asks for has been fetched meanwhile.
         const size_t hash = SectionIndex::hashOf(rawName(sections.back()), [this](QByteArrayView name) {
@@ -85,7 +98,7 @@ void ProfileFile::parse()
         if (pending)
             indexSection(pending->first, pending->second);
         pending = std::pair{sections.size() - 1, hash};
-    }
+    });
     if (pending)
         indexSection(pending->first, pending->second);
 }
@@ -96,37 +109,6 @@ void ProfileFile::indexSection(size_t number, size_t hash)
     sections[number].firstOfName = index.add(number, hash, [&](size_t other) {
         return rawNamesMatch(rawName(sections[other]), raw);
     });
-}
-
-std::optional<ProfileFile::Section> ProfileFile::sectionOf(const LineCursor::Line &line, qsizetype bracket,
-                                                          qsizetype end) const
-{
-    // The name runs to the last "]".
-    const char *data = content.constData();
-    qsizetype close = line.contentEnd - 1;
-    while (close > bracket && data[close] != ']')
-        --close;
-    if (close == bracket)
-        return std::nullopt;
-    const auto [nameBegin, nameEnd] = NameCharacters::trimmed(data, bracket + 1, close);
-    return Section{line.begin, line.next, end, nameBegin, nameEnd};
-}
-
-std::vector<ProfileFile::Section> ProfileFile::sectionsIn(qsizetype from, qsizetype to) const
-{
-    std::vector<Section> found;
-    LineCursor cursor(content, from, to);
-    LineCursor::Line line;
-    qsizetype bracket;
-    while (cursor.nextLineStartingWith('[', line, bracket)) {
-        const std::optional<Section> opened = sectionOf(line, bracket, to);
-        if (!opened)
-            continue;
-        if (!found.empty())
-            found.back().end = line.begin;
-        found.push_back(*opened);
-    }
-    return found;
 }
 
 ProfileFile ProfileFile::spliced(QByteArray bytes, qsizetype begin, qsizetype end) const
@@ -146,7 +128,8 @@ ProfileFile ProfileFile::spliced(QByteArray bytes, qsizetype begin, qsizetype en
 
     ProfileFile edited(ParsedForm{std::move(bytes), std::nullopt, true}, Unparsed());
     edited.bodyStart = bodyStart;
-    std::vector<Section> part = edited.sectionsIn(from, to);
+    std::vector<Section> part;
+    edited.findSections(part, from, to, [] {});
     const size_t kept = last - first;
     // Sections may be added only where the part reaches the end.
     bool same = last < sections.size() ? part.size() == kept : part.size() >= kept;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "store/FoldedName.h"
-#include "store/LineCursor.h"
 #include "store/SectionIndex.h"
 #include "store/TextArena.h"
 #include "store/TextEncoding.h"
@@ -156,12 +155,10 @@ private:
     ProfileFile(ParsedForm form, Unparsed);
 
     void parse();
-    // The section that a line opens whose first byte after blanks, "[", is
-    // at bracket; nothing where the line has no "]" after it.
-    std::optional<Section> sectionOf(const LineCursor::Line &line, qsizetype bracket, qsizetype end) const;
-    // The sections whose lines start in [from, to) of the bytes, in order;
-    // the last one ends at to.
-    std::vector<Section> sectionsIn(qsizetype from, qsizetype to) const;
+    // Appends the sections whose lines start in [from, to) of the bytes, in
+    // order, the last one ending at to, and calls opened() after each.
+    template <typename Opened>
+    void findSections(std::vector<Section> &into, qsizetype from, qsizetype to, Opened opened) const;
     void indexSection(size_t number, size_t hash);
     // Calls found(i, entry) for each entry line of each folded key, in the
     // order of the lines, until it returns true.
