@@ -91,6 +91,7 @@ private:
     {
         QCOMPARE(entry.operatorName, HistoryWriter::loginName());
         QCOMPARE(entry.host, HistoryWriter::hostName());
+        QCOMPARE(entry.programVersion, QStringLiteral(KELVORA_VERSION));
         QVERIFY(entry.time.isValid());
         QVERIFY(qAbs(entry.time.secsTo(QDateTime::currentDateTime())) < 600);
         QCOMPARE(entry.time.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());

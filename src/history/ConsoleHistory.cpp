@@ -8,7 +8,6 @@
 #include "store/RecordDefinition.h"
 #include "store/RegularFileReader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <chrono>
@@ -45,7 +44,7 @@ QString ConsoleHistory::defaultFolder()
 }
 
 ConsoleHistory::ConsoleHistory(QString folder, QString programVersion)
-    : version(programVersion.isEmpty() ? QCoreApplication::applicationVersion() : std::move(programVersion)),
+    : version(programVersion.isEmpty() ? QStringLiteral(KELVORA_VERSION) : std::move(programVersion)),
       writer(folder), reader(folder, false)
 {
     firstReading = std::async(std::launch::async | std::launch::deferred, [this] { return reader.follow(); });

@@ -25,6 +25,7 @@ public:
     // The folder kelvora-history beside the configuration root.
     static QString defaultFolder();
 
+    // programVersion: this program's own where none is given.
     explicit ConsoleHistory(QString folder = defaultFolder(), QString programVersion = QString());
     ~ConsoleHistory();
 
