@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -33,7 +34,7 @@ QString systemError(int error)
 
 void syncFolder(const QString &folder)
 {
-    // The new file's name becomes durable; shares may refuse this, and a
+    // The new entry's name becomes durable; shares may refuse this, and a
     // failure loses nothing that is written.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -109,8 +110,12 @@ std::optional<QString> HistoryWriter::append(HistoryEntry entry)
 
 std::optional<QString> HistoryWriter::appendLine(const QByteArray &line)
 {
+    const bool folderMade = !QFileInfo(folderPath).isDir();
     if (!QDir().mkpath(folderPath))
         return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folderPath));
+    // A power cut would otherwise take the new folder, and every entry in it.
+    if (folderMade)
+        syncFolder(QFileInfo(folderPath).absolutePath());
     const QByteArray path = QFile::encodeName(currentFile());
     // Opened for reading too, and written at its end without O_APPEND (the
     // file is this console's alone): smbnetfs fails the second write to a

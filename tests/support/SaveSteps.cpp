@@ -100,7 +100,19 @@ void SaveSteps::add(const SyscallTrace::Call &call)
         if (call.failed())
             return;
         const QByteArray path = SyscallTrace::descriptorPath(argument(0));
-        record({followed.contains(path) ? Kind::SyncDirectory : Kind::Sync, path, {}, 0, {}, false, {}});
+        const bool holdsFollowed = std::any_of(followed.cbegin(), followed.cend(),
+                                               [&](const QByteArray &folder) { return directoryOf(folder) == path; });
+        if (holdsFollowed && !followed.contains(path))
+            all << Step{Kind::SyncDirectory, path, {}, 0, {}, false, call.name};
+        else
+            record({followed.contains(path) ? Kind::SyncDirectory : Kind::Sync, path, {}, 0, {}, false, {}});
+    } else if (isAnyOf(call.name, {"mkdir", "mkdirat"})) {
+        if (!call.failed()) {
+            const bool at = call.name == "mkdirat";
+            const QByteArray path = resolve(at ? argument(0) : QByteArray(), argument(at ? 1 : 0));
+            if (followed.contains(path))
+                all << Step{Kind::MakeDirectory, path, {}, 0, {}, false, call.name};
+        }
     } else if (isAnyOf(call.name, {"rename", "renameat", "renameat2"})) {
         if (call.failed())
             return;
@@ -276,6 +288,14 @@ QStringList SaveSteps::appendViolations(const QByteArray &appended, bool created
                 return step.kind == Kind::SyncDirectory && step.path == folder;
             }) < 0)
             found << QStringLiteral("%1 was not created, or its folder not flushed after that").arg(name);
+        const qsizetype made = first(0, [&](const Step &step) {
+            return step.kind == Kind::MakeDirectory && step.path == folder;
+        });
+        if (made >= 0 && first(made + 1, [&](const Step &step) {
+                return step.kind == Kind::SyncDirectory && step.path == directoryOf(folder);
+            }) < 0)
+            found << QStringLiteral("%1 was made, but the folder it is in was not flushed after that")
+                         .arg(QString::fromLocal8Bit(folder));
     }
     return found;
 }

@@ -24,7 +24,8 @@ public:
         Write,         // bytes written at an offset
         Sync,          // a file flushed to disk (fsync, fdatasync)
         Rename,        // path renamed to `to`
-        SyncDirectory, // a followed directory flushed to disk
+        SyncDirectory, // a followed directory, or the one a followed directory is in, flushed to disk
+        MakeDirectory, // a followed directory made
         Change,        // anything else that changes a file: an open for writing,
                        // a truncation, an unlink, a shared writable mapping
     };
@@ -63,7 +64,8 @@ public:
     // the protocol of a record of the save: its bytes are written only once
     // the rename and the flush of the directory after it have put the new
     // file on disk, the file is flushed after its last write, and where the
-    // append created the file, its directory is flushed after that.
+    // append created the file, its directory is flushed after that, and
+    // where it made that directory, the one the directory is in.
     QStringList appendViolations(const QByteArray &appended, bool created) const;
 
     static QByteArray directoryOf(const QByteArray &path);
