@@ -133,10 +133,9 @@ void ConsoleHistory::notice(const Shown &shown)
 void ConsoleHistory::saveStarting(const SavedFile &saved)
 {
     startedSave.reset(); // a save that never replaced its file
-    startedSave.emplace(StartedSave{saved.before, saved.after, std::async(std::launch::async | std::launch::deferred,
-                                                            [before = saved.before, after = saved.after] {
-                                                                return FileChanges(before, after);
-                                                            })});
+    const auto changes = [before = saved.before, after = saved.after] { return FileChanges(before, after); };
+    startedSave.emplace(
+        StartedSave{saved.before, saved.after, std::async(std::launch::async | std::launch::deferred, changes)});
 }
 
 FileChanges ConsoleHistory::changesOf(const SavedFile &saved)

@@ -34,8 +34,8 @@ QString systemError(int error)
 
 void syncFolder(const QString &folder)
 {
-    // The new entry's name becomes durable; shares may refuse this, and a
-    // failure loses nothing that is written.
+    // The names newly made in it become durable; shares may refuse this, and
+    // a failure loses nothing that is written.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
