@@ -22,26 +22,17 @@ QStringView TextArena::copied(QStringView text)
 
 void TextArena::clear()
 {
+    longTexts.clear();
     if (blocks.size() > 1)
         blocks.resize(1);
-    used = 0;
-    if (blocks.empty())
-        used = kBlock + 1;
+    used = blocks.empty() ? kBlock + 1 : 0;
 }
 
 char16_t *TextArena::newRoom(qsizetype size)
 {
-    if (size > kBlock) {
-        // A text too long for a block gets one of its own, ahead of the last,
-        // so that the last block's room stays in use.
-        blocks.insert(blocks.end() - (blocks.empty() ? 0 : 1), std::make_unique<char16_t[]>(size_t(size)));
-        return blocks[blocks.size() - (blocks.size() == 1 ? 1 : 2)].get();
-    }
-    if (used + size > kBlock) {
-        blocks.push_back(std::make_unique<char16_t[]>(size_t(kBlock)));
-        used = 0;
-    }
-    char16_t *at = blocks.back().get() + used;
-    used += size;
-    return at;
+    if (size > kBlock)
+        return longTexts.emplace_back(std::make_unique<char16_t[]>(size_t(size))).get();
+    blocks.push_back(std::make_unique<char16_t[]>(size_t(kBlock)));
+    used = size;
+    return blocks.back().get();
 }

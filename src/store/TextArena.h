@@ -37,4 +37,5 @@ private:
 
     std::vector<std::unique_ptr<char16_t[]>> blocks;
     qsizetype used = kBlock + 1; // of the last block; past the end where there is none
+    std::vector<std::unique_ptr<char16_t[]>> longTexts; // each too long for a block
 };
