@@ -162,17 +162,19 @@ void setDeviceSettings(ProfileEditor &editor, const QString &device, const QStri
         limit.write(deviceName, n, records.subspan(size_t(n * fields), size_t(fields)));
 }
 
-// A file's new bytes, and how they read.
+// A file's new bytes, and how they read where the caller shows them.
 struct EditedFile {
     QByteArray bytes;
-    ProfileFile parsed;
+    std::optional<ProfileFile> parsed;
 };
+enum class Reading { Wanted, NotWanted };
 
-EditedFile editedBy(const ProfileEditor &editor)
+EditedFile editedBy(const ProfileEditor &editor, Reading reading)
 {
-    QByteArray bytes = editor.result();
-    ProfileFile parsed = editor.parsedResult(bytes);
-    return EditedFile{std::move(bytes), std::move(parsed)};
+    EditedFile edited{editor.result(), std::nullopt};
+    if (reading == Reading::Wanted)
+        edited.parsed.emplace(editor.parsedResult(edited.bytes));
+    return edited;
 }
 
 std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
@@ -187,10 +189,11 @@ std::optional<QByteArray> resultUnlessRefused(const ProfileEditor &editor)
 // Every check runs before a byte is written, so a refused value writes
 // nothing; nothing either where neither write changes anything.
 std::optional<EditedFile> settingsAndInterval(const ConfigFile &unit, const ProfileEditor &settings,
-                                              const QString &device, const std::optional<QString> &interval)
+                                              const QString &device, const std::optional<QString> &interval,
+                                              Reading reading)
 {
     if (!interval)
-        return settings.hasChanges() ? std::optional(editedBy(settings)) : std::nullopt;
+        return settings.hasChanges() ? std::optional(editedBy(settings, reading)) : std::nullopt;
     // A legacy file whose last non-ASCII byte the settings replace is plain
     // ASCII between the two writes, where a non-ASCII interval would go in
     // as UTF-8: so it is written into that content.
@@ -203,12 +206,12 @@ std::optional<EditedFile> settingsAndInterval(const ConfigFile &unit, const Prof
             const ProfileFile parsed(*between);
             ProfileEditor intervalEditor(parsed, unit.displayName());
             intervalEditor.setValue(device, kCaptionInterval, *interval);
-            return editedBy(intervalEditor);
+            return editedBy(intervalEditor, reading);
         }
     }
     ProfileEditor both = settings;
     both.setValue(device, kCaptionInterval, *interval);
-    return editedBy(both);
+    return editedBy(both, reading);
 }
 
 // After Overwrite the file may no longer hold what the page showed.
@@ -386,7 +389,7 @@ void UnitFile::saveDeviceSettingsAndInterval(const QString &deviceName, const QS
     setDeviceSettings(settings, device, deviceName, values);
     // The interval goes nowhere where no section carries the name.
     const std::optional<QString> given = device.isEmpty() ? std::nullopt : std::optional(interval);
-    if (const std::optional<EditedFile> edited = settingsAndInterval(unit, settings, device, given))
+    if (const std::optional<EditedFile> edited = settingsAndInterval(unit, settings, device, given, Reading::NotWanted))
         unit.replace(edited->bytes);
 }
 
@@ -429,8 +432,8 @@ PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, cons
     ProfileEditor settings(unit.profile(), unit.displayName());
     setShownDeviceChanges(settings, unit, named.exact, held, shown, values);
     const bool intervalKept = keepsLine(interval, shown.record.value(3), held.value(3));
-    std::optional<EditedFile> edited =
-        settingsAndInterval(unit, settings, device, intervalKept ? std::nullopt : std::optional(interval));
+    std::optional<EditedFile> edited = settingsAndInterval(
+        unit, settings, device, intervalKept ? std::nullopt : std::optional(interval), Reading::Wanted);
     save.file.path = unit.path();
     save.file.before = unit.bytesRead();
     if (!edited) {
@@ -445,7 +448,7 @@ PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, cons
     unit.replace(edited->bytes);
     // A save changes no device's name nor its section: the device is still
     // the only one that reaches its limit sections.
-    save.written = DeviceReading(ConfigFile(unit.path(), std::move(edited->bytes), std::move(edited->parsed)), name,
+    save.written = DeviceReading(ConfigFile(unit.path(), std::move(edited->bytes), std::move(*edited->parsed)), name,
                                  shown.deviceName, named.exact);
     return save;
 }
