@@ -19,7 +19,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QVarLengthArray>
 
 #include <optional>
 
@@ -140,15 +139,6 @@ LimitSections limitSections(const ProfileFile &profile)
     return found;
 }
 
-bool endsInLimits(const char *word)
-{
-    for (const char c : QByteArrayView("limits")) {
-        if ((*word++ | 0x20) != c)
-            return false;
-    }
-    return true;
-}
-
 // The sections that may be limit records, counted without making a string:
 // names that end in "limits" and a number.
 qsizetype limitSectionCount(const ProfileFile &profile)
@@ -161,50 +151,12 @@ qsizetype limitSectionCount(const ProfileFile &profile)
         qsizetype end = section.nameEnd;
         while (end > section.nameBegin && bytes[end - 1] >= '0' && bytes[end - 1] <= '9')
             --end;
-        if (end < section.nameEnd && end - section.nameBegin >= 6 && endsInLimits(bytes.constData() + end - 6))
+        if (end < section.nameEnd && end - section.nameBegin >= 6
+            && QByteArrayView(bytes.constData() + end - 6, 6).compare("limits", Qt::CaseInsensitive) == 0)
             ++count;
     }
     return count;
 }
-
-// The keys of a device section and of a limit section, folded once for every
-// section read.
-class UnitKeys {
-public:
-    enum DeviceKey { kDeviceName, kType, kCaptionInterval, kAlarmModes, kDeviceKeys };
-
-    static const UnitKeys &instance()
-    {
-        static const UnitKeys keys;
-        return keys;
-    }
-
-    std::span<const QByteArrayView> deviceKeys() const { return std::span(views).first(kDeviceKeys); }
-    // As RecordDefinition::alarmLimit lists the fields.
-    std::span<const QByteArrayView> limitKeys() const { return std::span(views).subspan(kDeviceKeys); }
-    // What each limit field reads as where its key is absent.
-    QStringView absentLimitField(qsizetype field) const { return absentLimitFields[size_t(field)]; }
-    const QString zero = QStringLiteral("0");
-
-private:
-    UnitKeys()
-    {
-        const std::span<const RecordField> fields = RecordDefinition::alarmLimit().fields();
-        names.reserve(kDeviceKeys + fields.size()); // views refer to the names
-        for (const QStringView key : {u"DeviceName", u"Type", u"CaptionInterval", u"AlarmModes"})
-            names.emplace_back(key);
-        for (const RecordField &field : fields) {
-            names.emplace_back(QString(field.readKey));
-            absentLimitFields.emplace_back(field.absentValue);
-        }
-        for (const FoldedName &name : names)
-            views.push_back(name.view());
-    }
-
-    std::vector<FoldedName> names;
-    std::vector<QByteArrayView> views;
-    std::vector<QString> absentLimitFields;
-};
 
 void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
 {
@@ -216,7 +168,6 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         unit.error = QStringLiteral("%1 names no unit file").arg(fileName);
         return;
     }
-    const UnitKeys &keys = UnitKeys::instance();
     ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
                                   [&] { return UnitFile(fileName).read(); });
     unit.displayName = parsed.displayName;
@@ -225,13 +176,15 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         return;
     const ProfileFile &profile = parsed.file->profile();
     const qint64 count = countOf(numberOf(profile));
-    const auto textOf = [&](const std::optional<QByteArrayView> &stored, QStringView absent) {
-        return stored ? profile.text(*stored, unit.texts) : absent;
-    };
-    std::optional<QByteArrayView> deviceValues[UnitKeys::kDeviceKeys];
-    QVarLengthArray<std::optional<QByteArrayView>, 8> limitValues(qsizetype(keys.limitKeys().size()));
+    const FoldedName deviceName(u"DeviceName");
+    const FoldedName type(u"Type");
+    const FoldedName captionInterval(u"CaptionInterval");
+    const FoldedName alarmModes(u"AlarmModes");
+    const QString none;
+    const QString zero = QStringLiteral("0");
+    const ProfileFile::KeyRead keys[] = {{deviceName, none}, {type, none}, {captionInterval, zero}, {alarmModes, zero}};
+    std::vector<QStringView> values;
     const RecordDefinition &limitRecord = RecordDefinition::alarmLimit();
-    const qsizetype fieldCount = limitRecord.fieldCount();
     ProfileFile::NumberedSections sections(profile, u"device");
     qsizetype limitsSeen = 0;
     // Names that fold alike share their limit sections.
@@ -243,13 +196,14 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         const ProfileFile::Section *section = sections.find(k);
         if (!section)
             continue;
-        profile.readStoredValues(section, keys.deviceKeys(), deviceValues);
+        values.clear();
+        profile.readTexts(section, keys, unit.texts, values);
         InstallationReading::Device device;
         device.number = qint32(k);
-        device.name = textOf(deviceValues[UnitKeys::kDeviceName], {});
-        device.type = textOf(deviceValues[UnitKeys::kType], {});
-        device.captionInterval = textOf(deviceValues[UnitKeys::kCaptionInterval], keys.zero);
-        device.alarmModes = textOf(deviceValues[UnitKeys::kAlarmModes], keys.zero);
+        device.name = values[0];
+        device.type = values[1];
+        device.captionInterval = values[2];
+        device.alarmModes = values[3];
         const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
         device.alarmModesRead = modes && *modes <= ConfigFile::maxRecords;
         device.limitCount = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
@@ -257,9 +211,7 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         for (qint64 n = 0; n < device.limitCount; ++n) {
             const ProfileFile::Section *limit = limitReader.find(profile, device.name, n);
             limitsSeen += limit != nullptr;
-            profile.readStoredValues(limit, keys.limitKeys(), limitValues);
-            for (qsizetype field = 0; field < fieldCount; ++field)
-                unit.limitFields.push_back(textOf(limitValues[field], keys.absentLimitField(field)));
+            limitReader.read(profile, limit, unit.texts, unit.limitFields);
         }
         folded.emplace_back(device.name);
         const auto first = firstOfName.constFind(folded.back().view());

@@ -320,9 +320,9 @@ QString ProfileFile::readString(const Section *section, const FoldedName &key, c
     return stored ? text(*stored) : defaultValue;
 }
 
-void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const
+ProfileFile::KeyEntries ProfileFile::firstEntries(const Section *section, std::span<const KeyRead> keys) const
 {
-    QVarLengthArray<std::optional<Entry>, 8> entries(qsizetype(keys.size()));
+    KeyEntries entries(qsizetype(keys.size()));
     if (section && !keys.empty()) {
         QVarLengthArray<QByteArrayView, 8> names;
         for (const KeyRead &key : keys)
@@ -335,6 +335,12 @@ void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> k
             return --missing == 0;
         });
     }
+    return entries;
+}
+
+void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const
+{
+    const KeyEntries entries = firstEntries(section, keys);
     for (size_t i = 0; i < keys.size(); ++i) {
         if (const std::optional<Entry> &entry = entries[qsizetype(i)])
             out.append(text(storedValue(*entry)));
@@ -343,20 +349,16 @@ void ProfileFile::readStrings(const Section *section, std::span<const KeyRead> k
     }
 }
 
-void ProfileFile::readStoredValues(const Section *section, std::span<const QByteArrayView> keys,
-                                   std::span<std::optional<QByteArrayView>> out) const
+void ProfileFile::readTexts(const Section *section, std::span<const KeyRead> keys, TextArena &arena,
+                            std::vector<QStringView> &out) const
 {
-    for (std::optional<QByteArrayView> &value : out)
-        value.reset();
-    if (!section || keys.empty())
-        return;
-    size_t missing = keys.size();
-    findEntries(*section, keys, [&](size_t i, const Entry &entry) {
-        if (out[i])
-            return false; // the first key of a name wins
-        out[i] = storedValue(entry);
-        return --missing == 0;
-    });
+    const KeyEntries entries = firstEntries(section, keys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (const std::optional<Entry> &entry = entries[qsizetype(i)])
+            out.push_back(text(storedValue(*entry), arena));
+        else
+            out.push_back(arena.copied(keys[i].defaultValue));
+    }
 }
 
 bool ProfileFile::readStringEquals(QStringView section, QStringView key, QStringView defaultValue,

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <span>
@@ -89,11 +90,10 @@ public:
     // Appends readString of each key, in order; the section's lines are
     // walked once for all of them.
     void readStrings(const Section *section, std::span<const KeyRead> keys, QStringList &out) const;
-    // The stored values of the same keys (folded), without making their
-    // texts: nothing for a key that the section lacks, or where there is no
-    // section.
-    void readStoredValues(const Section *section, std::span<const QByteArrayView> keys,
-                          std::span<std::optional<QByteArrayView>> out) const;
+    // The same texts, written into the arena (see text() below), which holds
+    // them as long as the reader needs them.
+    void readTexts(const Section *section, std::span<const KeyRead> keys, TextArena &arena,
+                   std::vector<QStringView> &out) const;
     // A stored value's text, as readString makes it.
     QString text(QByteArrayView stored) const;
     // The same text without a string of its own where the value is ASCII
@@ -160,6 +160,9 @@ private:
     template <typename Opened>
     void findSections(std::vector<Section> &into, qsizetype from, qsizetype to, Opened opened) const;
     void indexSection(size_t number, size_t hash);
+    // The first entry of each key in the section (or in none).
+    using KeyEntries = QVarLengthArray<std::optional<Entry>, 8>;
+    KeyEntries firstEntries(const Section *section, std::span<const KeyRead> keys) const;
     // Calls found(i, entry) for each entry line of each folded key, in the
     // order of the lines, until it returns true.
     template <typename Found>

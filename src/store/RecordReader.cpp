@@ -35,6 +35,12 @@ void RecordReader::read(const ProfileFile &file, const ProfileFile::Section *sec
     file.readStrings(section, reads, out);
 }
 
+void RecordReader::read(const ProfileFile &file, const ProfileFile::Section *section, TextArena &arena,
+                        std::vector<QStringView> &out) const
+{
+    file.readTexts(section, reads, arena, out);
+}
+
 QStringList RecordReader::read(const ProfileFile &file, const QString &owner, qint64 n) const
 {
     QStringList record;

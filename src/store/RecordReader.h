@@ -26,6 +26,9 @@ public:
     const ProfileFile::Section *find(const ProfileFile &file, QStringView owner, qint64 n) const;
     // Appends the fields of the record in a section found (or in none).
     void read(const ProfileFile &file, const ProfileFile::Section *section, QStringList &out) const;
+    // The same, as texts in the arena (ProfileFile::readTexts).
+    void read(const ProfileFile &file, const ProfileFile::Section *section, TextArena &arena,
+              std::vector<QStringView> &out) const;
     QStringList read(const ProfileFile &file, const QString &owner, qint64 n) const;
     // Records 0 .. count - 1 of the owner into the digest, and those the file
     // holds in a row after them, which a save of more rows would overwrite.
