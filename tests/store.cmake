@@ -7,6 +7,7 @@ target_include_directories(kelvora_scratch_installation PUBLIC ${CMAKE_CURRENT_S
 target_compile_definitions(kelvora_scratch_installation PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
 target_link_libraries(kelvora_scratch_installation PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
+kelvora_add_test(tst_printabletext SOURCES tst_printabletext.cpp LIBS kelvora_text)
 kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp support/Utf16Bytes.h LIBS kelvora_store)
 kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp support/Utf16Bytes.h LIBS kelvora_store kelvora_scratch_installation)
 # Holds a test run as root to the permission bits, for the store's and the
