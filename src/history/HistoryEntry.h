@@ -43,6 +43,11 @@ struct ShownState {
 // One entry of the change history: one save, one change seen that was made
 // outside the console, or the note of saves that went unrecorded.
 struct HistoryEntry {
+    // The longest line the history writes or reads. An entry longer than this
+    // is not written (the gap it leaves is recorded), so a reader never meets
+    // a longer one from a console; a longer line is another program's.
+    static constexpr qint64 maxLineBytes = qint64(64) << 20;
+
     enum class Kind { DeviceSave, AlarmTargetsSave, Overwrite, OutsideChange, Gap };
     static QString kindName(Kind kind);
 
