@@ -135,22 +135,23 @@ std::optional<int> CommandLine::runHistory() const
             return refuse(QStringLiteral("--since takes a date such as 2026-12-15, not '%1'.")
                               .arg(parser.value(sinceOption)));
     }
-    HistoryReader reader(ConsoleHistory::defaultFolder());
-    reader.follow();
+    // Printed as read, in pieces that stdout's own buffer gathers.
+    const HistoryReport::Output out = [](const QByteArray &bytes) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    };
+    const QString folder = ConsoleHistory::defaultFolder();
     if (parser.isSet(verifyOption)) {
-        const QString problems = HistoryReport::verification(reader);
-        if (problems.isEmpty()) {
-            print(stdout, QStringLiteral("%1 entries; every chain is whole.\n").arg(reader.entries().size()));
-            return 0;
-        }
-        print(stdout, problems);
-        return 1;
+        const bool whole = HistoryReport::verify(folder, out);
+        std::fflush(stdout);
+        return whole ? 0 : 1;
     }
-    print(stdout, HistoryReport::listing(reader.entries(), filter,
-                                         format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text));
-    // A torn last line is shown, never taken for an entry.
-    for (const HistoryReader::Problem &problem : reader.problems())
-        print(stderr, QStringLiteral("%1: %2: %3\n").arg(program, problem.file, problem.what));
+    // A torn last line and a file that is not read are named, never taken for entries.
+    const HistoryReader::Notice notice = [this](const HistoryReader::Problem &problem) {
+        print(stderr, program + QStringLiteral(": ") + HistoryReport::problemLine(problem) + u'\n');
+    };
+    HistoryReport::list(folder, filter, format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text,
+                        out, notice);
+    std::fflush(stdout);
     return 0;
 }
 

@@ -250,7 +250,10 @@ void TestCommandLine::printsHistory()
     writeHistory(site, "desk1-anna-1-a.jsonl",
                  chain({{"2026-12-01T08:00:00+01:00", "Hall", "HallTemperature", kIntervalChange},
                         {"2026-12-03T08:00:00+01:00", "Hall", "HallCamera", kIntervalChange}}));
-    writeHistory(site, "desk2-anna-2-b.jsonl", chain({{"2026-12-02T08:00:00Z", "Office", "Lamp", kAddedKey}}));
+    QList<QByteArray> lamp = chain({{"2026-12-02T08:00:00Z", "Office", "Lamp", kAddedKey}});
+    lamp.first().replace(R"("kind":)", R"("signedBy":{"scheme":"later","keys":[1,2]},"kind":)");
+    const QByteArray lampLine = lamp.first();
+    writeHistory(site, "desk2-anna-2-b.jsonl", lamp);
     const bool elsewhere = arguments.contains(u"SITE");
     arguments.replaceInStrings(QStringLiteral("SITE"), site.path());
     const Run run = runProgram(arguments, elsewhere ? QDir::tempPath() : site.path());
@@ -259,10 +262,11 @@ void TestCommandLine::printsHistory()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, printed);
 
+    // Each entry's line as its file holds it, its key order and the fields
+    // this version does not know kept.
     const Run json = runProgram(QStringList{"--history", "--format", "json", "--device", "Lamp"}, site.path());
     QCOMPARE(json.exitCode, 0);
-    QCOMPARE(json.out.count(u'\n'), 1);
-    QVERIFY(json.out.contains(R"("key":"Note","new":"\"x\"","old":null)"));
+    QCOMPARE(json.out.toUtf8(), lampLine + '\n');
 }
 
 void TestCommandLine::verifiesHistory_data()

@@ -166,7 +166,7 @@ QByteArray HistoryEntry::jsonLine() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
+std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line, Detail detail)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
@@ -190,6 +190,10 @@ std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
     entry.unit = object.value(QStringLiteral("unit")).toString();
     const QString device = object.value(QStringLiteral("device")).toString();
     entry.deviceName = entry.unit.isEmpty() && device == u"alarm targets" ? QString() : device;
+    entry.digestBefore = object.value(QStringLiteral("sha256Before")).toString();
+    entry.digestAfter = object.value(QStringLiteral("sha256After")).toString();
+    if (detail == Detail::Heading)
+        return entry;
     for (const QJsonValue &value : object.value(QStringLiteral("changes")).toArray()) {
         const QJsonObject change = value.toObject();
         entry.changes << KeyChange{change.value(QStringLiteral("section")).toString(),
@@ -199,8 +203,6 @@ std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
     }
     entry.sectionsAdded = strings(object.value(QStringLiteral("sectionsAdded")));
     entry.sectionsRemoved = strings(object.value(QStringLiteral("sectionsRemoved")));
-    entry.digestBefore = object.value(QStringLiteral("sha256Before")).toString();
-    entry.digestAfter = object.value(QStringLiteral("sha256After")).toString();
     entry.state = stateOf(object.value(QStringLiteral("state")).toObject());
     return entry;
 }

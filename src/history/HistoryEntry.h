@@ -77,9 +77,11 @@ struct HistoryEntry {
     QString summary() const;
 
     // The entry as one line of JSON, without its line end, and back; nothing
-    // for a line that is no entry.
+    // for a line that is no entry. Heading leaves out the changes, the
+    // sections and the state, which listings of lines never look at.
+    enum class Detail { Whole, Heading };
     QByteArray jsonLine() const;
-    static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line);
+    static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line, Detail detail = Detail::Whole);
     // The digest that the entry after a line names.
     static QString lineDigest(QByteArrayView line);
 };
