@@ -6,6 +6,7 @@
 // outside the console, caught when its device is shown; a history folder that
 // cannot be written; the History window; and "Show these values" followed by
 // a save, which gives the changed keys their old text back, byte for byte.
+#include "history/ConsoleHistory.h"
 #include "history/FileChanges.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryWriter.h"
@@ -84,6 +85,9 @@ private:
     {
         console().find<QAction>("History1")->trigger();
         HistoryWindow *window = console().form->historyWindow();
+        // The rows come from a reading of their own.
+        if (!QTest::qWaitFor([&] { return window->filled(); }, 10000))
+            qWarning("the History window did not fill");
         return window;
     }
     static QString sha(const QByteArray &bytes) { return FileChanges::fileDigest(bytes); }
@@ -102,6 +106,8 @@ void TestHistoryWindow::init()
 {
     demo = std::make_unique<DemoConsole>();
     QVERIFY(QTest::qWaitForWindowExposed(demo->console->form.get()));
+    // Entries are written at once from here on, not queued behind the first reading.
+    QTRY_VERIFY(demo->console->form->consoleHistory().firstReadingDone());
 }
 
 void TestHistoryWindow::cleanup()

@@ -337,7 +337,7 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
             cursors.push_back(std::move(cursor));
             continue;
         }
-        while (cursor->peek())
+        while (!stopping && cursor->peek())
             hand(cursor->take());
     }
     if (!merged)
@@ -351,7 +351,7 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
             if (!head)
                 cursors[at].reset(); // done: its memory goes
         }
-        const qsizetype next = merge.choose(heads);
+        const qsizetype next = stopping ? -1 : merge.choose(heads);
         if (next < 0)
             break;
         ReadEntry read = cursors[size_t(next)]->take();

@@ -11,7 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <map>
 
 // Reads every console's history files of the history folder and merges their
 // entries (HistoryMerge: by time, a configuration file's chain of hashes
@@ -74,6 +76,9 @@ public:
     QList<Problem> breaks() const;
     // Entries read so far, kept or not.
     qint64 entriesRead() const { return count; }
+    // Asks a reading going on in another thread to end after the entry it
+    // hands on; what it read stands, and the next follow() goes on from there.
+    void stop() { stopping = true; }
 
     static constexpr qsizetype maxKeptProblems = 1000;
 
@@ -96,9 +101,10 @@ private:
 
     QString folderPath;
     Options options;
-    QHash<QString, FileState> files;
+    std::map<QString, FileState> files; // each cursor holds on to its state: no rehashing
     QString folderRefusal;
     QList<ReadEntry> all;
     QList<Problem> found;
     qint64 count = 0;
+    std::atomic<bool> stopping = false;
 };

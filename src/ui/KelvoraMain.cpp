@@ -107,6 +107,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
 
     // Read once here, and followed from then on.
     history = std::make_unique<ConsoleHistory>();
+    // A save's entry that waited for the history's first reading and could
+    // not be written then is said when it is found.
+    history->onLateFailure(this, [](const QString &text) {
+        ErrorGuard::run([&] { throw std::runtime_error(text.toStdString()); });
+    });
     FormCreate();
     // Made after the start-up, as the program has always made its windows.
     FormAbout = std::make_unique<TFormAbout>();
@@ -664,12 +669,7 @@ void TForm1::HistoryClick()
 {
     if (!FormHistory)
         FormHistory = std::make_unique<HistoryWindow>([this](const HistoryEntry &entry) { showEntryValues(entry); });
-    QList<HistoryEntry> entries;
-    const QList<HistoryReader::ReadEntry> read = history->entries();
-    entries.reserve(read.size());
-    for (const HistoryReader::ReadEntry &each : read)
-        entries << each.entry;
-    FormHistory->setEntries(std::move(entries));
+    FormHistory->read(history->folder());
     FormHistory->show();
     FormHistory->raise();
     FormHistory->activateWindow();

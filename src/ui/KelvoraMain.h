@@ -47,6 +47,8 @@ public:
     CheckWindow *checkWindow() const;
     // The History window, made when "History" first opens it.
     HistoryWindow *historyWindow() const;
+    // The console's side of the change history.
+    ConsoleHistory &consoleHistory() const { return *history; }
 
     // Unit tree and page switching.
     void CreateTree(const QStringList &unitFileNames);

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "history/HistoryListing.h"
+
+#include "history/HistoryFolder.h"
+#include "history/HistoryLinesBackward.h"
+#include "history/HistoryMerge.h"
+
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// As the reader does: lines parsed in batches on the pool, a few ahead.
+constexpr qsizetype kBatchLines = 256;
+constexpr qsizetype kBatchesAhead = 4;
+// The first rows go out at once, the rest in larger steps.
+constexpr size_t kFirstRows = 200;
+constexpr size_t kLaterRows = 4096;
+
+struct Parsed {
+    HistoryEntry heading; // what the merge looks at
+    HistoryListing::Row row;
+};
+
+struct Batch {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qint64>> lines; // start in bytes, offset in the file
+    std::vector<qsizetype> lengths;
+};
+
+std::vector<Parsed> parse(const Batch &batch, int historyFile)
+{
+    std::vector<Parsed> parsed;
+    parsed.reserve(batch.lines.size());
+    for (size_t n = 0; n < batch.lines.size(); ++n) {
+        const QByteArrayView line = QByteArrayView(batch.bytes).sliced(batch.lines[n].first, batch.lengths[n]);
+        std::optional<HistoryEntry> entry;
+        try {
+            entry = HistoryEntry::fromJsonLine(line);
+        } catch (const std::bad_alloc &) {
+            // Too large to decode here: no row, as for a line that is no entry.
+        }
+        if (!entry)
+            continue;
+        Parsed each;
+        each.row = HistoryListing::rowOf(*entry);
+        each.row.historyFile = historyFile;
+        each.row.offset = batch.lines[n].second;
+        each.row.length = line.size();
+        each.heading.kind = entry->kind;
+        each.heading.time = entry->time;
+        each.heading.file = entry->file;
+        each.heading.digestBefore = entry->digestBefore;
+        each.heading.digestAfter = entry->digestAfter;
+        parsed.push_back(std::move(each));
+    }
+    return parsed;
+}
+
+// One file's entries from its last on.
+class BackwardCursor {
+public:
+    BackwardCursor(HistoryFile file, int index) : file(std::move(file)), index(index)
+    {
+        lines.emplace(this->file, HistoryEntry::maxLineBytes);
+    }
+
+    Parsed *peek()
+    {
+        while (ready.empty()) {
+            while (lines && qsizetype(pending.size()) < kBatchesAhead)
+                readBatch();
+            if (pending.empty())
+                return nullptr;
+            for (Parsed &each : pending.front().get())
+                ready.push_back(std::move(each));
+            pending.pop_front();
+        }
+        return &ready.front();
+    }
+    Parsed take()
+    {
+        Parsed taken = std::move(ready.front());
+        ready.pop_front();
+        return taken;
+    }
+
+private:
+    void readBatch()
+    {
+        auto batch = std::make_shared<Batch>();
+        QByteArrayView line;
+        qint64 offset = 0;
+        while (qsizetype(batch->lines.size()) < kBatchLines) {
+            if (lines->previous(line, offset) != HistoryLinesBackward::Previous::Line) {
+                lines.reset(); // the start, or no further
+                break;
+            }
+            batch->lines.emplace_back(batch->bytes.size(), offset);
+            batch->lengths.push_back(line.size());
+            batch->bytes.append(line.data(), line.size());
+        }
+        if (batch->lines.empty())
+            return;
+        auto promise = std::make_shared<std::promise<std::vector<Parsed>>>();
+        pending.push_back(promise->get_future());
+        QThreadPool::globalInstance()->start([batch, promise, at = index] {
+            try {
+                promise->set_value(parse(*batch, at));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+    }
+
+    HistoryFile file;
+    int index;
+    std::optional<HistoryLinesBackward> lines;
+    std::deque<std::future<std::vector<Parsed>>> pending;
+    std::deque<Parsed> ready;
+};
+
+} // namespace
+
+HistoryListing::HistoryListing(QString folder) : folderPath(std::move(folder)) {}
+
+HistoryListing::~HistoryListing()
+{
+    stopping = true;
+    if (reading.joinable())
+        reading.join();
+}
+
+void HistoryListing::start(Deliver deliver)
+{
+    reading = std::thread([this, deliver = std::move(deliver)] {
+        try {
+            read(deliver);
+        } catch (const std::exception &) {
+            deliver({}, true); // what was delivered stands
+        }
+    });
+}
+
+void HistoryListing::read(const Deliver &deliver)
+{
+    const HistoryFolder folder(folderPath);
+    std::vector<std::unique_ptr<BackwardCursor>> cursors;
+    for (const QString &name : folder.historyNames()) {
+        std::variant<HistoryFile, QString> opened = folder.open(name);
+        if (HistoryFile *file = std::get_if<HistoryFile>(&opened)) {
+            identities.push_back(file->identity());
+            cursors.push_back(std::make_unique<BackwardCursor>(std::move(*file), int(names.size())));
+            names << name;
+        }
+    }
+    HistoryMerge merge(HistoryMerge::Direction::NewestFirst);
+    std::vector<const HistoryEntry *> heads(cursors.size());
+    Rows rows;
+    size_t delivered = 0;
+    while (!stopping) {
+        for (size_t at = 0; at < cursors.size(); ++at) {
+            Parsed *head = cursors[at] ? cursors[at]->peek() : nullptr;
+            heads[at] = head ? &head->heading : nullptr;
+            if (!head)
+                cursors[at].reset();
+        }
+        const qsizetype next = merge.choose(heads);
+        if (next < 0)
+            break;
+        Parsed taken = cursors[size_t(next)]->take();
+        merge.taken(taken.heading);
+        rows.push_back(std::move(taken.row));
+        if (rows.size() >= (delivered == 0 ? kFirstRows : kLaterRows)) {
+            delivered += rows.size();
+            deliver(std::exchange(rows, {}), false);
+        }
+    }
+    deliver(std::move(rows), true);
+}
+
+std::optional<HistoryEntry> HistoryListing::entry(const Row &row) const
+{
+    if (row.historyFile < 0 || row.historyFile >= names.size() || row.length > HistoryEntry::maxLineBytes)
+        return std::nullopt;
+    const HistoryFolder folder(folderPath);
+    std::variant<HistoryFile, QString> opened = folder.open(names[row.historyFile]);
+    const HistoryFile *file = std::get_if<HistoryFile>(&opened);
+    if (!file || file->identity() != identities[size_t(row.historyFile)] || file->size() < row.offset + row.length)
+        return std::nullopt;
+    QByteArray line(qsizetype(row.length), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < row.length) {
+        const qint64 read = file->readAt(row.offset + got, line.data() + got, row.length - got, nullptr);
+        if (read <= 0)
+            return std::nullopt;
+        got += read;
+    }
+    return HistoryEntry::fromJsonLine(line);
+}
+
+HistoryListing::Row HistoryListing::rowOf(const HistoryEntry &entry)
+{
+    Row row;
+    row.time = entry.time;
+    row.operatorName = entry.operatorName + u'@' + entry.host;
+    row.subject = entry.subject();
+    row.summary = entry.summary();
+    row.unit = entry.unit;
+    row.device = entry.isDeviceEntry() ? entry.deviceName : row.subject;
+    row.file = entry.file;
+    QStringList texts;
+    for (const KeyChange &change : entry.changes)
+        texts << change.key << change.oldText.value_or(QString()) << change.newText.value_or(QString());
+    row.changesText = texts.join(u'\n');
+    row.kind = entry.kind;
+    row.hasChanges = !entry.changes.isEmpty();
+    return row;
+}
