@@ -6,11 +6,17 @@
 // with its chain checks, the gap after a failed write, what counts as a
 // change made outside the console, and the values "Show these values" puts
 // back.
+#include "history/ConsoleHistory.h"
 #include "history/EntryRestore.h"
+#include "history/HistoryFolder.h"
+#include "history/HistoryLines.h"
+#include "history/HistoryLinesBackward.h"
 #include "history/FileChanges.h"
 #include "history/HistoryReader.h"
+#include "history/HistoryListing.h"
 #include "history/HistoryWriter.h"
 #include "history/OutsideChanges.h"
+#include "support/HangWatchdog.h"
 #include "support/PermissionBitsEnforced.h"
 
 #include <QCryptographicHash>
@@ -21,6 +27,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Changes = QList<KeyChange>;
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -44,6 +51,15 @@ private slots:
     void outsideChanges();
     void restoresDevicePage();
     void restoresTargetRows();
+    void skipsWhatIsNoRegularFile_data();
+    void skipsWhatIsNoRegularFile();
+    void tornTailReadOnceGrown();
+    void mergeTakesChainBeforeClocks();
+    void indexAgainstWholeReading_data();
+    void indexAgainstWholeReading();
+    void queuedBehindFirstReading();
+    void backwardLinesMatchForward_data();
+    void backwardLinesMatchForward();
 };
 
 namespace {
@@ -432,6 +448,378 @@ void TestHistory::restoresTargetRows()
                      KeyChange{"Target2", "GSM", QStringLiteral("+358 1"), QStringLiteral("+2")}};
     QCOMPARE(EntryRestore::targetRows(entry, shown),
              (QList<QStringList>{{"1", "Desk", "desk@example.com", "+1"}, {"2", "Manager", "former@example.com", "+358 1"}}));
+}
+
+namespace {
+
+// A history folder with one whole console file of two entries and, beside
+// it, what the row names.
+void plant(const QString &folder, const QString &what)
+{
+    const QString path = folder + QStringLiteral("/planted.jsonl");
+    const QByteArray native = QFile::encodeName(path);
+    if (what == u"pipe") {
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+    } else if (what == u"link to a pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo")).constData(), 0644), 0);
+        QVERIFY(QFile::link(folder + QStringLiteral("/fifo"), path));
+    } else if (what == u"link to a history file") {
+        QVERIFY(QFile::link(QDir(folder).absoluteFilePath(historyFiles(folder).first()), path));
+    } else if (what == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (what == u"device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        // A line longer than any entry: a sparse file of zeros, read no
+        // further than the bound, after one whole entry.
+        HistoryEntry first = deviceEntry(QStringLiteral("before"));
+        first.sequence = 1;
+        writeAll(path, first.jsonLine() + '\n');
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(HistoryEntry::maxLineBytes + (qint64(100) << 20)));
+    }
+}
+
+} // namespace
+
+void TestHistory::skipsWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("entriesOfIt");
+    QTest::newRow("a named pipe") << "pipe" << "is a named pipe, not a regular file: not read" << 0;
+    QTest::newRow("a link to a pipe") << "link to a pipe" << "is a symbolic link, not a regular file: not read" << 0;
+    QTest::newRow("a link to a history file")
+        << "link to a history file" << "is a symbolic link, not a regular file: not read" << 0;
+    QTest::newRow("a folder") << "folder" << "is a folder, not a regular file: not read" << 0;
+    QTest::newRow("a link to a device") << "device" << "is a symbolic link, not a regular file: not read" << 0;
+    QTest::newRow("an over-long line")
+        << "long line" << "line 2 is longer than 64 MiB, longer than any entry: the file is read no further" << 1;
+}
+
+void TestHistory::skipsWhatIsNoRegularFile()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, problem);
+    QFETCH(int, entriesOfIt);
+    QTemporaryDir dir;
+    HistoryWriter writer(dir.path());
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
+    plant(dir.path(), what);
+    const HangWatchdog watch(QStringLiteral("reading a history beside ") + what, std::chrono::seconds(60));
+    HistoryReader reader(dir.path());
+    QCOMPARE(reader.follow().size(), 2 + entriesOfIt);
+    QCOMPARE(reader.problems().size(), 1);
+    QCOMPARE(reader.problems().first().file, QStringLiteral("planted.jsonl"));
+    QCOMPARE(reader.problems().first().what, problem);
+    // Said once, and the reading goes on with the files that grow.
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("C"))), std::nullopt);
+    QCOMPARE(reader.follow().size(), 1);
+    QCOMPARE(reader.problems().size(), 1);
+    // A console's first reading and its save's entry beside it.
+    {
+        ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingDone(), 30000);
+    }
+    // The folder itself as a link is not followed either.
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(dir.path(), linked));
+    HistoryReader throughLink(linked);
+    QCOMPARE(throughLink.follow().size(), 0);
+    QCOMPARE(problemTexts(throughLink), QStringList{"is a symbolic link, not a folder: not read"});
+}
+
+void TestHistory::tornTailReadOnceGrown()
+{
+    QTemporaryDir dir;
+    HistoryWriter writer(dir.path());
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+    QFile file(writer.currentFile());
+    const QByteArray whole = readAll(writer.currentFile());
+    HistoryReader reader(dir.path());
+    QCOMPARE(reader.follow().size(), 1);
+    // Half a line appended: torn, and torn again while the file stays as it is.
+    QVERIFY(file.open(QIODevice::Append));
+    HistoryEntry b = deviceEntry(QStringLiteral("B"));
+    b.sequence = 2;
+    b.previousDigest = HistoryEntry::lineDigest(whole.trimmed());
+    const QByteArray line = b.jsonLine();
+    file.write(line.left(line.size() / 2));
+    file.flush();
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(reader.follow().size(), 0);
+        QCOMPARE(reader.problems().size(), 1);
+        QVERIFY(reader.problems().first().torn);
+        QCOMPARE(reader.problems().first().line, 2);
+    }
+    // Completed: one entry, and no problem left.
+    file.write(line.mid(line.size() / 2) + '\n');
+    file.flush();
+    const QList<HistoryReader::ReadEntry> fresh = reader.follow();
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh.first().entry.deviceName, QStringLiteral("B"));
+    QCOMPARE(fresh.first().line, line);
+    QCOMPARE(problemTexts(reader), QStringList());
+}
+
+namespace {
+
+// Entries of one unit file whose states follow one another by their hashes.
+HistoryEntry chained(const QString &device, const QDateTime &time, const char *before, const char *after)
+{
+    HistoryEntry entry = deviceEntry(device, time);
+    entry.digestBefore = QString::fromLatin1(before);
+    entry.digestAfter = QString::fromLatin1(after);
+    return entry;
+}
+
+QStringList mergedDevices(const QString &folder)
+{
+    QStringList order;
+    HistoryReader reader(folder);
+    for (const HistoryReader::ReadEntry &read : reader.follow())
+        order << read.entry.deviceName;
+    return order;
+}
+
+} // namespace
+
+void TestHistory::mergeTakesChainBeforeClocks()
+{
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    HistoryWriter ahead(dir.path());
+    HistoryWriter behind(dir.path());
+    HistoryWriter third(dir.path());
+    // The second console's clock is five minutes behind: its save, made after
+    // the first console's, carries an earlier time, but it started from the
+    // state the first one left.
+    QCOMPARE(ahead.append(chained(QStringLiteral("first"), t0, "s0", "s1")), std::nullopt);
+    QCOMPARE(behind.append(chained(QStringLiteral("second"), t0.addSecs(-300), "s1", "s2")), std::nullopt);
+    QCOMPARE(ahead.append(chained(QStringLiteral("third"), t0.addSecs(60), "s2", "s3")), std::nullopt);
+    // Of another file, the clocks alone order it.
+    HistoryEntry other = deviceEntry(QStringLiteral("elsewhere"), t0.addSecs(-600));
+    other.file = QStringLiteral("surveillanceunits/Office.ini");
+    other.digestBefore = QStringLiteral("s1");
+    other.digestAfter = QStringLiteral("o1");
+    QCOMPARE(third.append(other), std::nullopt);
+    QCOMPARE(mergedDevices(dir.path()), (QStringList{"elsewhere", "first", "second", "third"}));
+    // The newest-first reading is the same order turned round.
+    HistoryListing listing(dir.path());
+    QStringList newestFirst;
+    bool done = false;
+    listing.start([&](HistoryListing::Rows &&rows, bool last) {
+        for (const HistoryListing::Row &row : rows)
+            newestFirst.prepend(row.device);
+        done = last;
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(newestFirst, (QStringList{"elsewhere", "first", "second", "third"}));
+}
+
+void TestHistory::indexAgainstWholeReading_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::newRow("one console") << "one";
+    QTest::newRow("two consoles") << "two";
+    QTest::newRow("entries out of order in a file") << "out of order";
+    QTest::newRow("clocks that differ") << "clocks";
+    QTest::newRow("a torn tail") << "torn";
+    QTest::newRow("a device renamed") << "renamed";
+}
+
+namespace {
+
+ShownDevice shownDevice(const QString &device, const QString &interval)
+{
+    return ShownDevice{QStringLiteral("Hall.ini"), device, QStringLiteral("device1"), {},
+                       {QStringLiteral("1"), device, QStringLiteral("Temperature"), interval, QStringLiteral("0")},
+                       {}};
+}
+
+HistoryEntry savedAs(const QString &device, const QString &interval, const QDateTime &time)
+{
+    HistoryEntry entry = deviceEntry(device, time);
+    entry.state = ConsoleHistory::stateOf(shownDevice(device, interval));
+    return entry;
+}
+
+} // namespace
+
+void TestHistory::indexAgainstWholeReading()
+{
+    QFETCH(QString, history);
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    {
+        HistoryWriter one(dir.path());
+        HistoryWriter two(dir.path());
+        for (int n = 0; n < 40; ++n) {
+            const QString device = QStringLiteral("D%1").arg(n % 5);
+            const QString interval = QString::number(60 + n);
+            QDateTime time = t0.addSecs(n * 60);
+            HistoryWriter *writer = &one;
+            if (history == u"two" || history == u"clocks")
+                writer = n % 2 ? &two : &one;
+            if (history == u"clocks" && writer == &two)
+                time = time.addSecs(-3600); // an hour behind
+            if (history == u"out of order" && n % 7 == 3)
+                time = time.addSecs(-1800);
+            QString name = device;
+            if (history == u"renamed" && n >= 20 && device == u"D1")
+                name = QStringLiteral("D1 renamed");
+            QCOMPARE(writer->append(savedAs(name, interval, time)), std::nullopt);
+        }
+        if (history == u"torn") {
+            QFile file(one.currentFile());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(savedAs(QStringLiteral("D0"), QStringLiteral("999"), t0.addSecs(9999)).jsonLine().left(50));
+        }
+    }
+    // The index the console builds on its thread, and the same from a whole reading.
+    ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingDone(), 30000);
+    OutsideChanges whole;
+    HistoryReader reading(dir.path());
+    for (const HistoryReader::ReadEntry &read : reading.follow())
+        whole.add(read.entry);
+    // Every device with each interval it ever had, and one it never had: the
+    // console records an outside change exactly where the whole reading sees one.
+    const auto ownEntries = [&] {
+        HistoryReader again(dir.path());
+        qint64 outside = 0;
+        for (const HistoryReader::ReadEntry &read : again.follow())
+            outside += read.entry.kind == HistoryEntry::Kind::OutsideChange;
+        return outside;
+    };
+    qint64 expected = 0;
+    for (const QString device : {"D0", "D1", "D1 renamed", "D2", "D3", "D4", "D5"}) {
+        for (int interval = 58; interval < 102; interval += 3) {
+            const ShownDevice shown = shownDevice(device, QString::number(interval));
+            const std::optional<QList<KeyChange>> seen = whole.changeSeen(
+                ConsoleHistory::unitFilePath(shown.unitFile), device, ConsoleHistory::stateOf(shown));
+            console.noticeDevice(QStringLiteral("Hall"), shown);
+            if (seen) {
+                ++expected;
+                // What the console appended is part of the history from now on.
+                HistoryEntry recorded = deviceEntry(device);
+                recorded.kind = HistoryEntry::Kind::OutsideChange;
+                recorded.state = ConsoleHistory::stateOf(shown);
+                whole.add(recorded);
+            }
+            QCOMPARE(ownEntries(), expected);
+        }
+    }
+    QVERIFY(expected > 0);
+}
+
+void TestHistory::queuedBehindFirstReading()
+{
+    // A history long enough that its first reading is still going on when
+    // the page is shown and saved; its lines chained as a console chains them.
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    {
+        QFile file(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QString previous;
+        for (int n = 0; n < 40000; ++n) {
+            HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(n % 100), QString::number(n), t0.addSecs(n));
+            entry.sequence = n + 1;
+            entry.previousDigest = previous;
+            const QByteArray line = entry.jsonLine();
+            previous = HistoryEntry::lineDigest(line);
+            file.write(line + '\n');
+        }
+    }
+    ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
+    // D7's last recorded interval is 39907: 5 is another program's.
+    console.noticeDevice(QStringLiteral("Hall"), shownDevice(QStringLiteral("D7"), QStringLiteral("5")));
+    const SavedFile saved{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
+                          QByteArray("[device1]\nCaptionInterval=6\n"), true};
+    const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
+    QCOMPARE(console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, saved, QStringLiteral("Hall"),
+                                      QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after),
+             std::nullopt);
+    if (console.firstReadingDone())
+        QSKIP("the first reading was done before the save; nothing was queued");
+    QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingDone(), 60000);
+    // The outside change, found late, comes before the save that followed it.
+    HistoryReader reader(dir.path());
+    const QList<HistoryReader::ReadEntry> all = reader.follow();
+    QCOMPARE(all.size(), 40002);
+    QCOMPARE(all[40000].entry.kind, HistoryEntry::Kind::OutsideChange);
+    QCOMPARE(all[40000].entry.changes,
+             (Changes{{"device1", "CaptionInterval", QStringLiteral("39907"), QStringLiteral("5")}}));
+    QCOMPARE(all[40001].entry.kind, HistoryEntry::Kind::DeviceSave);
+    QCOMPARE(all[40001].entry.changes,
+             (Changes{{"device1", "CaptionInterval", QStringLiteral("5"), QStringLiteral("6")}}));
+    QVERIFY(all[40000].entry.time <= all[40001].entry.time);
+    QCOMPARE(problemTexts(reader), QStringList());
+}
+
+void TestHistory::backwardLinesMatchForward_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("overBound"); // a line longer than 500,000 bytes
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("one line") << QByteArray("one\n") << false;
+    QTest::newRow("torn only") << QByteArray("torn") << false;
+    QTest::newRow("a torn tail") << QByteArray("a\nbb\n\nccc") << false;
+    QTest::newRow("empty lines") << QByteArray("\n\n\n") << false;
+    QByteArray many;
+    for (int n = 0; n < 20000; ++n)
+        many += QByteArray(n % 97, char('a' + n % 26)) + '\n';
+    QTest::newRow("many lines over several slices") << many << false;
+    QTest::newRow("a line longer than a slice")
+        << QByteArray("x\n" + QByteArray(700000, 'y') + "\nz\n" + QByteArray(300000, 'w')) << true;
+}
+
+void TestHistory::backwardLinesMatchForward()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, overBound);
+    QTemporaryDir dir;
+    writeAll(dir.filePath(QStringLiteral("lines.jsonl")), bytes);
+    const HistoryFolder folder(dir.path());
+    std::variant<HistoryFile, QString> opened = folder.open(QStringLiteral("lines.jsonl"));
+    QVERIFY(std::holds_alternative<HistoryFile>(opened));
+    const HistoryFile &file = std::get<HistoryFile>(opened);
+    QList<QByteArray> forward;
+    QList<qint64> forwardOffsets;
+    HistoryLines lines(file, 0, HistoryEntry::maxLineBytes);
+    QByteArrayView line;
+    HistoryLines::Next next;
+    qint64 offset = 0;
+    while ((next = lines.next(line)) == HistoryLines::Next::Line) {
+        forward << line.toByteArray();
+        forwardOffsets << offset;
+        offset = lines.offset();
+    }
+    QList<QByteArray> backward;
+    QList<qint64> backwardOffsets;
+    HistoryLinesBackward reverse(file, HistoryEntry::maxLineBytes);
+    while (reverse.previous(line, offset) == HistoryLinesBackward::Previous::Line) {
+        backward.prepend(line.toByteArray());
+        backwardOffsets.prepend(offset);
+    }
+    QCOMPARE(backward, forward);
+    QCOMPARE(backwardOffsets, forwardOffsets);
+    QCOMPARE(reverse.tornTail(), next == HistoryLines::Next::Torn);
+    // A bound below the longest line: neither reads past it.
+    if (overBound) {
+        HistoryLines bounded(file, 0, 500000);
+        while ((next = bounded.next(line)) == HistoryLines::Next::Line) {
+        }
+        QCOMPARE(next, HistoryLines::Next::TooLong);
+        QCOMPARE(bounded.offset(), 2);
+        HistoryLinesBackward boundedBack(file, 500000);
+        QCOMPARE(boundedBack.previous(line, offset), HistoryLinesBackward::Previous::Line);
+        QCOMPARE(line.toByteArray(), QByteArray("z"));
+        QCOMPARE(boundedBack.previous(line, offset), HistoryLinesBackward::Previous::TooLong);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -24,6 +24,8 @@ HistoryLines::Next HistoryLines::next(QByteArrayView &line)
         const char *data = buffer.constData();
         if (const void *found = std::memchr(data + searched, '\n', size_t(end - searched))) {
             const qsizetype at = static_cast<const char *>(found) - data;
+            if (at - begin > maxLine)
+                return Next::TooLong;
             line = QByteArrayView(data + begin, at - begin);
             consumed += at + 1 - begin;
             begin = searched = at + 1;

@@ -35,6 +35,8 @@ HistoryLinesBackward::Previous HistoryLinesBackward::previous(QByteArrayView &li
             return Previous::Failed;
     }
     const auto [at, length] = lines.back();
+    if (length > maxLine)
+        return Previous::TooLong; // and so again on every later call
     lines.pop_back();
     line = QByteArrayView(segment.constData() + at, length);
     offset = start + at;
