@@ -12,6 +12,7 @@
 #include "history/HistoryWriter.h"
 #include "support/DemoConsole.h"
 #include "support/GridTyping.h"
+#include "support/HangWatchdog.h"
 #include "support/PermissionBitsEnforced.h"
 #include "support/QuestionBoxAnswer.h"
 #include "ui/HistoryWindow.h"
@@ -23,6 +24,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Changes = QList<KeyChange>;
 
@@ -42,6 +45,8 @@ private slots:
     void windowListsNewestFirstAndFilters();
     void showTheseValuesThenSaveRestoresBytes();
     void showTheseValuesForAlarmTargets();
+    void lazyRowsMatchWholeReading();
+    void saveBesideWhatIsNoRegularFile();
 
 private:
     std::unique_ptr<DemoConsole> demo;
@@ -386,6 +391,97 @@ void TestHistoryWindow::showTheseValuesForAlarmTargets()
     console().clickButton("ButtonAlarmUnitConfSave");
     QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
     QCOMPARE(demo->installation.read(file), original);
+}
+
+void TestHistoryWindow::lazyRowsMatchWholeReading()
+{
+    // Three consoles' files, clocks apart, several thousand entries: more
+    // than the window's first rows and than one batch of a file's lines.
+    const QString folder = historyFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime t0(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+    std::vector<std::unique_ptr<QFile>> files;
+    std::vector<QString> previous(3);
+    for (int c = 0; c < 3; ++c) {
+        files.push_back(std::make_unique<QFile>(folder + QStringLiteral("/desk%1-op-1-x.jsonl").arg(c)));
+        QVERIFY(files.back()->open(QIODevice::WriteOnly));
+    }
+    for (int n = 0; n < 6000; ++n) {
+        const size_t c = size_t((n * 5) % 3);
+        HistoryEntry entry;
+        entry.sequence = n / 3 + 1;
+        entry.time = t0.addSecs(n * 30 - int(c) * 700);
+        entry.operatorName = QStringLiteral("op%1").arg(c);
+        entry.host = QStringLiteral("desk%1").arg(c);
+        entry.file = QStringLiteral("surveillanceunits/U%1.ini").arg(n % 5);
+        entry.unit = QStringLiteral("U%1").arg(n % 5);
+        entry.deviceName = n % 11 ? QStringLiteral("D%1").arg(n % 13) : QString();
+        entry.kind = entry.deviceName.isEmpty() ? HistoryEntry::Kind::AlarmTargetsSave : HistoryEntry::Kind::DeviceSave;
+        if (entry.deviceName.isEmpty())
+            entry.unit.clear();
+        entry.changes = {KeyChange{QStringLiteral("device1"), QStringLiteral("CaptionInterval"), QString::number(n),
+                                   QString::number(n + 1)}};
+        entry.previousDigest = previous[c];
+        const QByteArray line = entry.jsonLine();
+        previous[c] = HistoryEntry::lineDigest(line);
+        files[c]->write(line + '\n');
+    }
+    for (auto &file : files)
+        file->close();
+    QList<HistoryReader::ReadEntry> whole = HistoryReader(folder).follow();
+    QCOMPARE(whole.size(), 6000);
+
+    HistoryWindow *window = openHistory();
+    QVERIFY(window->filled());
+    auto *table = window->findChild<QTableView *>("HistoryTable");
+    QVERIFY(!window->findChild<QWidget *>("HistoryBusy")->isVisible());
+    QCOMPARE(table->model()->rowCount(), 6000);
+    for (int row = 0; row < 6000; ++row) {
+        const HistoryEntry &entry = whole[whole.size() - 1 - row].entry;
+        QCOMPARE(table->model()->index(row, 0).data().toString(), withOffset(entry.time).toString(Qt::ISODate));
+        QCOMPARE(table->model()->index(row, 1).data().toString(), entry.operatorName + u'@' + entry.host);
+        QCOMPARE(table->model()->index(row, 2).data().toString(), entry.subject());
+        QCOMPARE(table->model()->index(row, 3).data().toString(), entry.summary());
+    }
+    // The selected row read whole from its line.
+    for (const int row : {0, 199, 200, 4321, 5999}) {
+        table->selectRow(row);
+        QVERIFY(window->selectedEntry());
+        QCOMPARE(window->selectedEntry()->jsonLine(), whole[whole.size() - 1 - row].line);
+    }
+    // The filters against the same filters over the whole reading.
+    QTest::keyClicks(window->findChild<QLineEdit *>("DeviceFilter"), "d1");
+    QTest::keyClicks(window->findChild<QLineEdit *>("TextFilter"), "77");
+    int expected = 0;
+    for (const HistoryReader::ReadEntry &read : whole) {
+        const HistoryEntry &e = read.entry;
+        const QString device = e.isDeviceEntry() ? e.deviceName : e.subject();
+        expected += device.contains(u"d1", Qt::CaseInsensitive)
+            && (e.summary().contains(u"77") || e.changes.first().oldText->contains(u"77")
+                || e.changes.first().newText->contains(u"77"));
+    }
+    QVERIFY(expected > 0);
+    QCOMPARE(table->model()->rowCount(), expected);
+}
+
+void TestHistoryWindow::saveBesideWhatIsNoRegularFile()
+{
+    // A pipe, a link to a pipe and a folder among the history files: the
+    // save's entry is written, the window lists it, nothing hangs.
+    QVERIFY(QDir().mkpath(historyFolder()));
+    const QByteArray pipe = QFile::encodeName(historyFolder() + QStringLiteral("/a-pipe.jsonl"));
+    QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
+    QVERIFY(QFile::link(historyFolder() + QStringLiteral("/a-pipe.jsonl"),
+                        historyFolder() + QStringLiteral("/b-link.jsonl")));
+    QVERIFY(QDir().mkpath(historyFolder() + QStringLiteral("/c-folder.jsonl")));
+    const HangWatchdog watch(QStringLiteral("a save beside a pipe in the history"), std::chrono::seconds(60));
+    clickDevice("Hall", "HallTemperature");
+    typeInterval("90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    QVERIFY2(demo->box.texts.isEmpty(), qPrintable(demo->box.texts.join('|')));
+    QCOMPARE(entries().size(), 1);
+    HistoryWindow *window = openHistory();
+    QCOMPARE(window->findChild<QTableView *>("HistoryTable")->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestHistoryWindow)
