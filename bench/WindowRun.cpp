@@ -168,6 +168,14 @@ void WindowRun::measureDevicePage(Figures &figures)
             QStringLiteral("the tree does not show every unit"));
     const QString lastDevice = runPlan.deviceNames.last();
     require(console->tree()->model()->rowCount(console->node(unitName)) > 0, QStringLiteral("the unit %1 shows no devices").arg(unitName));
+    // Right after the start-up, while the history's first reading may still
+    // go on: a click, and a save of what it shows.
+    const QPoint firstPlace = console->reveal(console->node(unitName, lastDevice));
+    figures[QStringLiteral("click_first")] = MedianTimer::once([&] { console->click(firstPlace); });
+    requireNoError("the first device click");
+    figures[QStringLiteral("save_first")] =
+        MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); });
+    requireNoError("the first \"Save new settings\"");
 
     // The floors are read more than once: the first reading sizes the buffers.
     const QStringList everyFile = ReadingFloor::filesBelow(QStringLiteral("kelvora"));
@@ -236,6 +244,7 @@ void WindowRun::measureDevicePage(Figures &figures)
     }
     figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
     figures[QStringLiteral("floor_save")] = MedianTimer::medianOf(saveFloors);
+    figures[QStringLiteral("save_first_to_floor")] = figures[QStringLiteral("save_first")] / figures[QStringLiteral("floor_save")];
     figures[QStringLiteral("save_to_floor")] = SaveFloor::medianRatio(saves, saveFloors);
     figures[QStringLiteral("save_pages")] = savePages / runPlan.repeats;
     require(TGUIControl().GetAlarmLimits(runPlan.unitFileName, lastDevice).value(1) == startTime,
