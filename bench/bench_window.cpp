@@ -244,6 +244,32 @@ WindowRun::Figures runHistoryInOwnProcess(const QString &installation)
     return WindowRun::parse(process.readAllStandardOutput());
 }
 
+// A history generated in a process of its own: the memory it takes is never
+// counted as a run's, whose peak a child started from this process inherits.
+void generateHistory(const QString &folder, int entries, int consoles)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--generate-history"), folder, QString::number(entries), QString::number(consoles)});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("cannot generate a history in " + folder.toStdString());
+}
+
+// The child's side: --generate-history FOLDER ENTRIES CONSOLES
+int generateHistoryChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    try {
+        HistoryWindowRun::generate(arguments.value(2), arguments.value(3).toInt(), arguments.value(4).toInt());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 // The child's side: --run-history INSTALLATION
 int runHistoryChild(int argc, char *argv[])
 {
@@ -356,6 +382,8 @@ int main(int argc, char *argv[])
         return runChild(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--run-history") == 0)
         return runHistoryChild(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "--generate-history") == 0)
+        return generateHistoryChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     try {
@@ -389,14 +417,12 @@ int main(int argc, char *argv[])
         // A small installation beside a history of many entries, of four
         // consoles; the same history beside the largest units.
         Column history = generate(tiny);
-        HistoryWindowRun::generate(history.dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
-        HistoryWindowRun::generate(columns.back().dir->path() + QStringLiteral("/kelvora-history"),
-                                   options.historyEntries, 4);
+        generateHistory(history.dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
+        generateHistory(columns.back().dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
         std::vector<Column> commandColumns;
         for (const int entries : options.commandEntries) {
             commandColumns.push_back(generate(tiny));
-            HistoryWindowRun::generate(commandColumns.back().dir->path() + QStringLiteral("/kelvora-history"), entries,
-                                       4);
+            generateHistory(commandColumns.back().dir->path() + QStringLiteral("/kelvora-history"), entries, 4);
         }
 
         const QString loadBefore = loadAverage();

@@ -53,7 +53,7 @@ CommandLine::CommandLine(const QString &program)
                                    "./kelvora), every console's entries merged by time, and ends.")),
       verifyOption(QStringLiteral("verify"),
                    QStringLiteral("With --history: checks every history file's chain of entries instead, and ends "
-                                  "with 1, naming each break and torn line, where one is not whole.")),
+                                  "with 1, naming each break, torn line and file not read, where one is not whole.")),
       unitOption(QStringLiteral("unit"), QStringLiteral("With --history: only the entries of unit U."),
                  QStringLiteral("U")),
       deviceOption(QStringLiteral("device"),

@@ -7,6 +7,7 @@
 // change made outside the console, and the values "Show these values" puts
 // back.
 #include "history/ConsoleHistory.h"
+#include "history/EntryLineParser.h"
 #include "history/EntryRestore.h"
 #include "history/HistoryFolder.h"
 #include "history/HistoryLines.h"
@@ -58,6 +59,8 @@ private slots:
     void indexAgainstWholeReading_data();
     void indexAgainstWholeReading();
     void queuedBehindFirstReading();
+    void fastParserReadsAsQt_data();
+    void fastParserReadsAsQt();
     void backwardLinesMatchForward_data();
     void backwardLinesMatchForward();
 };
@@ -758,6 +761,97 @@ void TestHistory::queuedBehindFirstReading()
              (Changes{{"device1", "CaptionInterval", QStringLiteral("5"), QStringLiteral("6")}}));
     QVERIFY(all[40000].entry.time <= all[40001].entry.time);
     QCOMPARE(problemTexts(reader), QStringList());
+}
+
+void TestHistory::fastParserReadsAsQt_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    HistoryEntry entry = deviceEntry(QStringLiteral("Pump"), QDateTime(QDate(2026, 12, 15), QTime(9, 30, 1, 250),
+                                                                        Qt::OffsetFromUTC, 7200));
+    entry.sequence = 7;
+    entry.previousDigest = QString(64, u'c');
+    entry.digestBefore = QString(64, u'a');
+    entry.digestAfter = QString(64, u'b');
+    entry.sectionsAdded = {QStringLiteral("PumpLimits1")};
+    entry.changes << KeyChange{QStringLiteral("PumpLimits1"), QStringLiteral("priority"), std::nullopt,
+                               QStringLiteral(" \"3\" \u00e4\U0001F600\t\x1b")};
+    const QByteArray whole = entry.jsonLine();
+    QTest::newRow("a console's entry") << whole;
+    HistoryEntry utc = entry;
+    utc.time = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("in UTC") << utc.jsonLine();
+    HistoryEntry west = entry;
+    west.time = QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -(9 * 3600 + 30 * 60));
+    QTest::newRow("west of UTC") << west.jsonLine();
+    HistoryEntry targets = entry;
+    targets.unit.clear();
+    targets.deviceName.clear();
+    targets.kind = HistoryEntry::Kind::AlarmTargetsSave;
+    QTest::newRow("the alarm targets") << targets.jsonLine();
+    HistoryEntry gap;
+    gap.kind = HistoryEntry::Kind::Gap;
+    gap.sequence = 1;
+    gap.time = entry.time;
+    gap.gap = QStringLiteral("2 entries missing");
+    QTest::newRow("a gap") << gap.jsonLine();
+    const auto edited = [&](const char *from, const char *to) {
+        QByteArray line = whole;
+        const qsizetype at = line.indexOf(from);
+        return at < 0 ? QByteArray() : line.replace(at, qsizetype(qstrlen(from)), to);
+    };
+    QTest::newRow("escapes written otherwise") << edited("\"unit\":\"Hall\"", "\"unit\":\"H\\u0061ll\\ud83d\\ude00\"");
+    QTest::newRow("a field this version does not know") << edited("{", "{\"later\":{\"x\":[1,2,{\"y\":null}]},");
+    QTest::newRow("a name given twice") << edited("{", "{\"unit\":\"First\",");
+    QTest::newRow("seq as a fraction") << edited("\"seq\":7", "\"seq\":7.5");
+    QTest::newRow("seq as a whole float") << edited("\"seq\":7", "\"seq\":7.0");
+    QTest::newRow("seq as text") << edited("\"seq\":7", "\"seq\":\"7\"");
+    QTest::newRow("no seq") << edited("\"seq\":7,", "");
+    QTest::newRow("an unknown kind") << edited("Save new settings", "Save old settings");
+    QTest::newRow("a time of another shape") << edited("2026-12-15T09:30:01.250+02:00", "2026-12-15T09:30:01+02:00");
+    QTest::newRow("a time that is none") << edited("2026-12-15T09:30:01.250+02:00", "2026-13-15T09:30:01.250+02:00");
+    QTest::newRow("a field of another type") << edited("\"host\":\"desk1\"", "\"host\":[\"desk1\"]");
+    QTest::newRow("changes no list") << edited("\"changes\":[", "\"changes\":{\"x\":[") + "";
+    QTest::newRow("a change no object") << edited("\"changes\":[", "\"changes\":[17,");
+    QTest::newRow("a raw control character") << edited("desk1", "desk\x01");
+    QTest::newRow("bytes that are no UTF-8") << edited("desk1", "desk\xff");
+    QTest::newRow("cut short") << whole.left(whole.size() - 3);
+    QTest::newRow("trailing text") << whole + " x";
+    QTest::newRow("an array") << QByteArray("[1,2]");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestHistory::fastParserReadsAsQt()
+{
+    QFETCH(QByteArray, line);
+    // The reader takes the line for an entry, whole, where the fast parser does.
+    QTemporaryDir dir;
+    writeAll(dir.filePath(QStringLiteral("one.jsonl")), line + '\n');
+    const QList<HistoryReader::ReadEntry> whole = HistoryReader(dir.path()).follow();
+    EntryLineParser parser;
+    const std::optional<HistoryEntry> fast = parser.parse(line, EntryLineParser::Fields::WithChanges);
+    QCOMPARE(fast.has_value(), !whole.isEmpty());
+    if (!fast)
+        return;
+    const std::optional<HistoryEntry> qt = HistoryEntry::fromJsonLine(line);
+    QVERIFY(qt);
+    QCOMPARE(fast->kind, qt->kind);
+    QCOMPARE(fast->sequence, qt->sequence);
+    QCOMPARE(fast->previousDigest, qt->previousDigest);
+    QCOMPARE(fast->time, qt->time);
+    QCOMPARE(withOffset(fast->time).toString(Qt::ISODateWithMs), withOffset(qt->time).toString(Qt::ISODateWithMs));
+    QCOMPARE(fast->operatorName, qt->operatorName);
+    QCOMPARE(fast->host, qt->host);
+    QCOMPARE(fast->programVersion, qt->programVersion);
+    QCOMPARE(fast->gap, qt->gap);
+    QCOMPARE(fast->file, qt->file);
+    QCOMPARE(fast->unit, qt->unit);
+    QCOMPARE(fast->deviceName, qt->deviceName);
+    QCOMPARE(fast->digestBefore, qt->digestBefore);
+    QCOMPARE(fast->digestAfter, qt->digestAfter);
+    QCOMPARE(fast->changes, qt->changes);
+    QCOMPARE(fast->sectionsAdded, qt->sectionsAdded);
+    QCOMPARE(fast->sectionsRemoved, qt->sectionsRemoved);
+    QCOMPARE(fast->summary(), qt->summary());
 }
 
 void TestHistory::backwardLinesMatchForward_data()

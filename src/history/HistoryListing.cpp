@@ -3,7 +3,9 @@
 
 #include "history/HistoryListing.h"
 
+#include "history/EntryLineParser.h"
 #include "history/HistoryFolder.h"
+#include "history/HistoryLines.h"
 #include "history/HistoryLinesBackward.h"
 #include "history/HistoryMerge.h"
 
@@ -11,6 +13,7 @@
 
 #include <deque>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -36,13 +39,14 @@ struct Batch {
 
 std::vector<Parsed> parse(const Batch &batch, int historyFile)
 {
+    thread_local EntryLineParser fastParser;
     std::vector<Parsed> parsed;
     parsed.reserve(batch.lines.size());
     for (size_t n = 0; n < batch.lines.size(); ++n) {
         const QByteArrayView line = QByteArrayView(batch.bytes).sliced(batch.lines[n].first, batch.lengths[n]);
         std::optional<HistoryEntry> entry;
         try {
-            entry = HistoryEntry::fromJsonLine(line);
+            entry = fastParser.parse(line, EntryLineParser::Fields::WithChanges);
         } catch (const std::bad_alloc &) {
             // Too large to decode here: no row, as for a line that is no entry.
         }
@@ -76,11 +80,15 @@ public:
         while (ready.empty()) {
             while (lines && qsizetype(pending.size()) < kBatchesAhead)
                 readBatch();
-            if (pending.empty())
+            if (!pending.empty()) {
+                for (Parsed &each : pending.front().get())
+                    ready.push_back(std::move(each));
+                pending.pop_front();
+            } else if (!older.empty()) {
+                ready = std::exchange(older, {});
+            } else {
                 return nullptr;
-            for (Parsed &each : pending.front().get())
-                ready.push_back(std::move(each));
-            pending.pop_front();
+            }
         }
         return &ready.front();
     }
@@ -98,32 +106,67 @@ private:
         QByteArrayView line;
         qint64 offset = 0;
         while (qsizetype(batch->lines.size()) < kBatchLines) {
-            if (lines->previous(line, offset) != HistoryLinesBackward::Previous::Line) {
+            const HistoryLinesBackward::Previous previous = lines->previous(line, offset);
+            if (previous != HistoryLinesBackward::Previous::Line) {
+                if (previous == HistoryLinesBackward::Previous::TooLong)
+                    readOlderForwards();
                 lines.reset(); // the start, or no further
                 break;
             }
+            oldestRead = offset;
             batch->lines.emplace_back(batch->bytes.size(), offset);
             batch->lengths.push_back(line.size());
             batch->bytes.append(line.data(), line.size());
         }
-        if (batch->lines.empty())
-            return;
+        if (!batch->lines.empty())
+            pending.push_back(parsedLater(std::move(batch)));
+    }
+    std::future<std::vector<Parsed>> parsedLater(std::shared_ptr<Batch> batch) const
+    {
         auto promise = std::make_shared<std::promise<std::vector<Parsed>>>();
-        pending.push_back(promise->get_future());
-        QThreadPool::globalInstance()->start([batch, promise, at = index] {
+        std::future<std::vector<Parsed>> parsed = promise->get_future();
+        QThreadPool::globalInstance()->start([batch = std::move(batch), promise, at = index] {
             try {
                 promise->set_value(parse(*batch, at));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
         });
+        return parsed;
+    }
+    // A line too long to be an entry stops the reading backwards; the lines
+    // before it are read forwards, as the command line reads them, up to
+    // the first line too long, so that none of them is left out.
+    void readOlderForwards()
+    {
+        HistoryLines forward(file, 0, HistoryEntry::maxLineBytes);
+        std::vector<std::future<std::vector<Parsed>>> parts;
+        auto batch = std::make_shared<Batch>();
+        QByteArrayView line;
+        for (qint64 start = 0; start < oldestRead && forward.next(line) == HistoryLines::Next::Line;
+             start = forward.offset()) {
+            batch->lines.emplace_back(batch->bytes.size(), start);
+            batch->lengths.push_back(line.size());
+            batch->bytes.append(line.data(), line.size());
+            if (qsizetype(batch->lines.size()) >= kBatchLines)
+                parts.push_back(parsedLater(std::exchange(batch, std::make_shared<Batch>())));
+        }
+        if (!batch->lines.empty())
+            parts.push_back(parsedLater(std::move(batch)));
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            std::vector<Parsed> parsed = part->get();
+            for (auto each = parsed.rbegin(); each != parsed.rend(); ++each)
+                older.push_back(std::move(*each));
+        }
     }
 
     HistoryFile file;
     int index;
     std::optional<HistoryLinesBackward> lines;
+    qint64 oldestRead = std::numeric_limits<qint64>::max(); // where the oldest line read backwards starts
     std::deque<std::future<std::vector<Parsed>>> pending;
     std::deque<Parsed> ready;
+    std::deque<Parsed> older; // newest first, before the line too long
 };
 
 } // namespace

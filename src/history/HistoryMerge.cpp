@@ -3,9 +3,14 @@
 
 #include "history/HistoryMerge.h"
 
-QString HistoryMerge::fileKey(const HistoryEntry &entry)
+QString HistoryMerge::fileKey(const HistoryEntry &entry) const
 {
-    return entry.kind == HistoryEntry::Kind::Gap ? QString() : entry.file.toCaseFolded();
+    if (entry.kind == HistoryEntry::Kind::Gap)
+        return QString();
+    auto found = folded.constFind(entry.file);
+    if (found == folded.cend())
+        found = folded.insert(entry.file, entry.file.toCaseFolded());
+    return *found;
 }
 
 const QString &HistoryMerge::from(const HistoryEntry &entry) const
@@ -38,16 +43,18 @@ qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) c
     // entry's result, and no entry taken led to it, that one goes first.
     for (qsizetype step = 0; best >= 0 && step < qsizetype(heads.size()); ++step) {
         const HistoryEntry &chosen = *heads[size_t(best)];
-        const QString key = fileKey(chosen);
-        if (key.isEmpty() || from(chosen).isEmpty() || recent.value(key).contains(from(chosen)))
+        if (from(chosen).isEmpty() || chosen.kind == HistoryEntry::Kind::Gap)
             break;
         qsizetype earlier = -1;
         for (qsizetype at = 0; at < qsizetype(heads.size()) && earlier < 0; ++at) {
             const HistoryEntry *head = heads[size_t(at)];
-            if (at != best && head && to(*head) == from(chosen) && fileKey(*head) == key)
+            if (at != best && head && to(*head) == from(chosen) && fileKey(*head) == fileKey(chosen))
                 earlier = at;
         }
         if (earlier < 0)
+            break;
+        const auto taken = recent.constFind(fileKey(chosen));
+        if (taken != recent.cend() && taken->contains(from(chosen)))
             break;
         best = earlier;
     }

@@ -36,8 +36,11 @@ private:
     // one it leads to.
     const QString &from(const HistoryEntry &entry) const;
     const QString &to(const HistoryEntry &entry) const;
-    static QString fileKey(const HistoryEntry &entry);
+    // The configuration file's name folded, taken from a cache: a merge asks
+    // for it twice per entry.
+    QString fileKey(const HistoryEntry &entry) const;
 
     Direction direction;
+    mutable QHash<QString, QString> folded;
     QHash<QString, QList<QString>> recent; // per configuration file, newest last
 };

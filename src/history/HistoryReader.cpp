@@ -3,11 +3,14 @@
 
 #include "history/HistoryReader.h"
 
+#include "history/EntryLineParser.h"
 #include "history/HistoryFolder.h"
 #include "history/HistoryLines.h"
 #include "history/HistoryMerge.h"
 
 #include <QThreadPool>
+
+#include <openssl/sha.h>
 
 #include <deque>
 #include <future>
@@ -36,25 +39,52 @@ struct Batch {
     qint64 endOffset = 0;                              // the file offset past its last line
 };
 
+// HistoryEntry::lineDigest by libcrypto's SHA-256, which uses the processor's
+// SHA instructions: a check of every chain hashes every line.
+QString lineDigest(QByteArrayView line)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(reinterpret_cast<const unsigned char *>(line.data()), size_t(line.size()), digest);
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char *>(digest), sizeof digest).toHex());
+}
+
+Parsed parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests)
+{
+    thread_local EntryLineParser fastParser;
+    Parsed parsed;
+    try {
+        parsed.line = line.toByteArray();
+        switch (detail) {
+        case HistoryReader::Detail::Whole:
+            // Only what is JSON to the letter is an entry, whichever reading
+            // looks at it: Qt's would take a control character raw in a string.
+            if (fastParser.parse(line, EntryLineParser::Fields::Merging))
+                parsed.entry = HistoryEntry::fromJsonLine(line);
+            break;
+        case HistoryReader::Detail::Heading:
+            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::Heading);
+            break;
+        case HistoryReader::Detail::Merging:
+            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::Merging);
+            break;
+        }
+        if (digests)
+            parsed.digest = lineDigest(line);
+    } catch (const std::bad_alloc &) {
+        // A line within the bound whose entry needs more memory than there
+        // is: named, never the end of the reading.
+        parsed = Parsed();
+        parsed.outOfMemory = true;
+    }
+    return parsed;
+}
+
 std::vector<Parsed> parse(const Batch &batch, HistoryReader::Detail detail, bool digests)
 {
-    std::vector<Parsed> parsed(batch.lines.size());
-    for (size_t n = 0; n < batch.lines.size(); ++n) {
-        const QByteArrayView line = QByteArrayView(batch.bytes).sliced(batch.lines[n].first, batch.lines[n].second);
-        try {
-            parsed[n].line = line.toByteArray();
-            parsed[n].entry = HistoryEntry::fromJsonLine(line, detail == HistoryReader::Detail::Whole
-                                                                   ? HistoryEntry::Detail::Whole
-                                                                   : HistoryEntry::Detail::Heading);
-            if (digests)
-                parsed[n].digest = HistoryEntry::lineDigest(line);
-        } catch (const std::bad_alloc &) {
-            // A line within the bound whose entry needs more memory than
-            // there is: named, never the end of the reading.
-            parsed[n] = Parsed();
-            parsed[n].outOfMemory = true;
-        }
-    }
+    std::vector<Parsed> parsed;
+    parsed.reserve(batch.lines.size());
+    for (const auto &[start, length] : batch.lines)
+        parsed.push_back(parseLine(QByteArrayView(batch.bytes).sliced(start, length), detail, digests));
     return parsed;
 }
 
@@ -168,7 +198,13 @@ private:
     }
     bool readBatch()
     {
+        const Detail detail = reader.options.detail;
+        const bool digests = reader.options.checkChains;
+        if (detail != Detail::Whole && !digests)
+            return readInline();
         auto batch = std::make_shared<Batch>();
+        batch->bytes.reserve(kBatchBytes + kBatchBytes / 4);
+        batch->lines.reserve(size_t(kBatchLines));
         QByteArrayView line;
         for (;;) {
             const HistoryLines::Next next = lines->next(line);
@@ -190,8 +226,6 @@ private:
         auto promise = std::make_shared<std::promise<std::vector<Parsed>>>();
         pending.push_back(promise->get_future());
         batchEnds.push_back(batch->endOffset);
-        const Detail detail = reader.options.detail;
-        const bool digests = reader.options.checkChains;
         QThreadPool::globalInstance()->start([batch, promise, detail, digests] {
             try {
                 promise->set_value(parse(*batch, detail, digests));
@@ -199,6 +233,30 @@ private:
                 promise->set_exception(std::current_exception());
             }
         });
+        return bool(lines);
+    }
+    // The heading alone, unhashed, is read here as fast as the pool could
+    // hand it back, and without freeing on this thread what the pool's
+    // threads allocated.
+    bool readInline()
+    {
+        std::vector<Parsed> parsed;
+        QByteArrayView line;
+        while (qsizetype(parsed.size()) < kBatchLines) {
+            const HistoryLines::Next next = lines->next(line);
+            if (next != HistoryLines::Next::Line) {
+                finish(next);
+                break;
+            }
+            ++linesQueued;
+            parsed.push_back(parseLine(line, reader.options.detail, false));
+        }
+        if (parsed.empty())
+            return false;
+        std::promise<std::vector<Parsed>> done;
+        pending.push_back(done.get_future());
+        done.set_value(std::move(parsed));
+        batchEnds.push_back(lines ? lines->offset() : endOffset);
         return bool(lines);
     }
     // The reading ended: say why, where it is not the file's end.

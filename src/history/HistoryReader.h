@@ -42,7 +42,8 @@ public:
     };
     enum class Detail {
         Whole,   // every field
-        Heading, // no changes, sections or shown state: what merging, filtering and listing lines need
+        Heading, // no changes, sections or shown state, read by EntryLineParser
+        Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
     };
     struct Options {
         bool keepEntries = true; // entries() holds all read; otherwise it stays empty
