@@ -6,7 +6,8 @@
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
 
-#include <QCryptographicHash>
+#include "history/LineDigest.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -58,9 +59,21 @@ ProcessFigures runProgram(const QString &program, const QStringList &arguments)
 WindowRun::Figures HistoryCommandRun::measure(const QString &program, const QString &installation)
 {
     WindowRun::Figures figures;
+    // The program first, while this process is small: a child's peak memory
+    // starts from its parent's.
+    const ProcessFigures json =
+        runProgram(program, {QStringLiteral("-C"), installation, QStringLiteral("--history"), QStringLiteral("--format"),
+                             QStringLiteral("json")});
+    figures[QStringLiteral("json")] = json.milliseconds;
+    figures[QStringLiteral("json_kb")] = json.peakKilobytes;
+    const ProcessFigures verify =
+        runProgram(program, {QStringLiteral("-C"), installation, QStringLiteral("--history"), QStringLiteral("--verify")});
+    figures[QStringLiteral("verify")] = verify.milliseconds;
+    figures[QStringLiteral("verify_kb")] = verify.peakKilobytes;
     const QStringList files = ReadingFloor::filesBelow(installation + QStringLiteral("/kelvora-history"));
     ReadingFloor floor;
     QByteArray bytes;
+    LineDigest digest;
     std::vector<double> lineFloors, hashFloors;
     for (int i = 0; i < 3; ++i) {
         lineFloors.push_back(MedianTimer::once([&] {
@@ -75,8 +88,7 @@ WindowRun::Figures HistoryCommandRun::measure(const QString &program, const QStr
                     qsizetype end = bytes.indexOf('\n', begin);
                     if (end < 0)
                         end = bytes.size();
-                    QCryptographicHash::hash(QByteArrayView(bytes).sliced(begin, end - begin),
-                                             QCryptographicHash::Sha256);
+                    digest.of(QByteArrayView(bytes).sliced(begin, end - begin));
                     begin = end + 1;
                 }
             }
@@ -84,14 +96,5 @@ WindowRun::Figures HistoryCommandRun::measure(const QString &program, const QStr
     }
     figures[QStringLiteral("floor_lines")] = MedianTimer::medianOf(lineFloors);
     figures[QStringLiteral("floor_hashes")] = MedianTimer::medianOf(hashFloors);
-    const ProcessFigures json =
-        runProgram(program, {QStringLiteral("-C"), installation, QStringLiteral("--history"), QStringLiteral("--format"),
-                             QStringLiteral("json")});
-    figures[QStringLiteral("json")] = json.milliseconds;
-    figures[QStringLiteral("json_kb")] = json.peakKilobytes;
-    const ProcessFigures verify =
-        runProgram(program, {QStringLiteral("-C"), installation, QStringLiteral("--history"), QStringLiteral("--verify")});
-    figures[QStringLiteral("verify")] = verify.milliseconds;
-    figures[QStringLiteral("verify_kb")] = verify.peakKilobytes;
     return figures;
 }

@@ -9,7 +9,7 @@
 // "kelvora --history --verify" on a generated history, each a process of its
 // own whose time and peak memory are taken, against the floors of reading
 // every history file's bytes and finding their line ends, and for --verify
-// also the SHA-256 of every line.
+// also the SHA-256 of every line (LineDigest, as the reader hashes).
 class HistoryCommandRun {
 public:
     // "json", "verify" (milliseconds), "json_kb", "verify_kb" (peak resident

@@ -244,6 +244,33 @@ WindowRun::Figures runHistoryInOwnProcess(const QString &installation)
     return WindowRun::parse(process.readAllStandardOutput());
 }
 
+// The history's command-line run, in a process of its own: a child's peak
+// memory starts from its parent's.
+WindowRun::Figures runCommandInOwnProcess(const QString &program, const QString &installation)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-command"), program, installation});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("the command-line run failed on " + installation.toStdString());
+    return WindowRun::parse(process.readAllStandardOutput());
+}
+
+// The child's side: --run-command PROGRAM INSTALLATION
+int runCommandChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        const QByteArray text =
+            WindowRun::format(HistoryCommandRun::measure(app.arguments().value(2), app.arguments().value(3)));
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 // A history generated in a process of its own: the memory it takes is never
 // counted as a run's, whose peak a child started from this process inherits.
 void generateHistory(const QString &folder, int entries, int consoles)
@@ -382,6 +409,8 @@ int main(int argc, char *argv[])
         return runChild(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--run-history") == 0)
         return runHistoryChild(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--run-command") == 0)
+        return runCommandChild(argc, argv);
     if (argc > 4 && qstrcmp(argv[1], "--generate-history") == 0)
         return generateHistoryChild(argc, argv);
 
@@ -434,7 +463,7 @@ int main(int argc, char *argv[])
                 column.runs.push_back(runInOwnProcess(column, QString()));
             history.runs.push_back(runHistoryInOwnProcess(history.dir->path()));
             for (Column &column : commandColumns)
-                column.runs.push_back(HistoryCommandRun::measure(options.program, column.dir->path()));
+                column.runs.push_back(runCommandInOwnProcess(options.program, column.dir->path()));
         }
 
         std::printf("Main window, offscreen, each run a process of its own: %s devices in each installation, "

@@ -45,7 +45,8 @@ QString ConsoleHistory::defaultFolder()
 
 ConsoleHistory::ConsoleHistory(QString folder, QString programVersion)
     : version(programVersion.isEmpty() ? QStringLiteral(KELVORA_VERSION) : std::move(programVersion)),
-      writer(folder), reader(folder, HistoryReader::Options{false, false, HistoryReader::Detail::Whole})
+      writer(folder), reader(folder, HistoryReader::Options{false, false, HistoryReader::Detail::Shown}),
+      login(HistoryWriter::loginName()), host(HistoryWriter::hostName())
 {
     firstReading = std::thread([this] { readFirst(); });
 }
@@ -126,8 +127,8 @@ HistoryEntry ConsoleHistory::newEntry(HistoryEntry::Kind kind, const QDateTime &
     HistoryEntry entry;
     entry.kind = kind;
     entry.time = time;
-    entry.operatorName = HistoryWriter::loginName();
-    entry.host = HistoryWriter::hostName();
+    entry.operatorName = login;
+    entry.host = host;
     entry.programVersion = version;
     return entry;
 }

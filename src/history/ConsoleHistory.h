@@ -101,6 +101,9 @@ private:
     HistoryWriter writer;
     HistoryReader reader;
     OutsideChanges recorded;
+    // Taken once: the user database's calls are not safe on two threads at once.
+    QString login;
+    QString host;
     struct StartedSave {
         std::optional<QByteArray> before;
         QByteArray after;

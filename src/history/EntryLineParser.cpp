@@ -137,7 +137,7 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         return std::nullopt;
     // A name given twice counts with its last value, as in Qt's reading.
     std::optional<element> kind, time, seq, prev, operatorName, host, version, gap, file, unit, device, before, after,
-        changes, added, removed;
+        changes, added, removed, state;
     for (const simdjson::dom::key_value_pair field : object) {
         const std::string_view key = field.key;
         const auto take = [&](std::string_view name, std::optional<element> &slot) {
@@ -150,7 +150,7 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
             || take("operator", operatorName) || take("host", host) || take("version", version) || take("gap", gap)
             || take("file", file) || take("unit", unit) || take("device", device) || take("sha256Before", before)
             || take("sha256After", after) || take("changes", changes) || take("sectionsAdded", added)
-            || take("sectionsRemoved", removed);
+            || take("sectionsRemoved", removed) || take("state", state);
     }
     std::string_view kindText, timeText;
     if (!kind || kind->get_string().get(kindText) != simdjson::SUCCESS)
@@ -168,7 +168,7 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
     entry.kind = *known;
     entry.sequence = integer(*seq);
     entry.time = when;
-    if (fields != Fields::Merging) {
+    if (fields == Fields::Heading || fields == Fields::WithChanges) {
         entry.previousDigest = field(prev);
         entry.operatorName = field(operatorName);
         entry.host = field(host);
@@ -181,6 +181,28 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
     entry.deviceName = entry.unit.isEmpty() && deviceText == u"alarm targets" ? QString() : deviceText;
     entry.digestBefore = field(before);
     entry.digestAfter = field(after);
+    if (fields == Fields::WithState) {
+        simdjson::dom::object shown;
+        if (state && state->get_object().get(shown) == simdjson::SUCCESS) {
+            std::optional<element> section, record, records;
+            for (const simdjson::dom::key_value_pair part : shown) {
+                if (part.key == "section")
+                    section = part.value;
+                else if (part.key == "record")
+                    record = part.value;
+                else if (part.key == "records")
+                    records = part.value;
+            }
+            entry.state.section = field(section);
+            if (record)
+                entry.state.record = texts(*record);
+            simdjson::dom::array rows;
+            if (records && records->get_array().get(rows) == simdjson::SUCCESS)
+                for (element row : rows)
+                    entry.state.records << texts(row);
+        }
+        return entry;
+    }
     if (fields != Fields::WithChanges)
         return entry;
     simdjson::dom::array list;

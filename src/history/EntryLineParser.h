@@ -24,6 +24,7 @@ public:
         Merging,     // kind, time, file, unit, device and hashes: what merging and filtering need
         Heading,     // the entry without its changes, sections and state
         WithChanges, // and its changes and sections too, as a list shows them
+        WithState,   // what merging needs, and the state the page showed: what OutsideChanges keeps
     };
 
     EntryLineParser();

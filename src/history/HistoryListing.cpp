@@ -9,6 +9,7 @@
 #include "history/HistoryLinesBackward.h"
 #include "history/HistoryMerge.h"
 
+#include <QHash>
 #include <QThreadPool>
 
 #include <deque>
@@ -37,6 +38,25 @@ struct Batch {
     std::vector<qsizetype> lengths;
 };
 
+// Equal texts made one, so that each is held once, up to a bound on the
+// texts kept.
+class SharedTexts {
+public:
+    QString shared(const QString &text)
+    {
+        const auto found = known.constFind(text);
+        if (found != known.cend())
+            return *found;
+        if (known.size() < kMostTexts)
+            known.insert(text, text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kMostTexts = 100000;
+    QHash<QString, QString> known;
+};
+
 std::vector<Parsed> parse(const Batch &batch, int historyFile)
 {
     thread_local EntryLineParser fastParser;
@@ -54,6 +74,7 @@ std::vector<Parsed> parse(const Batch &batch, int historyFile)
             continue;
         Parsed each;
         each.row = HistoryListing::rowOf(*entry);
+
         each.row.historyFile = historyFile;
         each.row.offset = batch.lines[n].second;
         each.row.length = line.size();
@@ -205,6 +226,7 @@ void HistoryListing::read(const Deliver &deliver)
     }
     HistoryMerge merge(HistoryMerge::Direction::NewestFirst);
     std::vector<const HistoryEntry *> heads(cursors.size());
+    SharedTexts texts;
     Rows rows;
     size_t delivered = 0;
     while (!stopping) {
@@ -219,6 +241,12 @@ void HistoryListing::read(const Deliver &deliver)
             break;
         Parsed taken = cursors[size_t(next)]->take();
         merge.taken(taken.heading);
+        // The texts that rows repeat are kept once: a long history lists few
+        // operators, units and devices. One thread shares them, so that the
+        // counts of their users are not fought over.
+        for (QString *text : {&taken.row.operatorName, &taken.row.subject, &taken.row.unit, &taken.row.device,
+                              &taken.row.file})
+            *text = texts.shared(*text);
         rows.push_back(std::move(taken.row));
         if (rows.size() >= (delivered == 0 ? kFirstRows : kLaterRows)) {
             delivered += rows.size();

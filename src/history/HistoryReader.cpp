@@ -6,11 +6,10 @@
 #include "history/EntryLineParser.h"
 #include "history/HistoryFolder.h"
 #include "history/HistoryLines.h"
+#include "history/LineDigest.h"
 #include "history/HistoryMerge.h"
 
 #include <QThreadPool>
-
-#include <openssl/sha.h>
 
 #include <deque>
 #include <future>
@@ -39,18 +38,10 @@ struct Batch {
     qint64 endOffset = 0;                              // the file offset past its last line
 };
 
-// HistoryEntry::lineDigest by libcrypto's SHA-256, which uses the processor's
-// SHA instructions: a check of every chain hashes every line.
-QString lineDigest(QByteArrayView line)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    ::SHA256(reinterpret_cast<const unsigned char *>(line.data()), size_t(line.size()), digest);
-    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char *>(digest), sizeof digest).toHex());
-}
-
 Parsed parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests)
 {
     thread_local EntryLineParser fastParser;
+    thread_local LineDigest digest;
     Parsed parsed;
     try {
         parsed.line = line.toByteArray();
@@ -67,9 +58,12 @@ Parsed parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests
         case HistoryReader::Detail::Merging:
             parsed.entry = fastParser.parse(line, EntryLineParser::Fields::Merging);
             break;
+        case HistoryReader::Detail::Shown:
+            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::WithState);
+            break;
         }
         if (digests)
-            parsed.digest = lineDigest(line);
+            parsed.digest = digest.of(line);
     } catch (const std::bad_alloc &) {
         // A line within the bound whose entry needs more memory than there
         // is: named, never the end of the reading.

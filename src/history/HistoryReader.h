@@ -44,6 +44,7 @@ public:
         Whole,   // every field
         Heading, // no changes, sections or shown state, read by EntryLineParser
         Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
+        Shown,   // those and the state the page showed: what OutsideChanges keeps
     };
     struct Options {
         bool keepEntries = true; // entries() holds all read; otherwise it stays empty

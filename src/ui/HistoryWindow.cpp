@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <deque>
+
 // The rows, newest first, as the table's four columns; rows arrive in steps
 // while the history is read.
 class HistoryTableModel : public QAbstractTableModel {
@@ -71,7 +73,8 @@ public:
     }
 
 private:
-    HistoryListing::Rows rows;
+    // In blocks: a long history grows it without moving every row.
+    std::deque<HistoryListing::Row> rows;
 };
 
 namespace {
