@@ -16,6 +16,7 @@
 #include "history/HistoryReader.h"
 #include "history/HistoryListing.h"
 #include "history/HistoryWriter.h"
+#include "history/LineDigest.h"
 #include "history/OutsideChanges.h"
 #include "support/HangWatchdog.h"
 #include "support/PermissionBitsEnforced.h"
@@ -775,6 +776,7 @@ void TestHistory::fastParserReadsAsQt_data()
     entry.sectionsAdded = {QStringLiteral("PumpLimits1")};
     entry.changes << KeyChange{QStringLiteral("PumpLimits1"), QStringLiteral("priority"), std::nullopt,
                                QStringLiteral(" \"3\" \u00e4\U0001F600\t\x1b")};
+    entry.state.records = {{QStringLiteral("1"), QStringLiteral("8:00")}, {QStringLiteral("2"), QString()}};
     const QByteArray whole = entry.jsonLine();
     QTest::newRow("a console's entry") << whole;
     HistoryEntry utc = entry;
@@ -812,6 +814,8 @@ void TestHistory::fastParserReadsAsQt_data()
     QTest::newRow("a field of another type") << edited("\"host\":\"desk1\"", "\"host\":[\"desk1\"]");
     QTest::newRow("changes no list") << edited("\"changes\":[", "\"changes\":{\"x\":[") + "";
     QTest::newRow("a change no object") << edited("\"changes\":[", "\"changes\":[17,");
+    QTest::newRow("a state of other types") << edited("\"state\":{", "\"state\":{\"records\":[7,[1,\"x\"]],");
+    QTest::newRow("a state no object") << edited("\"state\":{", "\"state\":[{");
     QTest::newRow("a raw control character") << edited("desk1", "desk\x01");
     QTest::newRow("bytes that are no UTF-8") << edited("desk1", "desk\xff");
     QTest::newRow("cut short") << whole.left(whole.size() - 3);
@@ -852,6 +856,13 @@ void TestHistory::fastParserReadsAsQt()
     QCOMPARE(fast->sectionsAdded, qt->sectionsAdded);
     QCOMPARE(fast->sectionsRemoved, qt->sectionsRemoved);
     QCOMPARE(fast->summary(), qt->summary());
+    // The state the index keeps, and each line's hash as the chain names it.
+    const std::optional<HistoryEntry> shown = parser.parse(line, EntryLineParser::Fields::WithState);
+    QVERIFY(shown);
+    QCOMPARE(shown->state, qt->state);
+    QCOMPARE(shown->time, qt->time);
+    QCOMPARE(shown->deviceName, qt->deviceName);
+    QCOMPARE(LineDigest().of(line), HistoryEntry::lineDigest(line));
 }
 
 void TestHistory::backwardLinesMatchForward_data()

@@ -61,6 +61,9 @@ Parsed parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests
         case HistoryReader::Detail::Shown:
             parsed.entry = fastParser.parse(line, EntryLineParser::Fields::WithState);
             break;
+        case HistoryReader::Detail::Changes:
+            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::WithChanges);
+            break;
         }
         if (digests)
             parsed.digest = digest.of(line);

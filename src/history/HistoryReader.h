@@ -45,6 +45,7 @@ public:
         Heading, // no changes, sections or shown state, read by EntryLineParser
         Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
         Shown,   // those and the state the page showed: what OutsideChanges keeps
+        Changes, // every field but the state the page showed: what a listing of the changes needs
     };
     struct Options {
         bool keepEntries = true; // entries() holds all read; otherwise it stays empty

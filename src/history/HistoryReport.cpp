@@ -75,7 +75,7 @@ qint64 HistoryReport::list(const QString &folder, const Filter &filter, Format f
 {
     qint64 printed = 0;
     const HistoryReader::Detail detail =
-        format == Format::Json ? HistoryReader::Detail::Merging : HistoryReader::Detail::Whole;
+        format == Format::Json ? HistoryReader::Detail::Merging : HistoryReader::Detail::Changes;
     forEachEntry(
         folder, filter, detail,
         [&](const HistoryReader::ReadEntry &read) {
