@@ -57,6 +57,7 @@ private slots:
     void skipsWhatIsNoRegularFile();
     void tornTailReadOnceGrown();
     void mergeTakesChainBeforeClocks();
+    void listingBesideAnOverLongLine();
     void indexAgainstWholeReading_data();
     void indexAgainstWholeReading();
     void queuedBehindFirstReading();
@@ -621,6 +622,32 @@ void TestHistory::mergeTakesChainBeforeClocks()
     });
     QTRY_VERIFY(done);
     QCOMPARE(newestFirst, (QStringList{"elsewhere", "first", "second", "third"}));
+}
+
+void TestHistory::listingBesideAnOverLongLine()
+{
+    // Entries before and after a line longer than any entry: the newest-first
+    // reading stops at it going back, and reads the older ones forwards.
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    QByteArray bytes;
+    for (const char *device : {"one", "two"})
+        bytes += deviceEntry(QString::fromLatin1(device), t0.addSecs(bytes.size())).jsonLine() + '\n';
+    bytes += QByteArray(HistoryEntry::maxLineBytes + 10, ' ') + '\n';
+    for (const char *device : {"three", "four"})
+        bytes += deviceEntry(QString::fromLatin1(device), t0.addSecs(bytes.size())).jsonLine() + '\n';
+    writeAll(dir.filePath(QStringLiteral("long.jsonl")), bytes);
+    bytes.clear();
+    HistoryListing listing(dir.path());
+    QStringList devices;
+    bool done = false;
+    listing.start([&](HistoryListing::Rows &&rows, bool last) {
+        for (const HistoryListing::Row &row : rows)
+            devices << row.device;
+        done = last;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QCOMPARE(devices, (QStringList{"four", "three", "two", "one"}));
 }
 
 void TestHistory::indexAgainstWholeReading_data()

@@ -129,9 +129,9 @@ private:
         while (qsizetype(batch->lines.size()) < kBatchLines) {
             const HistoryLinesBackward::Previous previous = lines->previous(line, offset);
             if (previous != HistoryLinesBackward::Previous::Line) {
+                lines.reset(); // the start, or no further; its buffer goes first
                 if (previous == HistoryLinesBackward::Previous::TooLong)
                     readOlderForwards();
-                lines.reset(); // the start, or no further
                 break;
             }
             oldestRead = offset;
