@@ -126,7 +126,8 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
     const size_t length = size_t(line.size());
     if (parser->padded.size() < length + simdjson::SIMDJSON_PADDING)
         parser->padded.resize(length + simdjson::SIMDJSON_PADDING);
-    std::memcpy(parser->padded.data(), line.data(), length);
+    if (length > 0)
+        std::memcpy(parser->padded.data(), line.data(), length);
     element document;
     if (parser->json.capacity() < length && parser->json.allocate(length) != simdjson::SUCCESS)
         return std::nullopt;
