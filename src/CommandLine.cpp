@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -140,17 +141,24 @@ std::optional<int> CommandLine::runHistory() const
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     };
     const QString folder = ConsoleHistory::defaultFolder();
-    if (parser.isSet(verifyOption)) {
-        const bool whole = HistoryReport::verify(folder, out);
-        std::fflush(stdout);
-        return whole ? 0 : 1;
-    }
     // A torn last line and a file that is not read are named, never taken for entries.
     const HistoryReader::Notice notice = [this](const HistoryReader::Problem &problem) {
         print(stderr, program + QStringLiteral(": ") + HistoryReport::problemLine(problem) + u'\n');
     };
-    HistoryReport::list(folder, filter, format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text,
-                        out, notice);
+    try {
+        if (parser.isSet(verifyOption)) {
+            const bool whole = HistoryReport::verify(folder, out);
+            std::fflush(stdout);
+            return whole ? 0 : 1;
+        }
+        HistoryReport::list(folder, filter,
+                            format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text, out, notice);
+    } catch (const std::bad_alloc &) {
+        // What was printed stands; the reading ends here, said as such.
+        std::fflush(stdout);
+        print(stderr, program + QStringLiteral(": the history could not be read to its end: there is not enough memory\n"));
+        return 1;
+    }
     std::fflush(stdout);
     return 0;
 }
