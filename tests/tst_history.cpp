@@ -9,7 +9,7 @@
 #include "history/ConsoleHistory.h"
 #include "history/EntryLineParser.h"
 #include "history/EntryRestore.h"
-#include "history/HistoryFolder.h"
+#include "history/HistoryFolderView.h"
 #include "history/HistoryLines.h"
 #include "history/HistoryLinesBackward.h"
 #include "history/FileChanges.h"
@@ -915,7 +915,7 @@ void TestHistory::backwardLinesMatchForward()
     QFETCH(bool, overBound);
     QTemporaryDir dir;
     writeAll(dir.filePath(QStringLiteral("lines.jsonl")), bytes);
-    const HistoryFolder folder(dir.path());
+    const HistoryFolderView folder(dir.path());
     std::variant<HistoryFile, QString> opened = folder.open(QStringLiteral("lines.jsonl"));
     QVERIFY(std::holds_alternative<HistoryFile>(opened));
     const HistoryFile &file = std::get<HistoryFile>(opened);

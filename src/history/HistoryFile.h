@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// One history file open for reading. Only HistoryFolder opens one, and only
+// One history file open for reading. Only HistoryFolderView opens one, and only
 // where the name is a regular file of its own (no link, pipe, device or
 // folder), so that reading it can neither block nor leave the folder. Each
 // platform has its implementation beside this header.
@@ -36,7 +36,7 @@ public:
     qint64 readAt(qint64 offset, char *into, qint64 length, QString *error) const;
 
 private:
-    friend class HistoryFolder;
+    friend class HistoryFolderView;
     HistoryFile(std::intptr_t handle, Identity identity, qint64 size);
 
     std::intptr_t handle;

@@ -4,7 +4,7 @@
 #include "history/HistoryListing.h"
 
 #include "history/EntryLineParser.h"
-#include "history/HistoryFolder.h"
+#include "history/HistoryFolderView.h"
 #include "history/HistoryLines.h"
 #include "history/HistoryLinesBackward.h"
 #include "history/HistoryMerge.h"
@@ -214,7 +214,7 @@ void HistoryListing::start(Deliver deliver)
 
 void HistoryListing::read(const Deliver &deliver)
 {
-    const HistoryFolder folder(folderPath);
+    const HistoryFolderView folder(folderPath);
     std::vector<std::unique_ptr<BackwardCursor>> cursors;
     for (const QString &name : folder.historyNames()) {
         std::variant<HistoryFile, QString> opened = folder.open(name);
@@ -260,7 +260,7 @@ std::optional<HistoryEntry> HistoryListing::entry(const Row &row) const
 {
     if (row.historyFile < 0 || row.historyFile >= names.size() || row.length > HistoryEntry::maxLineBytes)
         return std::nullopt;
-    const HistoryFolder folder(folderPath);
+    const HistoryFolderView folder(folderPath);
     std::variant<HistoryFile, QString> opened = folder.open(names[row.historyFile]);
     const HistoryFile *file = std::get_if<HistoryFile>(&opened);
     if (!file || file->identity() != identities[size_t(row.historyFile)] || file->size() < row.offset + row.length)

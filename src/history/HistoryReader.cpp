@@ -4,7 +4,7 @@
 #include "history/HistoryReader.h"
 
 #include "history/EntryLineParser.h"
-#include "history/HistoryFolder.h"
+#include "history/HistoryFolderView.h"
 #include "history/HistoryLines.h"
 #include "history/LineDigest.h"
 #include "history/HistoryMerge.h"
@@ -90,7 +90,7 @@ std::vector<Parsed> parse(const Batch &batch, HistoryReader::Detail detail, bool
 // One file's new lines as entries in its order, parsed ahead on the pool.
 class HistoryReader::FileCursor {
 public:
-    FileCursor(HistoryReader &reader, const HistoryFolder &folder, const QString &name, FileState &state,
+    FileCursor(HistoryReader &reader, const HistoryFolderView &folder, const QString &name, FileState &state,
                const Notice &notice)
         : reader(reader), name(name), state(state), notice(notice)
     {
@@ -371,7 +371,7 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
 {
     // A torn line found before may have been completed since.
     found.removeIf([](const Problem &problem) { return problem.torn; });
-    const HistoryFolder folder(folderPath);
+    const HistoryFolderView folder(folderPath);
     if (folder.problem()) {
         if (folderRefusal != *folder.problem())
             report(Problem{QString(), 0, *folder.problem()}, notice);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
-#include "history/HistoryFolder.h"
+#include "history/HistoryFolderView.h"
 
 #include <QFile>
 
@@ -42,7 +42,7 @@ QString notRegular(mode_t mode)
 
 } // namespace
 
-HistoryFolder::HistoryFolder(const QString &path)
+HistoryFolderView::HistoryFolderView(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -60,13 +60,13 @@ HistoryFolder::HistoryFolder(const QString &path)
         refusal = QStringLiteral("cannot be read: %1").arg(systemError(error));
 }
 
-HistoryFolder::~HistoryFolder()
+HistoryFolderView::~HistoryFolderView()
 {
     if (handle >= 0)
         ::close(int(handle));
 }
 
-QStringList HistoryFolder::historyNames() const
+QStringList HistoryFolderView::historyNames() const
 {
     QStringList names;
     if (handle < 0)
@@ -90,7 +90,7 @@ QStringList HistoryFolder::historyNames() const
     return names;
 }
 
-std::variant<HistoryFile, QString> HistoryFolder::open(const QString &name) const
+std::variant<HistoryFile, QString> HistoryFolderView::open(const QString &name) const
 {
     if (handle < 0)
         return QStringLiteral("cannot be read: the history folder is not open");

@@ -16,12 +16,12 @@
 // and its files opened relative to it, so that a name another member of the
 // group swaps meanwhile cannot lead the reading elsewhere. Each platform has
 // its implementation beside this header.
-class HistoryFolder {
+class HistoryFolderView {
 public:
-    explicit HistoryFolder(const QString &path);
-    HistoryFolder(const HistoryFolder &) = delete;
-    HistoryFolder &operator=(const HistoryFolder &) = delete;
-    ~HistoryFolder();
+    explicit HistoryFolderView(const QString &path);
+    HistoryFolderView(const HistoryFolderView &) = delete;
+    HistoryFolderView &operator=(const HistoryFolderView &) = delete;
+    ~HistoryFolderView();
 
     // Why the folder is not read ("is a symbolic link, not a folder"); nothing
     // where it is read, or where there is none yet.
