@@ -3,6 +3,8 @@
 
 #include "platform/NodeDelegate.h"
 
+#include "platform/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -34,7 +36,7 @@ bool NodeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
     // The part of the node's row that can be seen: the tree's right edge cuts it.
     const QRect shown = option.rect.intersected(view->viewport()->rect());
     if (sizeHint(option, index).width() > shown.width())
-        QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(), shown);
+        QToolTip::showText(event->globalPos(), PlainText::toolTip(index.data().toString()), view->viewport(), shown);
     else
         QToolTip::hideText();
     return true;

@@ -717,6 +717,7 @@ void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
     if (!restoredNote) {
         restoredNote = new QLabel;
         restoredNote->setObjectName(QStringLiteral("RestoredNote"));
+        restoredNote->setTextFormat(Qt::PlainText); // it names the entry's operator and host
         restoredNote->setStyleSheet(QStringLiteral("background: #fff3c4; padding: 2px;"));
         qApp->installEventFilter(this);
     }
