@@ -7,6 +7,7 @@
 #include "support/Utf16Bytes.h"
 
 #include "store/FileReplacer.h"
+#include "store/HeldFile.h"
 #include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
 #include "store/UnitFile.h"
@@ -398,7 +399,10 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
         return file.open(QIODevice::WriteOnly) && file.write(other) == other.size();
     };
     int renames = 0;
-    const FileReplacer replacer([&](const QByteArray &from, const QByteArray &to, bool replaceExisting) {
+    const FileReplacer replacer([&](const HeldFolder &folder, const QString &fromName, const QString &toName,
+                                    bool replaceExisting) {
+        const QByteArray from = QFile::encodeName(folder.path() + u'/' + fromName);
+        const QByteArray to = QFile::encodeName(folder.path() + u'/' + toName);
         const bool first = renames++ == 0;
         if (failing == FailingRename::MadeAfterAll) {
             ::rename(from.constData(), to.constData());
@@ -422,9 +426,10 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
     });
     QString refused;
     try {
-        replacer.replace(QStringLiteral("kelvora/surveillanceunits/Hall.ini"),
-                         QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2"),
-                         fileThere ? std::optional<QByteArray>(kUnit) : std::nullopt);
+        const HeldFile file = HeldFile::find(QStringLiteral("kelvora/surveillanceunits/Hall.ini"));
+        const FileReading reading = file.read();
+        QCOMPARE(reading.bytes, fileThere ? std::optional<QByteArray>(kUnit) : std::nullopt);
+        replacer.replace(file, QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2"), reading);
     } catch (const WriteError &error) {
         refused = error.message();
     }
