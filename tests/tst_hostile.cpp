@@ -437,30 +437,30 @@ void TestHostile::opening_data()
         << Clicks{{"Machines", ""}, {"Storage", ""}, {"ServerRoom/RackTemperature", "Temperature"}};
     QTest::newRow("unit entry is a named pipe")
         << demoWith([] { makePipe(kUnits + "Pipe.ini"); }) << QString()
-        << QStringList{notAFile(kUnits + "Pipe.ini", "not a regular file: a named pipe")}
+        << QStringList{notAFile(kUnits + "Pipe.ini", "it is a named pipe, not a regular file")}
         << demoNodes({"Hall", "Office"}) + nodes("Pipe", {}) + demoNodes({"ServerRoom", "Storage"})
                + QStringList{kAlarmUnit}
         << Clicks{{"Pipe", ""}, {"Office/OfficeCamera", "Camera"}, {"ServerRoom/DoorCamera", "Camera"}};
     QTest::newRow("unit entry is a socket")
         << demoWith([] { makeSocket(kUnits + "Socket.ini"); }) << QString()
-        << QStringList{notAFile(kUnits + "Socket.ini", "not a regular file: a socket")}
+        << QStringList{notAFile(kUnits + "Socket.ini", "it is a socket, not a regular file")}
         << demoNodes({"Hall", "Office", "ServerRoom"}) + nodes("Socket", {}) + demoNodes({"Storage"})
                + QStringList{kAlarmUnit}
         << Clicks{{"Socket", ""}, {"Storage", ""}};
     QTest::newRow("unit entry links to /dev/zero")
         << demoWith([] { makeLink("/dev/zero", kUnits + "Zero.ini"); }) << QString()
-        << QStringList{notAFile(kUnits + "Zero.ini", "not a regular file: a link to a device")}
+        << QStringList{notAFile(kUnits + "Zero.ini", "it is a link to a device, not a regular file")}
         << demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) + nodes("Zero", {}) + QStringList{kAlarmUnit}
         << Clicks{{"Zero", ""}};
     QTest::newRow("unit entry links to /dev/urandom")
         << demoWith([] { makeLink("/dev/urandom", kUnits + "Random.ini"); }) << QString()
-        << QStringList{notAFile(kUnits + "Random.ini", "not a regular file: a link to a device")}
+        << QStringList{notAFile(kUnits + "Random.ini", "it is a link to a device, not a regular file")}
         << demoNodes({"Hall", "Office"}) + nodes("Random", {}) + demoNodes({"ServerRoom", "Storage"})
                + QStringList{kAlarmUnit}
         << Clicks{{"Random", ""}};
     QTest::newRow("unit entry links to /dev/null")
         << demoWith([] { makeLink("/dev/null", kUnits + "Null.ini"); }) << QString()
-        << QStringList{notAFile(kUnits + "Null.ini", "not a regular file: a link to a device")}
+        << QStringList{notAFile(kUnits + "Null.ini", "it is a link to a device, not a regular file")}
         << demoNodes({"Hall"}) + nodes("Null", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
                + QStringList{kAlarmUnit}
         << Clicks{};
@@ -499,7 +499,7 @@ void TestHostile::opening_data()
         << kUnits + "Locked.ini"
         << QStringList{permissionDenied(kUnits + "Locked.ini") + "\n"
                        + notAFile(kUnits + "Machines.ini", "it is a folder") + "\n"
-                       + notAFile(kUnits + "Pipe.ini", "not a regular file: a named pipe")}
+                       + notAFile(kUnits + "Pipe.ini", "it is a named pipe, not a regular file")}
         << demoNodes({"Hall"}) + nodes("Locked", {}) + nodes("Machines", {}) + demoNodes({"Office"})
                + nodes("Pipe", {}) + demoNodes({"ServerRoom", "Storage"}) + QStringList{kAlarmUnit}
         << Clicks{{"Machines", ""}, {"Office/KitchenMoisture", "Moisture"}};

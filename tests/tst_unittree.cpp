@@ -271,8 +271,8 @@ void TestUnitTree::entriesThatAreNoFileHideNoUnit()
     ConsoleWindow console;
     console.show();
     QCOMPARE(box.texts, QStringList{"Unable to read kelvora/surveillanceunits/Machines.ini: it is a folder.\n"
-                                    "Unable to read kelvora/surveillanceunits/Pipe.ini: not a regular file: a named "
-                                    "pipe."});
+                                    "Unable to read kelvora/surveillanceunits/Pipe.ini: it is a named pipe, not a "
+                                    "regular file."});
     QCOMPARE(console.childTexts(), (QStringList{"Hall", "Machines", "Office", "Pipe", "ServerRoom", "Storage", "Alarm Unit"}));
     QCOMPARE(console.childTexts(console.unitNode("Machines")), QStringList());
     QCOMPARE(console.childTexts(console.unitNode("Pipe")), QStringList());

@@ -58,11 +58,11 @@ ConfigFile ConfigFile::read(const QStringList &components, const QString &notFou
     if (!path) {
         const QString looked = ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/'
                                                        + components.join(u'/'));
-        throw FileNotFoundError(notFoundMessage, looked, ReadProblem::of(ReadProblem::Kind::Missing).reason());
+        throw FileNotFoundError(notFoundMessage, looked, ReadProblem::of(ReadProblem::Kind::Missing));
     }
     FileReading reading = RegularFileReader::readFile(*path);
     if (!reading.bytes && reading.problem.meansNoFile())
-        throw FileNotFoundError(notFoundMessage, ConfigPath::displayName(*path), reading.problem.reason());
+        throw FileNotFoundError(notFoundMessage, ConfigPath::displayName(*path), reading.problem);
     if (!reading.bytes)
         throw ReadError::unreadable(ConfigPath::displayName(*path), reading.problem.reason());
     return ConfigFile(*path, std::move(*reading.bytes));
@@ -94,7 +94,7 @@ ConfigFile ConfigFile::readToSave(const QString &path, const QString &notFoundMe
 {
     std::shared_ptr<const SaveOrigin> origin = findToSave(path);
     if (!origin->reading.bytes)
-        throw FileNotFoundError(notFoundMessage, ConfigPath::displayName(path), origin->reading.problem.reason());
+        throw FileNotFoundError(notFoundMessage, ConfigPath::displayName(path), origin->reading.problem);
     return ConfigFile(path, std::move(origin));
 }
 

@@ -32,7 +32,7 @@ QString kindText(ReadProblem::Kind kind)
     case ReadProblem::Kind::Device:
         return QStringLiteral("a device");
     default:
-        return QStringLiteral("no file of a kind that can be read");
+        return QStringLiteral("an entry of a kind that the console cannot read");
     }
 }
 
@@ -54,7 +54,7 @@ ReadProblem ReadProblem::of(Kind kind, bool throughLink)
     case Kind::Socket:
     case Kind::Device:
     case Kind::OtherKind:
-        return {kind, QStringLiteral("not a regular file: ") + link + kindText(kind)};
+        return {kind, QStringLiteral("it is ") + link + kindText(kind) + QStringLiteral(", not a regular file")};
     case Kind::LinkLoop:
         return {kind, QStringLiteral("it is a link in a loop of links that lead to each other")};
     case Kind::LinkToNothing:

@@ -32,7 +32,7 @@ public:
     // throughLink: the name is a link, and kind is what the link leads to.
     static ReadProblem of(Kind kind, bool throughLink = false);
     // An error the system reported, in its own words (the permission denied
-    // and the I/O error among them).
+    // and the I/O error among them), or a reason of the store's own.
     static ReadProblem system(Kind kind, const QString &systemText);
     // size: the bytes the file holds, or -1 where it grew past the bound while read.
     static ReadProblem tooLarge(qint64 size);

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "store/ReadProblem.h"
+
 #include <QString>
 
 #include <exception>
@@ -25,13 +27,17 @@ private:
 // file it looked for, the error also says which and why.
 class FileNotFoundError : public StoreError {
 public:
-    explicit FileNotFoundError(const QString &message, const QString &file = QString(), const QString &why = QString())
-        : StoreError(message), shownFile(file.toStdString()), reasonText(why.toStdString())
+    explicit FileNotFoundError(const QString &message, const QString &file = QString(),
+                               const ReadProblem &why = ReadProblem())
+        : StoreError(message), shownFile(file.toStdString()), reasonText(why.reason().toStdString()),
+          nothingThere(why.kind() == ReadProblem::Kind::Missing)
     {
     }
     // The file as messages show it, and why it is no file to read; empty where unknown.
     QString file() const { return QString::fromStdString(shownFile); }
     QString reason() const { return QString::fromStdString(reasonText); }
+    // Whether nothing at all has the file's name (rather than a folder, a pipe, ...).
+    bool isMissing() const { return nothingThere; }
     // "Unable to read kelvora/surveillanceunits/Hall.ini: it is a folder",
     // or the message where the file is unknown.
     QString explanation() const
@@ -42,6 +48,7 @@ public:
 private:
     std::string shownFile;
     std::string reasonText;
+    bool nothingThere = false;
 };
 
 // A count that must be a whole number and is not.

@@ -309,8 +309,9 @@ void UnitFile::refuseName() const
 {
     // A name with a separator, "." or ".." would lead out of the unit directory.
     throw FileNotFoundError(QStringLiteral("File Not Found"), shownPath(),
-                            QStringLiteral("its name holds a path separator (\\ on Windows), so it names no file of "
-                                           "the unit folder"));
+                            ReadProblem::system(ReadProblem::Kind::OtherKind,
+                                                QStringLiteral("its name holds a path separator (\\ on Windows), so "
+                                                               "it names no file of the unit folder")));
 }
 
 ConfigFile UnitFile::read() const
@@ -327,7 +328,7 @@ ConfigFile UnitFile::readToSave() const
     const std::optional<QString> path = ConfigPath::find({ConfigFileNames::kUnitDirectory, name});
     if (!path)
         throw FileNotFoundError(QStringLiteral("File Not Found"), shownPath(),
-                                ReadProblem::of(ReadProblem::Kind::Missing).reason());
+                                ReadProblem::of(ReadProblem::Kind::Missing));
     return ConfigFile::readToSave(*path, QStringLiteral("File Not Found"));
 }
 
