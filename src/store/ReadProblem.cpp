@@ -5,13 +5,11 @@
 
 #include "store/RegularFileReader.h"
 
-#include <QLocale>
-
 namespace {
 
 QString bytesText(qint64 bytes)
 {
-    return QLocale::c().toString(bytes) + QStringLiteral(" bytes");
+    return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
 QString boundText()
