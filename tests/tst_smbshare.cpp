@@ -387,12 +387,7 @@ void TestSmbShare::replacementCheckOnTheShare()
     };
     QString refused;
     try {
-        FileReplacer(
-            [](const HeldFolder &folder, const QString &from, const QString &to, bool replaceExisting) {
-                return folder.rename(from, to, replaceExisting);
-            },
-            otherProgram)
-            .replace(file, saved, reading);
+        FileReplacer(FileReplacer::BeforeRename(otherProgram)).replace(file, saved, reading);
     } catch (const WriteError &error) {
         refused = error.message();
     }

@@ -464,12 +464,7 @@ void TestStoreFiles::refusesAFileChangedSinceItWasRead()
     const FileReading reading = file.read();
     QString refused;
     try {
-        FileReplacer(
-            [](const HeldFolder &folder, const QString &from, const QString &to, bool replaceExisting) {
-                return folder.rename(from, to, replaceExisting);
-            },
-            otherProgram)
-            .replace(file, saved, reading);
+        FileReplacer(FileReplacer::BeforeRename(otherProgram)).replace(file, saved, reading);
     } catch (const WriteError &error) {
         refused = error.message();
     }

@@ -14,6 +14,11 @@ FileReplacer::FileReplacer()
 {
 }
 
+FileReplacer::FileReplacer(BeforeRename before) : FileReplacer()
+{
+    beforeRename = std::move(before);
+}
+
 FileReplacer::FileReplacer(Rename rename, BeforeRename before)
     : renameFile(std::move(rename)), beforeRename(std::move(before))
 {

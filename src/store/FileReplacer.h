@@ -55,6 +55,7 @@ public:
     // For tests: renames that fail as a file system can, and another
     // program's doings between the reading and the rename.
     explicit FileReplacer(Rename rename, BeforeRename beforeRename = {});
+    explicit FileReplacer(BeforeRename beforeRename);
 
     // read: what the reading of file found; where it found no file
     // (ReadProblem::Kind::Missing), the save creates one. Throws WriteError
