@@ -16,6 +16,8 @@
 #include "support/ScratchInstallation.h"
 #include "support/UnitFileText.h"
 
+#include "store/RegularFileReader.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -381,6 +383,23 @@ void TestHostile::opening_data()
                    + QStringList{kAlarmUnit}
             << Clicks{{"Huge", ""}, {"Huge/Back", "Camera"}, {"Huge/Front", "Temperature"}};
     }
+    // A byte beyond the bound of a reading, a hole as anyone who may write
+    // the folder could leave one of 50 GB: named with its size, and not read.
+    QTest::newRow("unit file beyond the bound, a hole")
+        << demoWith([] {
+               QFile file(kUnits + "Sparse.ini");
+               if (!file.open(QIODevice::WriteOnly) || !file.resize(RegularFileReader::maxBytes + 1))
+                   qFatal("cannot make the sparse file");
+           })
+        << QString()
+        << QStringList{QStringLiteral("Unable to read %1Sparse.ini: it holds %2 bytes, more than the %3 bytes (256 MiB) "
+                                      "that the console reads of a file.")
+                           .arg(kUnits)
+                           .arg(RegularFileReader::maxBytes + 1)
+                           .arg(RegularFileReader::maxBytes)}
+        << demoNodes({"Hall", "Office", "ServerRoom"}) + nodes("Sparse", {}) + demoNodes({"Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Sparse", ""}, {"Storage", ""}};
     const QString longName = QString(2047, u'P');
     const QString longUmlauts = QString(2047, QChar(0xC4));
     QTest::newRow("lines of megabytes")
