@@ -20,6 +20,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestRouteCheck : public QObject {
     Q_OBJECT
 private slots:
@@ -42,9 +46,21 @@ struct Run {
     QString err;
 };
 
-Run runCheck(const QStringList &arguments, const QString &workingDirectory)
+// A member of the installation's group other than the file's owner, who runs
+// the check where a row asks for one.
+constexpr uid_t kOtherMember = 4242;
+
+Run runCheck(const QStringList &arguments, const QString &workingDirectory, bool asOtherMember = false)
 {
     QProcess process;
+    if (asOtherMember) {
+        process.setChildProcessModifier([] {
+            const gid_t group = 0;
+            if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
+                || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
+                ::_exit(99);
+        });
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -85,11 +101,15 @@ const QString kPriorities = QStringLiteral("kelvora/config/priority.ini");
 const QString kTargets = QStringLiteral("kelvora/config/alarmtarget.ini");
 
 // A change to the clean installation: in the file, the text replaced by
-// another (appended where it is empty); a null text removes the file.
+// another (appended where it is empty); a null text removes the file. Where
+// `unreadable` is given, the file is made into something that cannot be read
+// once it is written: "mode 000" (the check then runs as another member of
+// the group, as root reads anything), "pipe", "folder" or "link loop".
 struct Change {
     QString file;
     QByteArray from;
     QByteArray to;
+    QString unreadable = {};
 };
 using Changes = QList<Change>;
 
@@ -128,6 +148,23 @@ QString summaryOf(int routes, const QStringList &findings)
         .arg(notes == 1 ? "note" : "notes");
 }
 
+// Makes the entry as the row says; false where it could not be made.
+bool makeUnreadable(const ScratchInstallation &installation, const Change &entry)
+{
+    const QByteArray path = QFile::encodeName(installation.path(entry.file));
+    if (entry.unreadable == u"mode 000")
+        return ::chmod(path.constData(), 0) == 0
+            && ::chmod(QFile::encodeName(installation.path()).constData(), 0755) == 0;
+    if (::unlink(path.constData()) != 0)
+        return false;
+    if (entry.unreadable == u"pipe")
+        return ::mkfifo(path.constData(), 0644) == 0;
+    if (entry.unreadable == u"folder")
+        return ::mkdir(path.constData(), 0755) == 0;
+    return entry.unreadable == u"link loop" && ::symlink(QFile::encodeName(QFileInfo(entry.file).fileName()).constData(),
+                                                   path.constData()) == 0;
+}
+
 } // namespace
 
 void TestRouteCheck::findings_data()
@@ -149,6 +186,26 @@ void TestRouteCheck::findings_data()
                                      << QStringLiteral("kelvora/config/priority.ini is missing: the routes through it "
                                                        "are unknown")
                                      << 2;
+    // Files that are there but no file to read: the check names why.
+    const auto unreadableRow = [](const char *name, const QString &file, const QString &kind, const QString &why,
+                                  int routes) {
+        QTest::newRow(name) << Changes{{file, "", "", kind}} << QStringList{"file-unreadable  "}
+                            << (file == kUnit ? QStringLiteral("Hall: ") : QString())
+                + QStringLiteral("%1 cannot be read: %2: the routes through it are unknown").arg(file, why)
+                            << routes;
+    };
+    unreadableRow("unit file of mode 000, read by another member of the group", kUnit, "mode 000",
+                  QString::fromLocal8Bit(std::strerror(EACCES)), 0);
+    unreadableRow("unit file is a named pipe", kUnit, "pipe", "it is a named pipe, not a regular file", 0);
+    unreadableRow("unit file is a folder", kUnit, "folder", "it is a folder", 0);
+    unreadableRow("unit file is a link in a loop", kUnit, "link loop",
+                  "it is a link in a loop of links that lead to each other", 0);
+    unreadableRow("priority file of mode 000, read by another member of the group", kPriorities, "mode 000",
+                  QString::fromLocal8Bit(std::strerror(EACCES)), 2);
+    unreadableRow("priority file is a named pipe", kPriorities, "pipe", "it is a named pipe, not a regular file", 2);
+    unreadableRow("alarm target file is a folder", kTargets, "folder", "it is a folder", 2);
+    unreadableRow("alarm target file is a link in a loop", kTargets, "link loop",
+                  "it is a link in a loop of links that lead to each other", 2);
     // Two spellings of the unit directory: none can be listed, and the check says so.
     QTest::newRow("unit directory ambiguous")
         << Changes{{kUnit, "", QByteArray()},
@@ -222,6 +279,10 @@ void TestRouteCheck::findings()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
     QFETCH(int, routes);
+    const bool asOtherMember = std::any_of(changes.cbegin(), changes.cend(),
+                                           [](const Change &change) { return change.unreadable == u"mode 000"; });
+    if (asOtherMember && ::geteuid() != 0)
+        QSKIP("the check runs as another member of the group, which needs root");
 
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     QMap<QString, QByteArray> files = kClean;
@@ -238,16 +299,30 @@ void TestRouteCheck::findings()
     }
     for (auto file = files.cbegin(); file != files.cend(); ++file)
         installation.write(file.key(), file.value());
-    const QByteArray before = installation.read(kUnit) + installation.read(kPriorities) + installation.read(kTargets);
+    QStringList unreadableFiles;
+    for (const Change &change : changes) {
+        if (!change.unreadable.isEmpty()) {
+            QVERIFY2(makeUnreadable(installation, change), qPrintable(change.file));
+            unreadableFiles << change.file;
+        }
+    }
+    // What the readable files hold (a pipe is not opened).
+    const auto contents = [&] {
+        QByteArray bytes;
+        for (const QString &file : {kUnit, kPriorities, kTargets})
+            bytes += unreadableFiles.contains(file) ? QByteArray("<unreadable>") : installation.read(file);
+        return bytes;
+    };
+    const QByteArray before = contents();
 
-    const Run text = runCheck({QStringLiteral("--check")}, installation.path());
+    const Run text = runCheck({QStringLiteral("--check")}, installation.path(), asOtherMember);
     QCOMPARE(text.exitCode, expected.isEmpty() || severityCount(expected, QStringLiteral("note")) == expected.size() ? 0 : 1);
     QVERIFY2(QString::fromUtf8(text.out).endsWith(summaryOf(routes, expected)), text.out.constData());
     if (!message.isEmpty())
         QVERIFY2(QString::fromUtf8(text.out).contains(message), text.out.constData());
 
     const Run json = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json")},
-                              installation.path());
+                              installation.path(), asOtherMember);
     QCOMPARE(json.exitCode, text.exitCode);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json.out, &error);
@@ -261,7 +336,7 @@ void TestRouteCheck::findings()
         QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
     }
     // The check only reads.
-    QCOMPARE(installation.read(kUnit) + installation.read(kPriorities) + installation.read(kTargets), before);
+    QCOMPARE(contents(), before);
 }
 
 void TestRouteCheck::examples_data()

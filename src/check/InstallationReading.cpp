@@ -63,10 +63,12 @@ ParsedFile parseFile(const QStringList &components, const std::function<ConfigFi
         if (const std::optional<QString> path = ConfigPath::find(components, rule))
             parsed.displayName = ConfigPath::displayName(*path);
         parsed.file.emplace(read());
-    } catch (const FileNotFoundError &) {
-        parsed.error = QStringLiteral("%1 is missing").arg(parsed.displayName);
-    } catch (const ReadError &) {
-        parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, ProfileFile::undecodableReason());
+    } catch (const FileNotFoundError &error) {
+        parsed.error = error.isMissing() || error.reason().isEmpty()
+            ? QStringLiteral("%1 is missing").arg(parsed.displayName)
+            : QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, error.reason());
+    } catch (const ReadError &error) {
+        parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, error.reason());
     } catch (const StoreError &error) {
         parsed.error = error.message();
     }

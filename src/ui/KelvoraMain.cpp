@@ -314,6 +314,12 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
             // A file that is there but cannot be read yields the defaults, no
             // devices; the operator is told once the window is filled.
             unreadableFiles << error.message();
+        } catch (const FileNotFoundError &error) {
+            // An entry that is no file (a folder, a pipe, a link to one) is a
+            // unit all the same: it must not hide the units after it.
+            unreadableFiles << error.explanation();
+        } catch (const CountTooLargeError &error) {
+            unreadableFiles << error.message();
         }
         unitNames << unitName;
     }
