@@ -3,6 +3,8 @@
 
 #include "check/CheckReport.h"
 
+#include "text/PrintableText.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +22,33 @@ QString place(const CheckFinding &finding)
     if (!finding.key.isEmpty())
         text += u' ' + finding.key;
     return text;
+}
+
+QString printable(const QString &text)
+{
+    return PrintableText::forTerminal(text);
+}
+
+QLatin1StringView statusWord(CheckReport::PluginStatus status)
+{
+    switch (status) {
+    case CheckReport::PluginStatus::Ok:
+        return QLatin1StringView("OK");
+    case CheckReport::PluginStatus::Warning:
+        return QLatin1StringView("WARNING");
+    case CheckReport::PluginStatus::Critical:
+        return QLatin1StringView("CRITICAL");
+    case CheckReport::PluginStatus::Unknown:
+        break;
+    }
+    return QLatin1StringView("UNKNOWN");
+}
+
+// Text for the plugin line: a monitoring system takes everything after the
+// first "|" for performance data.
+QString pluginText(const QString &text)
+{
+    return printable(text).replace(u'|', QStringLiteral("\\x7c"));
 }
 
 } // namespace
@@ -44,13 +73,14 @@ QString CheckReport::text(const RouteCheck::Result &result)
     const CheckFinding *previous = nullptr;
     for (const CheckFinding *finding : findings) {
         if (!previous || previous->unitFile != finding->unitFile)
-            out += (finding->unitFile.isEmpty() ? QStringLiteral("Alarm unit") : finding->unit) + u'\n';
+            out += (finding->unitFile.isEmpty() ? QStringLiteral("Alarm unit") : printable(finding->unit)) + u'\n';
         if (finding->deviceNumber >= 0
             && (!previous || previous->unitFile != finding->unitFile || previous->deviceNumber != finding->deviceNumber))
-            out += QStringLiteral("  %1\n").arg(finding->device);
+            out += QStringLiteral("  %1\n").arg(printable(finding->device));
         out += QStringLiteral("%1%2: %3\n%1  (%4)\n")
                    .arg(finding->deviceNumber >= 0 ? QStringLiteral("    ") : QStringLiteral("  "),
-                        CheckFinding::severityName(finding->severity), finding->message, place(*finding));
+                        CheckFinding::severityName(finding->severity), printable(finding->message),
+                        printable(place(*finding)));
         previous = finding;
     }
     return out + result.summary() + u'\n';
@@ -103,8 +133,32 @@ QByteArray CheckReport::json(const RouteCheck::Result &result)
         {QStringLiteral("notes"), result.count(CheckFinding::Severity::Note)},
         {QStringLiteral("text"), result.summary()},
     };
-    return QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary},
-                                     {QStringLiteral("findings"), findings},
-                                     {QStringLiteral("routes"), routes}})
-        .toJson(QJsonDocument::Indented);
+    return PrintableText::jsonWithoutRawControls(QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary},
+                                                                            {QStringLiteral("findings"), findings},
+                                                                            {QStringLiteral("routes"), routes}})
+                                                     .toJson(QJsonDocument::Indented));
+}
+
+CheckReport::PluginStatus CheckReport::pluginStatus(const RouteCheck::Result &result)
+{
+    if (result.count(CheckFinding::Severity::Broken) > 0)
+        return PluginStatus::Critical;
+    if (result.count(CheckFinding::Severity::Suspect) > 0)
+        return PluginStatus::Warning;
+    return PluginStatus::Ok;
+}
+
+QString CheckReport::pluginLine(const RouteCheck::Result &result)
+{
+    return QStringLiteral("KELVORA %1 - %2 | routes=%3 broken=%4 suspect=%5 notes=%6\n")
+        .arg(statusWord(pluginStatus(result)), result.summary())
+        .arg(result.routes.size())
+        .arg(result.count(CheckFinding::Severity::Broken))
+        .arg(result.count(CheckFinding::Severity::Suspect))
+        .arg(result.count(CheckFinding::Severity::Note));
+}
+
+QString CheckReport::pluginUnknownLine(const QString &reason)
+{
+    return QStringLiteral("KELVORA %1 - %2\n").arg(statusWord(PluginStatus::Unknown), pluginText(reason));
 }
