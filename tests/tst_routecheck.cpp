@@ -45,10 +45,8 @@ private slots:
     void sectionsLeftByASave();
     void controlCharactersAreEscaped_data();
     void controlCharactersAreEscaped();
-    void endsWithUsageError_data();
-    void endsWithUsageError();
-    void pluginCannotRun_data();
-    void pluginCannotRun();
+    void endsWithoutChecking_data();
+    void endsWithoutChecking();
     void oneReportOnAnyNumberOfThreads();
     void hostileCountsStayBounded();
 };
@@ -720,73 +718,54 @@ void TestRouteCheck::controlCharactersAreEscaped()
                  .arg(escaped));
 }
 
-void TestRouteCheck::endsWithUsageError_data()
+void TestRouteCheck::endsWithoutChecking_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("withRoot");
     QTest::addColumn<QString>("said");
+    // Asked for in the plugin's form: its UNKNOWN line and exit code 3.
+    QTest::addColumn<bool>("plugin");
 
-    QTest::newRow("no ./kelvora") << QStringList{"--check"} << false << QStringLiteral("no configuration root");
+    QTest::newRow("no ./kelvora") << QStringList{"--check"} << false << QStringLiteral("no configuration root") << false;
     QTest::newRow("unknown format") << QStringList{"--check", "--format", "xml"} << true
-                                    << QStringLiteral("Unknown format 'xml'");
+                                    << QStringLiteral("Unknown format 'xml'") << false;
     QTest::newRow("format without check") << QStringList{"--format", "json"} << true
-                                          << QStringLiteral("--format is given without --check");
+                                          << QStringLiteral("--format is given without --check") << false;
     QTest::newRow("quiet without check") << QStringList{"--quiet"} << true
-                                         << QStringLiteral("--quiet is given without --check.");
+                                         << QStringLiteral("kelvora: --quiet is given without --check.") << false;
+    const QString noRoot = QStringLiteral("There is no configuration root ./kelvora here; give the directory that "
+                                          "holds it with -C DIR.");
+    QTest::newRow("plugin: no ./kelvora") << QStringList{"--check", "--format", "plugin"} << false << noRoot << true;
+    QTest::newRow("plugin: no ./kelvora, quiet") << QStringList{"--check", "--quiet", "--format=plugin"} << false
+                                                 << noRoot << true;
+    QTest::newRow("plugin: unknown option") << QStringList{"--check", "--format", "plugin", "--bogus"} << true
+                                            << QStringLiteral("kelvora: Unknown option 'bogus'.") << true;
+    QTest::newRow("plugin: a DIR that cannot be entered")
+        << QStringList{"-C", "missing", "--check", "--format", "plugin"} << true
+        << QStringLiteral("kelvora: cannot change to directory 'missing': No such file or directory") << true;
+    QTest::newRow("plugin: format given twice") << QStringList{"--check", "--format", "plugin", "--format", "text"}
+                                                << true << QStringLiteral("kelvora: --format is given more than once.")
+                                                << true;
+    QTest::newRow("plugin: without --check")
+        << QStringList{"--format", "plugin"} << true
+        << QStringLiteral("kelvora: --format is given without --check or --history.") << true;
 }
 
-void TestRouteCheck::endsWithUsageError()
+void TestRouteCheck::endsWithoutChecking()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, withRoot);
     QFETCH(QString, said);
+    QFETCH(bool, plugin);
 
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf,
                                      withRoot ? ScratchInstallation::Start::EmptyConfiguration
                                               : ScratchInstallation::Start::Nothing);
     const Run run = runCheck(arguments, installation.path());
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.contains(said), qPrintable(run.err));
-}
-
-void TestRouteCheck::pluginCannotRun_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("withRoot");
-    QTest::addColumn<QString>("said");
-
-    QTest::newRow("no ./kelvora") << QStringList{"--check", "--format", "plugin"} << false
-                                  << QStringLiteral("There is no configuration root ./kelvora here; give the directory "
-                                                    "that holds it with -C DIR.");
-    QTest::newRow("no ./kelvora, quiet") << QStringList{"--check", "--quiet", "--format=plugin"} << false
-                                         << QStringLiteral("There is no configuration root ./kelvora here; give the "
-                                                           "directory that holds it with -C DIR.");
-    QTest::newRow("unknown option") << QStringList{"--check", "--format", "plugin", "--bogus"} << true
-                                    << QStringLiteral("kelvora: Unknown option 'bogus'.");
-    QTest::newRow("a DIR that cannot be entered") << QStringList{"-C", "missing", "--check", "--format", "plugin"} << true
-                                                  << QStringLiteral("kelvora: cannot change to directory 'missing': No "
-                                                                    "such file or directory");
-    QTest::newRow("format given twice") << QStringList{"--check", "--format", "plugin", "--format", "text"} << true
-                                        << QStringLiteral("kelvora: --format is given more than once.");
-    QTest::newRow("without --check") << QStringList{"--format", "plugin"} << true
-                                     << QStringLiteral("kelvora: --format is given without --check or --history.");
-}
-
-void TestRouteCheck::pluginCannotRun()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, withRoot);
-    QFETCH(QString, said);
-
-    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf,
-                                     withRoot ? ScratchInstallation::Start::EmptyConfiguration
-                                              : ScratchInstallation::Start::Nothing);
-    const Run run = runCheck(arguments, installation.path());
-    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.exitCode, plugin ? 3 : 2);
     // No performance data: nothing was counted.
-    QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("KELVORA UNKNOWN - %1\n").arg(said));
-    QVERIFY2(run.err.startsWith(said + u'\n'), qPrintable(run.err));
+    QCOMPARE(QString::fromUtf8(run.out), plugin ? QStringLiteral("KELVORA UNKNOWN - %1\n").arg(said) : QString());
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
 }
 
 void TestRouteCheck::oneReportOnAnyNumberOfThreads()

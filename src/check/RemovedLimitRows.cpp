@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -43,7 +44,11 @@ RemovedLimitRows::RemovedLimitRows(QString folder) : folder(std::move(folder)) {
 void RemovedLimitRows::read() const
 {
     HistoryReader reader(folder);
-    reader.follow();
+    try {
+        reader.follow();
+    } catch (const std::exception &) {
+        return; // a history that cannot be read tells of no save: the sections stay in doubt
+    }
     // A file whose chain is broken was altered: none of its entries is taken.
     QSet<QString> altered;
     for (const HistoryReader::Problem &problem : reader.breaks())
