@@ -522,7 +522,7 @@ void TestRouteCheck::unitDirectoryThatCannotBeListed()
     const Run text = runCheck({QStringLiteral("--check")}, installation.path());
     QCOMPARE(text.exitCode, 1);
     QCOMPARE(QString::fromUtf8(text.out),
-             QStringLiteral("Alarm unit\n  broken: %1\n    (kelvora/surveillanceunits)\n"
+             QStringLiteral("Surveillance units\n  broken: %1\n    (kelvora/surveillanceunits)\n"
                             "0 routes checked: 1 broken, 0 suspect, 0 notes\n")
                  .arg(message));
     const Run json = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json")},
@@ -559,7 +559,7 @@ void TestRouteCheck::unitDirectoryUnreadableToAnotherMember()
                                   + CheckReport::pluginLine(result))
                                      .toStdString());
     });
-    QCOMPARE(report, QStringLiteral("Alarm unit\n  broken: kelvora/surveillanceunits cannot be read: Permission "
+    QCOMPARE(report, QStringLiteral("Surveillance units\n  broken: kelvora/surveillanceunits cannot be read: Permission "
                                     "denied: the routes of every unit are unknown\n    (kelvora/surveillanceunits)\n"
                                     "0 routes checked: 1 broken, 0 suspect, 0 notes\n1 KELVORA CRITICAL - 0 routes "
                                     "checked: 1 broken, 0 suspect, 0 notes | routes=0 broken=1 suspect=0 notes=0\n"));

@@ -29,6 +29,23 @@ QString printable(const QString &text)
     return PrintableText::forTerminal(text);
 }
 
+// The findings of a unit file, of the unit directory as a whole, or of the
+// alarm unit's files; no file's name holds a "/".
+QString groupOf(const CheckFinding &finding)
+{
+    if (!finding.unitFile.isEmpty())
+        return finding.unitFile;
+    return finding.fileKind == CheckFinding::File::Unit ? QStringLiteral("/units") : QString();
+}
+
+QString heading(const CheckFinding &finding)
+{
+    if (!finding.unitFile.isEmpty())
+        return printable(finding.unit);
+    return finding.fileKind == CheckFinding::File::Unit ? QStringLiteral("Surveillance units")
+                                                         : QStringLiteral("Alarm unit");
+}
+
 QLatin1StringView statusWord(CheckReport::PluginStatus status)
 {
     switch (status) {
@@ -61,21 +78,21 @@ QString CheckReport::text(const RouteCheck::Result &result)
     QHash<QString, int> unitOrder;
     for (const CheckFinding &finding : result.findings) {
         findings.push_back(&finding);
-        if (!unitOrder.contains(finding.unitFile))
-            unitOrder.insert(finding.unitFile, int(unitOrder.size()));
+        if (!unitOrder.contains(groupOf(finding)))
+            unitOrder.insert(groupOf(finding), int(unitOrder.size()));
     }
     std::stable_sort(findings.begin(), findings.end(), [&](const CheckFinding *a, const CheckFinding *b) {
-        const int unitA = unitOrder.value(a->unitFile);
-        const int unitB = unitOrder.value(b->unitFile);
+        const int unitA = unitOrder.value(groupOf(*a));
+        const int unitB = unitOrder.value(groupOf(*b));
         return unitA != unitB ? unitA < unitB : a->deviceNumber < b->deviceNumber;
     });
     QString out;
     const CheckFinding *previous = nullptr;
     for (const CheckFinding *finding : findings) {
-        if (!previous || previous->unitFile != finding->unitFile)
-            out += (finding->unitFile.isEmpty() ? QStringLiteral("Alarm unit") : printable(finding->unit)) + u'\n';
-        if (finding->deviceNumber >= 0
-            && (!previous || previous->unitFile != finding->unitFile || previous->deviceNumber != finding->deviceNumber))
+        const bool newGroup = !previous || groupOf(*previous) != groupOf(*finding);
+        if (newGroup)
+            out += heading(*finding) + u'\n';
+        if (finding->deviceNumber >= 0 && (newGroup || previous->deviceNumber != finding->deviceNumber))
             out += QStringLiteral("  %1\n").arg(printable(finding->device));
         out += QStringLiteral("%1%2: %3\n%1  (%4)\n")
                    .arg(finding->deviceNumber >= 0 ? QStringLiteral("    ") : QStringLiteral("  "),

@@ -269,10 +269,10 @@ void RouteCheck::Run::alarmUnitFile(const InstallationReading::RecordFile &file,
 
 QString RouteCheck::Run::refusedCount(const QString &error)
 {
+    // One arg() for both: the error names a file, whose name may hold "%1".
     return QStringLiteral("%1 (the console reads %2 records at most): the console refuses the file, and the routes "
                           "through it are unknown")
-        .arg(error)
-        .arg(ConfigFile::maxRecords);
+        .arg(error, QString::number(ConfigFile::maxRecords));
 }
 
 void RouteCheck::Run::unitListing(const QString &error)
@@ -343,8 +343,7 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
             add(Kind::CountTooLarge, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
                 QStringLiteral("AlarmModes %1 counts more limit records than the console reads (%2 at most): the "
                                "console refuses them, and the alarms of this device are unknown")
-                    .arg(device.alarmModes)
-                    .arg(ConfigFile::maxRecords));
+                    .arg(device.alarmModes, QString::number(ConfigFile::maxRecords)));
     } else if (!device.alarmModesRead) {
         add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
             QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight").arg(device.alarmModes));
