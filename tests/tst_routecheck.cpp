@@ -318,6 +318,15 @@ void TestRouteCheck::findings_data()
                           "reads 1000000 records at most): the console refuses the file, and the routes through it "
                           "are unknown")
         << 0;
+    // A file name is text of the message, never a place for the count.
+    QTest::newRow("NumberOf beyond, in a file named with %1")
+        << Changes{{kUnit, "", QByteArray()},
+                   {QStringLiteral("kelvora/surveillanceunits/Ha%1ll.ini"), "", "[general]\nNumberOf=1000001\n"}}
+        << QStringList{"count-too-large general NumberOf"}
+        << QStringLiteral("Ha%1ll: NumberOf of kelvora/surveillanceunits/Ha%1ll.ini is too large: 1000001 (the "
+                          "console reads 1000000 records at most): the console refuses the file, and the routes "
+                          "through it are unknown")
+        << 0;
     QTest::newRow("priority NumberOf beyond what the console reads")
         << Changes{{kPriorities, "NumberOf=2", "NumberOf=$7FFFFFFF"}} << QStringList{"count-too-large general NumberOf"}
         << QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 2147483647 (the console reads "
