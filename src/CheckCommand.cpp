@@ -49,7 +49,8 @@ int CheckCommand::run(CommandLine::CheckFormat format, bool quiet)
         return cannotRun(format, error.message());
     } catch (const std::exception &error) {
         // Out of memory, say: said as such, never a crash.
-        return cannotRun(format, QStringLiteral("The check could not be completed: %1").arg(QString::fromLocal8Bit(error.what())));
+        return cannotRun(format,
+                         QStringLiteral("The check could not be completed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     const RouteCheck::Result &result = *checked;
     const CheckReport::PluginStatus status = CheckReport::pluginStatus(result);

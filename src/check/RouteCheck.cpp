@@ -353,7 +353,8 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
     if (camera)
         return;
     const QString deviceName = device.name.toString();
-    device.forEachLimit([&](qsizetype n) { result->routes.push_back(route(unit, device, deviceName, int(n) + 1, true)); });
+    device.forEachLimit(
+        [&](qsizetype n) { result->routes.push_back(route(unit, device, deviceName, int(n) + 1, true)); });
     absentRecords(place);
     if (device.alarmModesRead)
         hoursOf(place);
