@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 
 #include "QtOwnOptions.h"
+#include "check/CheckReport.h"
 #include "history/ConsoleHistory.h"
 #include "history/HistoryReport.h"
 
@@ -48,6 +49,10 @@ CommandLine::CommandLine(const QString &program)
                                  "record with that value, its target and the address that each of its means needs. "
                                  "Prints the findings (broken, suspect, note) by unit and device and a summary "
                                  "line, and exits 0 when nothing is broken or suspect, 1 when something is.")),
+      quietOption(QStringLiteral("quiet"),
+                  QStringLiteral("With --check: prints nothing when nothing is broken or suspect (notes aside), "
+                                 "so that a job run by cron mails only what matters; the exit status is the "
+                                 "same.")),
       historyOption(QStringLiteral("history"),
                     QStringLiteral("Prints the change history of the installation (kelvora-history beside "
                                    "./kelvora), every console's entries merged by time, and ends.")),
@@ -65,9 +70,11 @@ CommandLine::CommandLine(const QString &program)
                                  "2026-12-15T08:30)."),
                   QStringLiteral("DATE")),
       formatOption(QStringLiteral("format"),
-                   QStringLiteral("With --check: 'text' (the default) or 'json', one JSON document with the "
-                                  "findings and the routes. With --history: 'text' (the default) or 'json', one "
-                                  "entry per line."),
+                   QStringLiteral("With --check: 'text' (the default), 'json', one JSON document with the "
+                                  "findings and the routes, or 'plugin', the one line of a monitoring plugin "
+                                  "(KELVORA OK, WARNING, CRITICAL or UNKNOWN, the summary and the counts as "
+                                  "performance data; exit status 0, 1, 2 or 3). With --history: 'text' (the "
+                                  "default) or 'json', one entry per line."),
                    QStringLiteral("FORMAT"))
 {
     parser.setApplicationDescription(
@@ -80,6 +87,7 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(versionOption);
     parser.addOption(directoryOption);
     parser.addOption(checkOption);
+    parser.addOption(quietOption);
     parser.addOptions({historyOption, verifyOption, unitOption, deviceOption, sinceOption, formatOption});
 }
 
@@ -87,6 +95,8 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
 {
     const QtOwnOptions qtOptions(arguments);
     const bool parsed = parser.parse(qtOptions.rest());
+    // Known also where the rest of the command line is wrong.
+    pluginForm = parser.values(formatOption).contains(u"plugin");
     if (parser.isSet(helpOption)) {
         print(stdout, helpText());
         return 0;
@@ -116,9 +126,8 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
     // chdir itself, not QDir::setCurrent, for the reason it fails.
     if (::chdir(QFile::encodeName(directories.first()).constData()) != 0) {
         const int error = errno;
-        print(stderr, QStringLiteral("%1: cannot change to directory '%2': %3\n")
-                          .arg(program, directories.first(), QString::fromLocal8Bit(std::strerror(error))));
-        return usageError;
+        return fail(QStringLiteral("%1: cannot change to directory '%2': %3")
+                        .arg(program, directories.first(), QString::fromLocal8Bit(std::strerror(error))));
     }
     return parser.isSet(historyOption) ? runHistory() : std::nullopt;
 }
@@ -157,29 +166,46 @@ std::optional<int> CommandLine::runHistory() const
 std::optional<int> CommandLine::readCheck()
 {
     const QStringList formats = parser.values(formatOption);
-    if (!parser.isSet(checkOption))
+    if (!parser.isSet(checkOption)) {
+        if (parser.isSet(quietOption))
+            return refuse(QStringLiteral("--quiet is given without --check."));
         return formats.isEmpty() || parser.isSet(historyOption)
             ? std::nullopt
             : refuse(QStringLiteral("--format is given without --check or --history."));
+    }
     if (formats.size() > 1)
         return refuse(QStringLiteral("--format is given more than once."));
     const QString format = formats.value(0, QStringLiteral("text"));
-    if (format != u"text" && format != u"json")
-        return refuse(QStringLiteral("Unknown format '%1': give 'text' or 'json'.").arg(format));
-    checkFormat = format == u"json" ? CheckFormat::Json : CheckFormat::Text;
+    if (format != u"text" && format != u"json" && format != u"plugin")
+        return refuse(QStringLiteral("Unknown format '%1': give 'text', 'json' or 'plugin'.").arg(format));
+    checkFormat = format == u"json" ? CheckFormat::Json : format == u"plugin" ? CheckFormat::Plugin : CheckFormat::Text;
+    quietCheck = parser.isSet(quietOption);
     return std::nullopt;
 }
 
 std::optional<int> CommandLine::refuse(const QString &message) const
 {
-    print(stderr, QStringLiteral("%1: %2\n"
-                                 "Usage: %1 [-C DIR | --directory DIR]\n"
-                                 "       %1 --check [-C DIR] [--format text|json]\n"
-                                 "       %1 --help | --version\n"
-                                 "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
-                                 "       %1 --history --verify [-C DIR]\n"
-                                 "Try '%1 --help' for more information.\n")
-                      .arg(program, message));
+    const QString usage = QStringLiteral("Usage: %1 [-C DIR | --directory DIR]\n"
+                                         "       %1 --check [-C DIR] [--format text|json|plugin] [--quiet]\n"
+                                         "       %1 --help | --version\n"
+                                         "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
+                                         "       %1 --history --verify [-C DIR]\n"
+                                         "Try '%1 --help' for more information.\n")
+                              .arg(program);
+    const int exitCode = fail(QStringLiteral("%1: %2").arg(program, message));
+    print(stderr, usage);
+    return exitCode;
+}
+
+int CommandLine::fail(const QString &message) const
+{
+    // A monitoring system shows the plugin's line and knows 3 as "unknown".
+    if (pluginForm) {
+        print(stdout, CheckReport::pluginUnknownLine(message));
+        print(stderr, message + u'\n');
+        return int(CheckReport::PluginStatus::Unknown);
+    }
+    print(stderr, message + u'\n');
     return usageError;
 }
 
@@ -192,6 +218,10 @@ QString CommandLine::helpText() const
     return text + QStringLiteral("\nExit status: 0 when the window is closed or after --help and --version, "
                                  "%1 for a wrong command line or a DIR that cannot be entered. With --check: 0 "
                                  "when no route is broken or suspect, 1 when one is, %1 when DIR/kelvora is "
-                                 "missing. After --history --verify: 1 where a history file's chain is not whole.\n")
+                                 "missing or the check cannot run. With --check --format plugin: 0 (OK) when "
+                                 "nothing is broken or suspect, 1 (WARNING) when something is suspect, 2 "
+                                 "(CRITICAL) when something is broken, 3 (UNKNOWN) when the check cannot run: "
+                                 "no DIR/kelvora, or a wrong command line. After --history --verify: 1 where a "
+                                 "history file's chain is not whole.\n")
                       .arg(usageError);
 }

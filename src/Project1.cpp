@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
         return *exitCode;
     // The route check needs no display and no application object.
     if (const std::optional<CommandLine::CheckFormat> format = commandLine.check())
-        return CheckCommand::run(*format);
+        return CheckCommand::run(*format, commandLine.quiet());
     QApplication application(argc, argv);
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Console"));

@@ -170,7 +170,7 @@ void TestCommandLine::refusesWrongCommandLine()
     QVERIFY2(run.finished, qPrintable(run.err));
     QCOMPARE(run.exitCode, 2);
     const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
-                                         "       kelvora --check [-C DIR] [--format text|json]\n"
+                                         "       kelvora --check [-C DIR] [--format text|json|plugin] [--quiet]\n"
                                          "       kelvora --help | --version\n"
                                          "       kelvora --history [-C DIR] [--unit U] [--device D] [--since DATE] "
                                          "[--format text|json]\n"

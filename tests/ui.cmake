@@ -27,7 +27,8 @@ add_dependencies(tst_commandline kelvora)
 
 # The route check on the command line: a table of small installations, the
 # demo and the findings example.
-kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp LIBS kelvora_check kelvora_scratch_installation)
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_check kelvora_scratch_installation)
 target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="$<TARGET_FILE:kelvora>")
 add_dependencies(tst_routecheck kelvora)
 

@@ -6,11 +6,13 @@
 #include "check/AlarmRoute.h"
 #include "check/CheckFinding.h"
 #include "check/InstallationReading.h"
+#include "check/RemovedLimitRows.h"
 
 #include <QHash>
 #include <QList>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 // Follows every alarm of an installation read whole: each limit record of
@@ -52,6 +54,9 @@ private:
     class Run;
 
     const InstallationReading &reading;
+    // Read from the change history only where a device has limit sections
+    // beyond its count.
+    std::shared_ptr<const RemovedLimitRows> removedRows;
     Index priorities;
     Index prioritiesOutOfSight;
     Index targets;

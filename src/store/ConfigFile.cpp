@@ -112,7 +112,8 @@ qint32 ConfigFile::numberOf() const
 qint32 ConfigFile::recordCount(qint32 count, const QString &key) const
 {
     if (count > maxRecords)
-        throw CountTooLargeError(QStringLiteral("%1 of %2 is too large: %3").arg(key, displayName()).arg(count));
+        throw CountTooLargeError(
+            QStringLiteral("%1 of %2 is too large: %3").arg(key, displayName(), QString::number(count)));
     return count;
 }
 
