@@ -147,6 +147,7 @@ int severityCount(const QStringList &findings, const QString &severity)
         {"priority-without-means", "broken"}, {"no-target", "broken"},         {"target-beyond-count", "broken"},
         {"empty-address", "broken"},         {"several-target-records", "broken"},
         {"count-too-large", "broken"},       {"absent-limit-record", "broken"}, {"absent-device-section", "broken"},
+        {"count-not-a-number", "broken"},
         {"uncovered-hours", "note"},         {"removed-limit-rows", "note"},
     };
     return int(std::count_if(findings.begin(), findings.end(), [&](const QString &finding) {
@@ -305,6 +306,14 @@ void TestRouteCheck::findings_data()
                                           << QStringLiteral("Hall / Pump: AlarmModes 1 is lower than the limit records "
                                                             "present: [PumpLimits1] is out of sight")
                                           << 1;
+    QTest::newRow("AlarmModes no whole number") << Changes{{kUnit, "AlarmModes=2", "AlarmModes=two"}}
+                                                << QStringList{"count-not-a-number device0 AlarmModes"}
+                                                << QStringLiteral("Hall / Pump: AlarmModes 'two' is no whole number: "
+                                                                  "the console refuses to read the limit records of "
+                                                                  "this device, and its alarms are unknown")
+                                                << 0;
+    QTest::newRow("AlarmModes empty") << Changes{{kUnit, "AlarmModes=2", "AlarmModes="}}
+                                      << QStringList{"count-not-a-number device0 AlarmModes"} << QString() << 0;
     const QByteArray secondPump = "\n[device1]\nDeviceName=%1\nType=Pressure\nCaptionInterval=30\nAlarmModes=2\n";
     QTest::newRow("shared device name")
         << Changes{{kUnit, "NumberOf=1", "NumberOf=2"}, {kUnit, "", QByteArray(secondPump).replace("%1", "Pump")}}

@@ -17,6 +17,7 @@ CheckFinding::Severity CheckFinding::severityOf(Kind kind)
     case Kind::EmptyAddress:
     case Kind::SeveralTargetRecords:
     case Kind::CountTooLarge:
+    case Kind::CountNotANumber:
     case Kind::AbsentLimitRecord:
     case Kind::AbsentDeviceSection:
         return Severity::Broken;
@@ -70,6 +71,8 @@ QLatin1StringView CheckFinding::kindName(Kind kind)
         return "several-target-records"_L1;
     case Kind::CountTooLarge:
         return "count-too-large"_L1;
+    case Kind::CountNotANumber:
+        return "count-not-a-number"_L1;
     case Kind::AbsentLimitRecord:
         return "absent-limit-record"_L1;
     case Kind::AbsentDeviceSection:

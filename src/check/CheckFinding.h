@@ -20,6 +20,7 @@ struct CheckFinding {
         EmptyAddress,
         SeveralTargetRecords,
         CountTooLarge,        // a count the console refuses to follow
+        CountNotANumber,      // an AlarmModes the console cannot read as a count
         AbsentLimitRecord,    // AlarmModes counts a record that the file does not hold
         AbsentDeviceSection,  // NumberOf counts a device that the file does not hold
         // Suspect: an alarm may misfire.

@@ -345,8 +345,16 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
                                "console refuses them, and the alarms of this device are unknown")
                     .arg(device.alarmModes, QString::number(ConfigFile::maxRecords)));
     } else if (!device.alarmModesRead) {
-        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
-            QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight").arg(device.alarmModes));
+        // The page fails to read the limit records of such a count.
+        if (camera)
+            add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+                QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight")
+                    .arg(device.alarmModes));
+        else
+            add(Kind::CountNotANumber, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+                QStringLiteral("AlarmModes '%1' is no whole number: the console refuses to read the limit records "
+                               "of this device, and its alarms are unknown")
+                    .arg(device.alarmModes));
     } else if (!device.limitsOutOfSight.isEmpty()) {
         sectionsBeyondCount(place);
     }
