@@ -138,10 +138,14 @@ void TestHistoryWindow::deviceSaveEntry()
                                 {"HallTemperatureLimits0", "Maxlimit", QStringLiteral("26"), QStringLiteral("\"27\"")},
                                 {"HallTemperatureLimits2", "priority", std::nullopt, QStringLiteral("5")},
                                 {"HallTemperatureLimits2", "Starttime", std::nullopt, QString()},
-                                {"HallTemperatureLimits2", "endtime", std::nullopt, QString()},
-                                {"HallTemperatureLimits2", "minlimit", std::nullopt, QString()},
-                                {"HallTemperatureLimits2", "maxlimit", std::nullopt, QString()},
+                                {"HallTemperatureLimits2", "Endtime", std::nullopt, QString()},
+                                {"HallTemperatureLimits2", "Minlimit", std::nullopt, QString()},
+                                {"HallTemperatureLimits2", "Maxlimit", std::nullopt, QString()},
                             }));
+    // The save wrote "endtime", "minlimit" and "maxlimit" into the new section;
+    // the entry names each key as the layout does.
+    const QByteArray written = after.mid(after.indexOf("[HallTemperatureLimits2]"));
+    QVERIFY(written.contains("\r\nendtime=") && written.contains("\r\nmaxlimit="));
     QCOMPARE(entry.state.section, QStringLiteral("device1"));
     QCOMPARE(entry.state.record, (QStringList{"1102", "HallTemperature", "Temperature", "90", "3"}));
     QCOMPARE(entry.state.records.size(), 3);
