@@ -88,6 +88,15 @@ HistoryWriter::HistoryWriter(QString folder)
     startNewFile();
 }
 
+HistoryWriter::~HistoryWriter()
+{
+    if (missing > 0) {
+        PendingGaps::Gap gap = gapSoFar(lastMissed);
+        gap.closed = true;
+        pending.keep(gap);
+    }
+}
+
 QString HistoryWriter::loginName()
 {
     return HistoryFolder::loginName();
@@ -238,8 +247,20 @@ void HistoryWriter::noteMissing(const HistoryEntry &entry, const QString &reason
 {
     if (missing++ == 0)
         firstMissing = entry.time;
+    lastMissed = entry.time;
     missingReason = reason;
-    pending.keep(PendingGaps::Gap{QString(), HistoryWriter::hostName(), HistoryWriter::loginName(),
-                                  HistoryFolder::processId(), missing,
-                                  lastWritten.isValid() ? lastWritten : firstMissing, entry.time, reason});
+    pending.keep(gapSoFar(entry.time));
+}
+
+PendingGaps::Gap HistoryWriter::gapSoFar(const QDateTime &lastMissedTime) const
+{
+    PendingGaps::Gap gap;
+    gap.host = hostName();
+    gap.operatorName = loginName();
+    gap.processId = HistoryFolder::processId();
+    gap.missing = missing;
+    gap.from = lastWritten.isValid() ? lastWritten : firstMissing;
+    gap.to = lastMissedTime;
+    gap.reason = missingReason;
+    return gap;
 }

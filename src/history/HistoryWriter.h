@@ -33,6 +33,10 @@ public:
     // The configuration root, whose group a folder made here takes, is
     // "kelvora" beside the folder.
     explicit HistoryWriter(QString folder);
+    // A gap not yet recorded is kept as the gap of a closed console.
+    ~HistoryWriter();
+    HistoryWriter(const HistoryWriter &) = delete;
+    HistoryWriter &operator=(const HistoryWriter &) = delete;
 
     // Fills in the entry's sequence number and previous digest and appends
     // it. Returns why it could not be written, or nothing.
@@ -56,6 +60,7 @@ private:
     void startNewFile();
     HistoryEntry noteEntry(const HistoryEntry &like, const QString &text) const;
     void noteMissing(const HistoryEntry &entry, const QString &reason);
+    PendingGaps::Gap gapSoFar(const QDateTime &lastMissed) const;
 
     HistoryFolder directory;
     QString fileName;
@@ -68,6 +73,7 @@ private:
     qint64 missing = 0;
     QDateTime firstMissing;
     QDateTime lastWritten;
+    QDateTime lastMissed;
     QString missingReason;
     PendingGaps pending;
     // The gaps of ended consoles of this operator, until they are recorded.

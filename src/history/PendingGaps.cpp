@@ -33,6 +33,7 @@ QByteArray gapLine(const PendingGaps::Gap &gap)
         {QStringLiteral("from"), withOffset(gap.from).toString(Qt::ISODateWithMs)},
         {QStringLiteral("to"), withOffset(gap.to).toString(Qt::ISODateWithMs)},
         {QStringLiteral("reason"), gap.reason},
+        {QStringLiteral("closed"), gap.closed},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -52,7 +53,8 @@ std::optional<PendingGaps::Gap> lastGap(const QByteArray &bytes)
                              object.value(QStringLiteral("missing")).toInteger(),
                              QDateTime::fromString(object.value(QStringLiteral("from")).toString(), Qt::ISODateWithMs),
                              QDateTime::fromString(object.value(QStringLiteral("to")).toString(), Qt::ISODateWithMs),
-                             object.value(QStringLiteral("reason")).toString()};
+                             object.value(QStringLiteral("reason")).toString(),
+                             object.value(QStringLiteral("closed")).toBool()};
         if (document.isObject() && !gap.console.isEmpty() && gap.missing > 0)
             return gap;
         end = begin - 1;
@@ -76,16 +78,17 @@ QString folderKey(const HistoryFolder &folder)
 
 bool isOwnLeftBehind(const PendingGaps::Gap &gap, const QString &ownConsole)
 {
-    return gap.console != ownConsole && gap.host == QSysInfo::machineHostName()
-        && gap.operatorName == HistoryFolder::loginName() && !HistoryFolder::processRunning(gap.processId);
+    if (gap.console == ownConsole || gap.operatorName != HistoryFolder::loginName())
+        return false;
+    return gap.closed || (gap.host == QSysInfo::machineHostName() && !HistoryFolder::processRunning(gap.processId));
 }
 
 } // namespace
 
 QString PendingGaps::Gap::text() const
 {
-    return QStringLiteral("%1 entries missing between %2 and %3: %4. The console %5 could not write them and ended "
-                          "before it could write the history again")
+    return QStringLiteral("%1 entries missing between %2 and %3: %4. The console %5 could not write them, and it "
+                          "ended before it could write the history again")
         .arg(missing)
         .arg(withOffset(from).toString(Qt::ISODate), withOffset(to).toString(Qt::ISODate), reason, console);
 }
@@ -140,7 +143,8 @@ QList<PendingGaps::Gap> PendingGaps::leftBehind() const
         if (!gap || !isOwnLeftBehind(*gap, console))
             return;
         auto [at, added] = found.emplace(gap->console, *gap);
-        if (!added && gap->missing > at->second.missing)
+        // The copy written last holds the most: more entries, or the close.
+        if (!added && (gap->missing > at->second.missing || (gap->missing == at->second.missing && gap->closed)))
             at->second = *gap;
     };
     for (const QString &name : folder.names(kSuffix)) {

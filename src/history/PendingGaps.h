@@ -15,8 +15,9 @@ class HistoryFolder;
 // folder (a file of its own there, made and appended to as the history files
 // are); where the folder cannot take it (it cannot be written, which is why
 // most gaps happen), into the operator's own data folder, keyed by the
-// history folder. A console takes up only the gaps of its own user, on its
-// own host, of consoles that no longer run.
+// history folder. A console takes up only the gaps of its own user: those of
+// consoles that were closed, and those of consoles on its own host that no
+// longer run (a crash, a kill).
 class PendingGaps {
 public:
     struct Gap {
@@ -28,6 +29,8 @@ public:
         QDateTime from;    // the last entry written before them, or the first missed
         QDateTime to;      // the last missed
         QString reason;
+        // Its console was closed: no console writes the gap but the next one.
+        bool closed = false;
 
         QString text() const; // the gap entry's words
     };
@@ -40,8 +43,8 @@ public:
     // This console's gap is recorded: its copies go.
     void recorded();
 
-    // The gaps that ended consoles of this user on this host left behind,
-    // merged where both places hold one console's.
+    // The gaps that ended consoles of this user left behind, merged where
+    // both places hold one console's.
     QList<Gap> leftBehind() const;
     // A gap left behind is recorded: its copies go.
     void forget(const Gap &gap);

@@ -121,23 +121,33 @@ HistoryFolder::~HistoryFolder() = default;
 namespace {
 
 // Gives a folder that this console has just made what the history's folder
-// needs, on its own descriptor, and checks what it got: the group of the
-// configuration root, group write, setgid and sticky, and others' access as
-// the root has it. Where the file system keeps no modes (an SMB share) or
-// the group cannot be given (the user is no member of it), the folder keeps
-// what it got: the history is written all the same, and this console's own
-// checks of its files do not rest on the bits.
-void prepareMadeFolder(int fd, const QString &rootPath)
+// needs, on its own descriptor, and checks that it is still the folder made:
+// the group of the configuration root, group write, setgid and sticky, and
+// others' access as the root has it. The descriptor is an O_PATH one, which
+// even a folder that the umask left without any access gives; its mode is
+// set through its /proc link, which leads to that very folder. Where the file
+// system keeps no modes (an SMB share) or the group cannot be given (the user
+// is no member of it), the folder keeps what it got: the history is written
+// all the same, and this console's own checks of its files do not rest on
+// the bits.
+void prepareMadeFolder(int parent, const QByteArray &name, const QString &rootPath)
 {
+    const int fd = ::openat(parent, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
     struct stat made {};
-    if (::fstat(fd, &made) != 0 || made.st_uid != ::geteuid())
-        return; // another's folder took the name first: it is left as it is
-    struct stat root {};
-    const bool rootFound = ::stat(QFile::encodeName(rootPath).constData(), &root) == 0 && S_ISDIR(root.st_mode);
-    if (rootFound && root.st_gid != made.st_gid)
-        (void)::fchown(fd, uid_t(-1), root.st_gid);
-    const mode_t others = (rootFound ? root.st_mode : made.st_mode) & (S_IROTH | S_IXOTH);
-    (void)::fchmod(fd, S_IRWXU | S_IRWXG | S_ISGID | S_ISVTX | others);
+    // Another's folder that took the name first is left as it is.
+    if (::fstat(fd, &made) == 0 && S_ISDIR(made.st_mode) && made.st_uid == ::geteuid()) {
+        struct stat root {};
+        const bool rootFound =
+            ::stat(QFile::encodeName(rootPath).constData(), &root) == 0 && S_ISDIR(root.st_mode);
+        if (rootFound && root.st_gid != made.st_gid)
+            (void)::fchownat(fd, "", uid_t(-1), root.st_gid, AT_EMPTY_PATH);
+        const mode_t others = (rootFound ? root.st_mode : made.st_mode) & (S_IROTH | S_IXOTH);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        (void)::chmod(self.constData(), S_IRWXU | S_IRWXG | S_ISGID | S_ISVTX | others);
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -173,19 +183,18 @@ HistoryFolder::Outcome HistoryFolder::open(bool *made, bool *replaced)
     int fd = ::openat(h.parent, name.constData(), access);
     bool madeHere = false;
     if (fd < 0 && errno == ENOENT) {
-        if (::mkdirat(h.parent, name.constData(), 0777) == 0)
+        if (::mkdirat(h.parent, name.constData(), 0777) == 0) {
             madeHere = true;
-        else if (errno != EEXIST)
+            prepareMadeFolder(h.parent, name, rootPath);
+            // A power cut would otherwise take the new folder, and every entry in it.
+            ::fsync(h.parent);
+        } else if (errno != EEXIST) {
             return systemOutcome(errno);
+        }
         fd = ::openat(h.parent, name.constData(), access);
     }
     if (fd < 0)
         return refusalAt(h.parent, name, errno, true);
-    if (madeHere) {
-        prepareMadeFolder(fd, rootPath);
-        // A power cut would otherwise take the new folder, and every entry in it.
-        ::fsync(h.parent);
-    }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
