@@ -32,6 +32,7 @@
 
 using Changes = QList<KeyChange>;
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(QList<qsizetype>)
 
 class TestHistory : public QObject {
     Q_OBJECT
@@ -52,6 +53,7 @@ private slots:
     void outsideChanges_data();
     void outsideChanges();
     void restoresDevicePage();
+    void restoresTargetRows_data();
     void restoresTargetRows();
     void replacedFileIsNotWritten_data();
     void replacedFileIsNotWritten();
@@ -485,22 +487,63 @@ void TestHistory::restoresDevicePage()
     // The record that the lowered count hid comes back from the file.
     QCOMPARE(page.limitRows, (QList<QStringList>{{"1", "8:00", "17:00", "18", "\"26\""},
                                                  {"2", "0:00", "8:00", "5", "40"}}));
+    // Its section removed since: the record as the entry recorded it.
+    entry.state.records = {{"1", "8:00", "17:00", "18", "30"}, {"3", "1:00", "2:00", "4", "44"}};
+    const QByteArray without = unit.left(unit.indexOf("[TLimits1]"));
+    QCOMPARE(EntryRestore::devicePage(entry, shown, without).limitRows,
+             (QList<QStringList>{{"1", "8:00", "17:00", "18", "\"26\""}, {"3", "1:00", "2:00", "4", "44"}}));
     // A change that added a record: the count goes back, the record goes off the page.
     entry.changes = {KeyChange{"device1", "AlarmModes", QStringLiteral("0"), QStringLiteral("1")},
                      KeyChange{"TLimits0", "priority", std::nullopt, QStringLiteral("1")}};
     QCOMPARE(EntryRestore::devicePage(entry, shown, unit).limitRows, QList<QStringList>());
 }
 
+void TestHistory::restoresTargetRows_data()
+{
+    // The entry changed Target2's name and GSM; the page shows NumberOf
+    // records of the file as it is now.
+    using Rows = QList<QStringList>;
+    QTest::addColumn<int>("numberOf");
+    QTest::addColumn<QByteArray>("file"); // the target sections it holds
+    QTest::addColumn<QString>("oldTarget"); // the old text of Target2's number, if it changed
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QList<qsizetype>>("withoutNumber");
+    const QByteArray both = "[Target1]\nTarget=1\nTargetName=Desk\nEmail=desk@example.com\nGSM=+1\n"
+                            "[Target2]\nTarget=2\nTargetName=Former\nEmail=former@example.com\nGSM=+2\n";
+    const Rows restored{{"1", "Desk", "desk@example.com", "+1"}, {"2", "Manager", "former@example.com", "+358 1"}};
+    QTest::newRow("the row shown") << 2 << both << QString() << restored << QList<qsizetype>();
+    QTest::newRow("NumberOf lowered since: the row from its section beyond the count")
+        << 1 << both << QString() << restored << QList<qsizetype>();
+    QTest::newRow("the section removed since: the row as the entry recorded it")
+        << 1 << both.left(both.indexOf("[Target2]")) << QString() << restored << QList<qsizetype>();
+    QTest::newRow("a row that had no number, beyond the count")
+        << 1 << both << "" << Rows{restored[0]} << QList<qsizetype>{2};
+    QTest::newRow("a row that had no number, shown")
+        << 2 << both << "" << Rows{restored[0], {"2", "Former", "former@example.com", "+2"}} << QList<qsizetype>{2};
+}
+
 void TestHistory::restoresTargetRows()
 {
+    QFETCH(int, numberOf);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, oldTarget);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QList<qsizetype>, withoutNumber);
+    const QByteArray bytes = "[general]\nNumberOf=" + QByteArray::number(numberOf) + "\n" + file;
     AlarmTargetsReading shown;
-    shown.records = {{"1", "Desk", "desk@example.com", "+1"}, {"2", "Former", "former@example.com", "+2"}};
+    shown.records = QList<QStringList>{{"1", "Desk", "desk@example.com", "+1"},
+                                       {"2", "Former", "former@example.com", "+2"}}.first(numberOf);
     HistoryEntry entry;
     entry.kind = HistoryEntry::Kind::AlarmTargetsSave;
     entry.changes = {KeyChange{"Target2", "TargetName", QStringLiteral("Manager"), QStringLiteral("Former")},
                      KeyChange{"Target2", "GSM", QStringLiteral("+358 1"), QStringLiteral("+2")}};
-    QCOMPARE(EntryRestore::targetRows(entry, shown),
-             (QList<QStringList>{{"1", "Desk", "desk@example.com", "+1"}, {"2", "Manager", "former@example.com", "+358 1"}}));
+    if (!oldTarget.isNull())
+        entry.changes << KeyChange{"Target2", "Target", oldTarget, QStringLiteral("2")};
+    entry.state = ShownState{QString(), {"2"}, {{"1", "Desk", "desk@example.com", "+1"},
+                                                {"2", "Former", "former@example.com", "+2"}}};
+    const EntryRestore::TargetPage page = EntryRestore::targetPage(entry, shown, bytes);
+    QCOMPARE(page.rows, rows);
+    QCOMPARE(page.rowsWithoutNumber, withoutNumber);
 }
 
 void TestHistory::initTestCase()

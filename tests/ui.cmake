@@ -52,5 +52,8 @@ set_tests_properties(tst_smbshare PROPERTIES
 
 # The change history in the console: entries of saves, outside changes, the
 # History window and "Show these values".
-kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp LIBS kelvora_test_support)
-target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}")
+kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_test_support)
+target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}"
+    KELVORA_PROGRAM="$<TARGET_FILE:kelvora>")
+add_dependencies(tst_historywindow kelvora)
