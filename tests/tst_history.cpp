@@ -42,6 +42,7 @@ private slots:
     void fileChanges();
     void fileDigests();
     void entryRoundTrip();
+    void sealedLines();
     void appendsChainedLines();
     void verifyFindsBreaks_data();
     void verifyFindsBreaks();
@@ -267,6 +268,25 @@ void TestHistory::entryRoundTrip()
     QVERIFY(!HistoryEntry::fromJsonLine("{\"seq\":1,\"kind\":\"nonsense\",\"time\":\"2026-12-15T09:30:01\"}"));
 }
 
+void TestHistory::sealedLines()
+{
+    const QByteArray line = deviceEntry(QStringLiteral("A")).jsonLine();
+    QCOMPARE(HistoryEntry::sealHolds(line), std::nullopt);
+    const QByteArray sealed = HistoryEntry::sealed(line);
+    QVERIFY(sealed.startsWith(line.chopped(1) + ",\"seal\":\""));
+    QCOMPARE(sealed.size(), line.size() + HistoryEntry::sealBytes);
+    QCOMPARE(HistoryEntry::sealHolds(sealed), std::optional<bool>(true));
+    QCOMPARE(HistoryEntry::fromJsonLine(sealed)->jsonLine(), line);
+    QByteArray altered = sealed;
+    altered.replace("\"90\"", "\"91\"");
+    QCOMPARE(HistoryEntry::sealHolds(altered), std::optional<bool>(false));
+    // A value that spells the member is escaped: only the member itself counts.
+    HistoryEntry tricky = deviceEntry(QStringLiteral("B"));
+    tricky.changes.first().newText = QStringLiteral("\"seal\":\"%1\"").arg(QString(64, u'0'));
+    QCOMPARE(HistoryEntry::sealHolds(tricky.jsonLine()), std::nullopt);
+    QCOMPARE(HistoryEntry::sealHolds(HistoryEntry::sealed(tricky.jsonLine())), std::optional<bool>(true));
+}
+
 void TestHistory::appendsChainedLines()
 {
     QTemporaryDir dir;
@@ -305,6 +325,10 @@ void TestHistory::verifyFindsBreaks_data()
     QTest::newRow("an entry altered") << "alter" << "line 3 does not follow the line before it";
     QTest::newRow("two entries swapped") << "swap" << "line 2 has sequence number 3 where 2 was due";
     QTest::newRow("an entry no longer JSON") << "garble" << "line 2 is no history entry";
+    const char *const lastAltered = "line 4, the last of its file, was altered after it was written";
+    QTest::newRow("the last entry altered") << "alter last" << lastAltered;
+    QTest::newRow("the last entry's seal taken out") << "unseal last" << lastAltered;
+    QTest::newRow("the last entry's seal cut") << "cut seal" << lastAltered;
 }
 
 void TestHistory::verifyFindsBreaks()
@@ -329,6 +353,12 @@ void TestHistory::verifyFindsBreaks()
         lines[1].replace("\"90\"", "\"95\"");
     else if (damage == u"swap")
         lines.swapItemsAt(1, 2);
+    else if (damage == u"alter last")
+        lines[3].replace("\"90\"", "\"95\"");
+    else if (damage == u"unseal last")
+        lines[3] = lines[3].left(lines[3].indexOf(",\"seal\":")) + '}';
+    else if (damage == u"cut seal")
+        lines[3].remove(lines[3].size() - 10, 4);
     else
         lines[1].chop(3);
     writeAll(path, lines.join('\n') + '\n');

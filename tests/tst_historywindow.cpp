@@ -61,6 +61,7 @@ private slots:
     void gapOfAClosedConsoleRecordedByTheNext();
     void linkAtTheConsolesFileLeavesTheOperatorsFileAlone();
     void historyFolderThatIsALinkIsNotFollowed();
+    void verifySeesAnAlteredLastEntry();
 
 private:
     std::unique_ptr<DemoConsole> demo;
@@ -672,6 +673,37 @@ void TestHistoryWindow::historyFolderThatIsALinkIsNotFollowed()
                                                   "does not follow)"),
              qPrintable(demo->box.texts.first()));
     QVERIFY(QDir(elsewhere).isEmpty());
+}
+
+void TestHistoryWindow::verifySeesAnAlteredLastEntry()
+{
+    // An editor changes a value of the last entry that a console wrote: no
+    // later entry hashes it, its seal shows the edit to --verify.
+    clickDevice("Hall", "HallTemperature");
+    typeInterval("90");
+    console().clickButton("ButtonSaveDeviceSettings");
+    typeInterval("95");
+    console().clickButton("ButtonSaveDeviceSettings");
+    QCOMPARE(historyFiles().size(), 1);
+    const QString name = historyFiles().first();
+    const auto verify = [&] {
+        QProcess process;
+        process.setWorkingDirectory(demo->installation.path());
+        process.start(QStringLiteral(KELVORA_PROGRAM), {"--history", "--verify"});
+        process.waitForFinished(60000);
+        return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+    };
+    QCOMPARE(verify(), std::pair(0, QStringLiteral("2 entries; every chain is whole.\n")));
+    QByteArray bytes = demo->installation.read("kelvora-history/" + name);
+    const qsizetype last = bytes.lastIndexOf("\"new\":\"95\"");
+    QVERIFY(last > bytes.indexOf('\n'));
+    bytes.replace(last, 10, "\"new\":\"59\"");
+    QFile out(historyFolder() + u'/' + name);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    QCOMPARE(verify(), std::pair(1, name + QStringLiteral(": line 2, the last of its file, was altered after it was "
+                                                          "written: its seal does not hold\n")));
 }
 
 QTEST_MAIN(TestHistoryWindow)

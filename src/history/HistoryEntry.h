@@ -82,4 +82,17 @@ struct HistoryEntry {
     static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line);
     // The digest that the entry after a line names.
     static QString lineDigest(QByteArrayView line);
+
+    // The line with its seal: a member "seal" holding the SHA-256 of the
+    // line with that member's text empty. No later line hashes a file's last
+    // one, so the seal is what shows an edit of a last line; whoever can
+    // write the file can make a new seal, as a new chain.
+    static QByteArray sealed(const QByteArray &line);
+    // What the seal adds to a line.
+    static constexpr qsizetype sealBytes = 74;
+    // Whether a line's seal holds; nothing for a line without one (written
+    // before lines were sealed, or with its seal taken out).
+    static std::optional<bool> sealHolds(QByteArrayView line);
+    // Whether a line has a seal, holding or not.
+    static bool hasSeal(QByteArrayView line);
 };

@@ -209,11 +209,13 @@ HistoryWriter::Attempt HistoryWriter::writeEntry(HistoryEntry entry)
 {
     entry.sequence = sequence + 1;
     entry.previousDigest = previousDigest;
-    const QByteArray line = entry.jsonLine();
-    if (line.size() > HistoryEntry::maxLineBytes)
+    QByteArray line = entry.jsonLine();
+    if (line.size() + HistoryEntry::sealBytes > HistoryEntry::maxLineBytes)
         return {Written::Failed,
                 QStringLiteral("its entry would be a line of %1 bytes, and the history takes lines of up to %2")
-                    .arg(QLocale::c().toString(line.size()), QLocale::c().toString(HistoryEntry::maxLineBytes))};
+                    .arg(QLocale::c().toString(line.size() + HistoryEntry::sealBytes),
+                         QLocale::c().toString(HistoryEntry::maxLineBytes))};
+    line = HistoryEntry::sealed(line);
     const bool newFile = !fileMade;
     if (newFile) {
         const HistoryFolder::Outcome created = directory.createFile(fileName);
