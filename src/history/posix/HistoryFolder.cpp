@@ -214,13 +214,17 @@ HistoryFolder::Outcome HistoryFolder::createFile(const QString &name)
     if (h.folder < 0)
         return problem(Problem::Missing);
     const QByteArray encoded = QFile::encodeName(name);
-    const int fd = ::openat(h.folder, encoded.constData(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    constexpr mode_t kMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+    const int fd = ::openat(h.folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                            kMode);
     if (fd < 0)
         return systemOutcome(errno);
+    // Exactly rw-r--r--: the umask must not keep other consoles from reading
+    // it. A file system without modes keeps its own, and the file is written
+    // all the same.
+    (void)::fchmod(fd, kMode);
     struct stat status {};
-    // Exactly rw-r--r--: the umask must not keep other consoles from reading it.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0 || ::fstat(fd, &status) != 0) {
+    if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlinkat(h.folder, encoded.constData(), 0);
