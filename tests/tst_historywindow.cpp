@@ -238,18 +238,32 @@ void TestHistoryWindow::alarmTargetsSaveEntry()
     QCOMPARE(entry.state.records[1], (QStringList{"2", "Night guard", "facilities@example.com", "+358400005678"}));
 }
 
-void TestHistoryWindow::overwriteEntry_data()
+namespace {
+
+// The two pages that save: a table's rows for each, and the file each saves.
+void addPageRows()
 {
     QTest::addColumn<bool>("device");
     QTest::newRow("device settings") << true;
     QTest::newRow("alarm targets") << false;
 }
 
+QString savedFile(bool device)
+{
+    return device ? QStringLiteral("kelvora/surveillanceunits/Hall.ini") : QStringLiteral("kelvora/config/alarmtarget.ini");
+}
+
+} // namespace
+
+void TestHistoryWindow::overwriteEntry_data()
+{
+    addPageRows();
+}
+
 void TestHistoryWindow::overwriteEntry()
 {
     QFETCH(bool, device);
-    const QString file = device ? QStringLiteral("kelvora/surveillanceunits/Hall.ini")
-                                : QStringLiteral("kelvora/config/alarmtarget.ini");
+    const QString file = savedFile(device);
     if (device) {
         clickDevice("Hall", "HallTemperature");
         replaceLine(file, "CaptionInterval=60", "CaptionInterval=61");
@@ -438,9 +452,7 @@ void TestHistoryWindow::showTheseValuesForAlarmTargets()
 
 void TestHistoryWindow::showTheseValuesRecordsTheOutsideChangeFirst_data()
 {
-    QTest::addColumn<bool>("device");
-    QTest::newRow("device settings") << true;
-    QTest::newRow("alarm targets") << false;
+    addPageRows();
 }
 
 void TestHistoryWindow::showTheseValuesRecordsTheOutsideChangeFirst()
@@ -449,8 +461,7 @@ void TestHistoryWindow::showTheseValuesRecordsTheOutsideChangeFirst()
     // entry and "Show these values": the history records that change before
     // the save that follows, as a click in the tree would have.
     QFETCH(bool, device);
-    const QString file = device ? QStringLiteral("kelvora/surveillanceunits/Hall.ini")
-                                : QStringLiteral("kelvora/config/alarmtarget.ini");
+    const QString file = savedFile(device);
     if (device) {
         clickDevice("Hall", "HallTemperature");
         typeInterval("90");

@@ -17,30 +17,45 @@
 // the operators' group may create, rename and replace names in the folder, so
 // a name is never taken for the file this console made unless it was checked,
 // and no name is followed where it is a link. What the outcomes mean to the
-// operator, and every rule about which file to write next, is the writer's
-// (HistoryWriter): this class only says what it found.
+// operator, every message, and every rule about which file to write next are
+// the writer's (HistoryWriter, PendingGaps): this class only says what it
+// found, in an Outcome, and never throws.
 //
 // The contract that each implementation keeps:
-// - open() opens the folder once, never through a link at its own name, and
-//   keeps it open; the files are then named relative to it. Where there is
-//   no folder it makes one: with the group of the configuration root, group
-//   write, the setgid and the sticky bits (members add files, and none may
-//   remove or rename another's), others' access as the configuration root
-//   gives it, flushed into the folder it is in. Later calls check that the
-//   name still leads to the folder held; where another folder stands there,
-//   that one is opened in its place and `replaced` says so.
-// - createFile() makes a new file exclusively (never one that was there,
-//   never through a link), readable by every console and writable by this
-//   one alone (mode exactly 0644 on POSIX, whatever the umask), and
-//   remembers which file it is (device and inode on POSIX; a handle that
-//   lets no other process write it on Windows).
-// - append() writes at the end of a file that createFile() made only where
-//   the name still leads to that very file, a regular file of this user's,
-//   opened without following a link and without blocking; the bytes are on
-//   disk (fsync, FlushFileBuffers) before it returns.
-// - readTail() reads another console's file of this same user (never a link,
-//   never anything but a regular file, never blocking), at most its last
-//   maxBytes.
+// - open() opens the folder once, never through a link (or a junction) at
+//   its own name, and keeps it open; the files are then named relative to
+//   it. Where nothing has the name it makes the folder: with the group of the
+//   configuration root, group write, the setgid and the sticky bits (members
+//   add files, and none may remove or rename another's) and others' access as
+//   the root gives it, set on the new folder's own descriptor once it is
+//   checked to be the folder made, and flushed into the folder it is in;
+//   where the system keeps no such bits, as it gives them. Later calls check
+//   that the name still leads to the folder held; where another folder
+//   stands there, that one is opened in its place, the files made before are
+//   forgotten and `replaced` says so. Problems: Link, NotFolder, System.
+// - createFile() makes a new file in the open folder exclusively (never one
+//   that was there, never through a link), readable by every console and
+//   writable by this one alone (mode exactly 0644 on POSIX whatever the
+//   umask), and remembers which file it is: its device and inode on POSIX; on
+//   Windows a handle kept open that lets other processes read it but neither
+//   write, rename nor remove it. Problems: Missing (no folder open), System.
+// - append() writes the bytes at the end of a file that createFile() made,
+//   only where its name still leads to that very file, a regular file of this
+//   user's, opened without following a link and without blocking (on
+//   Windows, through the handle kept). The bytes are on disk (fsync,
+//   FlushFileBuffers) before it returns; `written` counts those that reached
+//   the file, also on failure, so that a torn line can be told from none.
+//   Problems: Link, NotRegularFile, OtherFile, OtherOwner, Missing (the name
+//   replaced or removed: nothing was written), System (written says how much).
+// - readTail() reads a file of this same user's in the open folder (never
+//   through a link, never anything but a regular file, never blocking): at
+//   most its last maxBytes. names() lists the open folder's names with a
+//   suffix; remove() removes one.
+// - loginName() is the user the process runs as, from the system's account
+//   (getpwuid on POSIX, the Windows user name), never from the environment;
+//   processId() the process's id; processRunning() says whether a process of
+//   that id runs on this host, counting a process it cannot tell about, or
+//   one of another user's, as running.
 class HistoryFolder {
 public:
     struct Outcome {
