@@ -59,6 +59,7 @@ private slots:
     void replacedFileIsNotWritten_data();
     void replacedFileIsNotWritten();
     void anotherMemberPlantsALink();
+    void replacedFileWhereNoNewOneCanBeMade();
     void modesOfFilesAndFolder_data();
     void modesOfFilesAndFolder();
     void folderNameThatIsNoFolder_data();
@@ -711,6 +712,33 @@ void TestHistory::anotherMemberPlantsALink()
     QCOMPARE(fresh.append(deviceEntry(QStringLiteral("C"))), std::nullopt);
     QCOMPARE(plantLink(fresh.currentFile()), QString::fromLocal8Bit(std::strerror(EPERM)));
     QVERIFY(!QFileInfo(fresh.currentFile()).isSymLink());
+}
+
+void TestHistory::replacedFileWhereNoNewOneCanBeMade()
+{
+    // The console's file is replaced while the folder takes no new file: the
+    // entry is missing, and once a file can be made, its first entries say
+    // both what happened to the old file and which entries are missing.
+    QTemporaryDir dir;
+    const PermissionBitsEnforced bits;
+    HistoryWriter writer(dir.path());
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+    const QString replaced = writer.currentFile();
+    QVERIFY(QFile::remove(replaced));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), replaced));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::optional<QString>(QStringLiteral("Permission denied")));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("C"))), std::nullopt);
+    const QList<HistoryEntry> written = entriesOf(writer.currentFile());
+    QCOMPARE(written.size(), 3);
+    QVERIFY2(written[0].gap.contains(QFileInfo(replaced).fileName()), qPrintable(written[0].gap));
+    QVERIFY2(written[1].gap.startsWith(u"1 entries missing between ") && written[1].gap.endsWith(u"Permission denied"),
+             qPrintable(written[1].gap));
+    QCOMPARE(written[2].deviceName, QStringLiteral("C"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("D"))), std::nullopt);
+    QCOMPARE(entriesOf(writer.currentFile()).size(), 4);
 }
 
 void TestHistory::modesOfFilesAndFolder_data()

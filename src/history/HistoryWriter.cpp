@@ -159,50 +159,53 @@ std::optional<QString> HistoryWriter::append(HistoryEntry entry)
             noteMissing(entry, *refused);
             return refused;
         }
-        QList<HistoryEntry> notes;
-        if (!replacedNote.isEmpty())
-            notes << noteEntry(entry, replacedNote);
-        if (missing > 0)
-            notes << noteEntry(entry, QStringLiteral("%1 entries missing between %2 and %3: %4")
-                                          .arg(missing)
-                                          .arg(withOffset(lastWritten.isValid() ? lastWritten : firstMissing)
-                                                   .toString(Qt::ISODate),
-                                               withOffset(QDateTime::currentDateTime()).toString(Qt::ISODate),
-                                               missingReason));
-        // Looked for once the folder is open, and until they are recorded.
-        if (!leftBehind)
-            leftBehind = pending.leftBehind();
-        const QList<PendingGaps::Gap> left = *leftBehind;
-        for (const PendingGaps::Gap &gap : left)
-            notes << noteEntry(entry, gap.text());
-        Attempt failed;
-        qsizetype done = 0;
-        for (; done < notes.size() && failed.result == Written::Yes; ++done)
-            failed = writeEntry(notes[done]);
-        if (failed.result == Written::Yes) {
-            replacedNote.clear();
-            if (missing > 0) {
-                missing = 0;
-                pending.recorded();
-            }
-            for (const PendingGaps::Gap &gap : left)
-                pending.forget(gap);
-            leftBehind = QList<PendingGaps::Gap>();
-            failed = writeEntry(entry);
-        }
-        if (failed.result == Written::Replaced)
+        Attempt attempted = writeNotes(entry);
+        if (attempted.result == Written::Yes)
+            attempted = writeEntry(entry);
+        if (attempted.result == Written::Replaced)
             continue;
-        if (failed.result == Written::Failed) {
-            noteMissing(entry, failed.reason);
-            return failed.reason;
+        if (attempted.result == Written::Failed) {
+            noteMissing(entry, attempted.reason);
+            return attempted.reason;
         }
-        lastWritten = entry.time;
         return std::nullopt;
     }
     const QString reason =
         QStringLiteral("another program replaces the history files of this console as fast as it makes them");
     noteMissing(entry, reason);
     return reason;
+}
+
+HistoryWriter::Attempt HistoryWriter::writeNotes(const HistoryEntry &like)
+{
+    // Each is done with once it is written, whatever comes after it.
+    if (!replacedNote.isEmpty()) {
+        const Attempt attempted = writeEntry(noteEntry(like, replacedNote));
+        if (attempted.result != Written::Yes)
+            return attempted;
+        replacedNote.clear();
+    }
+    if (missing > 0) {
+        const QString gap = QStringLiteral("%1 entries missing between %2 and %3: %4")
+                                .arg(missing)
+                                .arg(withOffset(lastWritten.isValid() ? lastWritten : firstMissing).toString(Qt::ISODate),
+                                     withOffset(QDateTime::currentDateTime()).toString(Qt::ISODate), missingReason);
+        const Attempt attempted = writeEntry(noteEntry(like, gap));
+        if (attempted.result != Written::Yes)
+            return attempted;
+        missing = 0;
+        pending.recorded();
+    }
+    // Looked for once the folder is open, and until they are recorded.
+    if (!leftBehind)
+        leftBehind = pending.leftBehind();
+    while (!leftBehind->isEmpty()) {
+        const Attempt attempted = writeEntry(noteEntry(like, leftBehind->first().text()));
+        if (attempted.result != Written::Yes)
+            return attempted;
+        pending.forget(leftBehind->takeFirst());
+    }
+    return {};
 }
 
 HistoryWriter::Attempt HistoryWriter::writeEntry(HistoryEntry entry)
@@ -242,6 +245,7 @@ HistoryWriter::Attempt HistoryWriter::writeEntry(HistoryEntry entry)
         directory.flush();
     ++sequence;
     previousDigest = HistoryEntry::lineDigest(line);
+    lastWritten = entry.time;
     return {};
 }
 

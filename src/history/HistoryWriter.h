@@ -56,6 +56,9 @@ private:
         QString reason;
     };
     Attempt writeEntry(HistoryEntry entry);
+    // The notes due before the next entry: a replaced file, this console's
+    // gap, and the gaps of ended consoles.
+    Attempt writeNotes(const HistoryEntry &like);
     std::optional<QString> openFolder();
     void startNewFile();
     HistoryEntry noteEntry(const HistoryEntry &like, const QString &text) const;
