@@ -62,11 +62,12 @@ std::optional<PendingGaps::Gap> lastGap(const QByteArray &bytes)
     return std::nullopt;
 }
 
-// The operator's own folder for the gaps of the history folders it uses.
+// The operator's own folder for the gaps of the history folders it uses;
+// none where the system names no data folder for the user.
 QString ownDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/kelvora/pending-gaps");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/kelvora/pending-gaps");
 }
 
 // A history folder's part of the names there.
@@ -116,7 +117,7 @@ void PendingGaps::keep(Gap gap)
     if (folderFileMade && folder.append(folderName(console), line).ok())
         return;
     // The operator's own folder: nobody else writes there.
-    if (!QDir().mkpath(ownDataFolder()))
+    if (ownDataFolder().isEmpty() || !QDir().mkpath(ownDataFolder()))
         return;
     QSaveFile file(ownDataFile(console));
     if (file.open(QIODevice::WriteOnly) && file.write(line) == line.size() && file.commit())
@@ -153,7 +154,10 @@ QList<PendingGaps::Gap> PendingGaps::leftBehind() const
             take(lastGap(*bytes));
     }
     const QString prefix = folderKey(folder) + u'-';
-    for (const QFileInfo &info : QDir(ownDataFolder()).entryInfoList({prefix + u'*' + kSuffix}, QDir::Files)) {
+    const QFileInfoList own = ownDataFolder().isEmpty()
+        ? QFileInfoList()
+        : QDir(ownDataFolder()).entryInfoList({prefix + u'*' + kSuffix}, QDir::Files);
+    for (const QFileInfo &info : own) {
         QFile file(info.filePath());
         if (info.size() <= maxTailBytes && file.open(QIODevice::ReadOnly))
             take(lastGap(file.read(maxTailBytes)));
@@ -167,5 +171,6 @@ QList<PendingGaps::Gap> PendingGaps::leftBehind() const
 void PendingGaps::forget(const Gap &gap)
 {
     folder.remove(folderName(gap.console));
-    QFile::remove(ownDataFile(gap.console));
+    if (!ownDataFolder().isEmpty())
+        QFile::remove(ownDataFile(gap.console));
 }
