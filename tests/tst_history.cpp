@@ -277,10 +277,13 @@ void TestHistory::sealedLines()
     QVERIFY(sealed.startsWith(line.chopped(1) + ",\"seal\":\""));
     QCOMPARE(sealed.size(), line.size() + HistoryEntry::sealBytes);
     QCOMPARE(HistoryEntry::sealHolds(sealed), std::optional<bool>(true));
-    QCOMPARE(HistoryEntry::fromJsonLine(sealed)->jsonLine(), line);
+    // Read back, the entry prints as its line held it, its seal as it was.
+    QCOMPARE(HistoryEntry::fromJsonLine(sealed)->jsonLine(), sealed);
+    QCOMPARE(HistoryEntry::fromJsonLine(line)->jsonLine(), line);
     QByteArray altered = sealed;
     altered.replace("\"90\"", "\"91\"");
     QCOMPARE(HistoryEntry::sealHolds(altered), std::optional<bool>(false));
+    QCOMPARE(HistoryEntry::sealHolds(HistoryEntry::fromJsonLine(altered)->jsonLine()), std::optional<bool>(false));
     // A value that spells the member is escaped: only the member itself counts.
     HistoryEntry tricky = deviceEntry(QStringLiteral("B"));
     tricky.changes.first().newText = QStringLiteral("\"seal\":\"%1\"").arg(QString(64, u'0'));

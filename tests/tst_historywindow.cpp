@@ -706,6 +706,12 @@ void TestHistoryWindow::verifySeesAnAlteredLastEntry()
     };
     QCOMPARE(verify(), std::pair(0, QStringLiteral("2 entries; every chain is whole.\n")));
     QByteArray bytes = demo->installation.read("kelvora-history/" + name);
+    // The JSON listing prints each entry as its line holds it, seal and all.
+    QProcess listing;
+    listing.setWorkingDirectory(demo->installation.path());
+    listing.start(QStringLiteral(KELVORA_PROGRAM), {"--history", "--format", "json"});
+    QVERIFY(listing.waitForFinished(60000));
+    QCOMPARE(listing.readAllStandardOutput(), bytes);
     const qsizetype last = bytes.lastIndexOf("\"new\":\"95\"");
     QVERIFY(last > bytes.indexOf('\n'));
     bytes.replace(last, 10, "\"new\":\"59\"");

@@ -168,7 +168,10 @@ QByteArray HistoryEntry::jsonLine() const
         object.insert(QStringLiteral("sha256After"), digestAfter);
         object.insert(QStringLiteral("state"), stateObject(state));
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (!seal.isEmpty())
+        line.insert(line.size() - 1, ',' + kSeal.toByteArray() + seal.toLatin1() + '"');
+    return line;
 }
 
 std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
@@ -207,6 +210,7 @@ std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
     entry.digestBefore = object.value(QStringLiteral("sha256Before")).toString();
     entry.digestAfter = object.value(QStringLiteral("sha256After")).toString();
     entry.state = stateOf(object.value(QStringLiteral("state")).toObject());
+    entry.seal = object.value(QStringLiteral("seal")).toString();
     return entry;
 }
 

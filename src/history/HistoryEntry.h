@@ -68,6 +68,7 @@ struct HistoryEntry {
     QString digestAfter;
     ShownState state;           // what the page showed after it
     QString gap;                // Gap: which entries are missing, and why
+    QString seal;               // the seal's digits as the line held them; empty where it had none
 
     bool isDeviceEntry() const { return !deviceName.isEmpty(); }
     bool isAlarmTargetsEntry() const { return deviceName.isEmpty() && kind != Kind::Gap; }
@@ -77,7 +78,8 @@ struct HistoryEntry {
     QString summary() const;
 
     // The entry as one line of JSON, without its line end, and back; nothing
-    // for a line that is no entry.
+    // for a line that is no entry. A seal read comes back as it was read,
+    // last, so that an entry read prints as its line held it.
     QByteArray jsonLine() const;
     static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line);
     // The digest that the entry after a line names.

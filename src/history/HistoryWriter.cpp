@@ -212,6 +212,7 @@ HistoryWriter::Attempt HistoryWriter::writeEntry(HistoryEntry entry)
 {
     entry.sequence = sequence + 1;
     entry.previousDigest = previousDigest;
+    entry.seal.clear(); // made anew below, for this line
     QByteArray line = entry.jsonLine();
     if (line.size() + HistoryEntry::sealBytes > HistoryEntry::maxLineBytes)
         return {Written::Failed,
