@@ -66,8 +66,9 @@ CommandLine::CommandLine(const QString &program)
                                   "targets)."),
                    QStringLiteral("D")),
       sinceOption(QStringLiteral("since"),
-                  QStringLiteral("With --history: only the entries from DATE on (2026-12-15 or "
-                                 "2026-12-15T08:30)."),
+                  QStringLiteral("With --history: only the entries from DATE on: a day (2026-12-15) or a "
+                                 "time, in local time (2026-12-15T08:30) or with its offset (2026-12-15T08:30Z, "
+                                 "2026-12-15T10:30+02:00)."),
                   QStringLiteral("DATE")),
       formatOption(QStringLiteral("format"),
                    QStringLiteral("With --check: 'text' (the default), 'json', one JSON document with the "
@@ -141,7 +142,8 @@ std::optional<int> CommandLine::runHistory() const
     if (parser.isSet(sinceOption)) {
         filter.since = HistoryReport::parseSince(parser.value(sinceOption));
         if (!filter.since)
-            return refuse(QStringLiteral("--since takes a date such as 2026-12-15, not '%1'.")
+            return refuse(QStringLiteral("--since takes a date such as 2026-12-15 or a time such as "
+                                         "2026-12-15T08:30, 2026-12-15T08:30Z or 2026-12-15T10:30+02:00, not '%1'.")
                               .arg(parser.value(sinceOption)));
     }
     HistoryReader reader(ConsoleHistory::defaultFolder());

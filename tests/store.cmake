@@ -39,7 +39,7 @@ add_dependencies(tst_interruptedwrites store_writer)
 # processes of a small writer program.
 add_executable(history_writer tools/history_writer.cpp)
 target_link_libraries(history_writer PRIVATE kelvora_history kelvora_warnings)
-kelvora_add_test(tst_history SOURCES tst_history.cpp
+kelvora_add_test(tst_history SOURCES tst_history.cpp support/OtherUser.h support/OtherUser.cpp support/HangWatchdog.h
     LIBS kelvora_history kelvora_permission_bits kelvora_scratch_installation)
 target_compile_definitions(tst_history PRIVATE KELVORA_HISTORY_WRITER="$<TARGET_FILE:history_writer>")
 add_dependencies(tst_history history_writer)

@@ -280,6 +280,12 @@ void TestSmbShare::multiProcessTestsPassOnTheShare_data()
         << QStringLiteral(KELVORA_SHARED_FILES_TEST) << QStringList{"twoConsolesSaveOneDevice"};
     QTest::newRow("writers killed in the middle of saves")
         << QStringLiteral(KELVORA_INTERRUPTED_WRITES_TEST) << QStringList{"keepsFilesWholeWhenKilled:a few kills"};
+    // The console's own history files, made, checked and replaced on the share.
+    QTest::newRow("the history's own files")
+        << QStringLiteral(KELVORA_HISTORY_TEST)
+        << QStringList{"appendsChainedLines", "twoProcessesAppendAtOnce", "replacedFileIsNotWritten:another file",
+                       "replacedFileIsNotWritten:nothing", "replacedFolderIsNoHidingPlace", "overlongEntryLeavesAGap",
+                       "gapOfAnEndedConsole:closed, an entry too long"};
 }
 
 void TestSmbShare::multiProcessTestsPassOnTheShare()

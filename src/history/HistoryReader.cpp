@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 
 HistoryReader::HistoryReader(QString folder, bool keepEntries) : folderPath(std::move(folder)), keeping(keepEntries)
 {
@@ -45,6 +47,7 @@ void HistoryReader::readFile(const QString &name, QList<ReadEntry> &out)
     }
     file.seek(state.offset);
     const QByteArray bytes = file.readAll();
+    QByteArrayView last, beforeLast; // the last whole lines read now
     qsizetype begin = 0;
     while (begin < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', begin);
@@ -54,6 +57,7 @@ void HistoryReader::readFile(const QString &name, QList<ReadEntry> &out)
             break;
         }
         const QByteArrayView line = QByteArrayView(bytes).sliced(begin, end - begin);
+        beforeLast = std::exchange(last, line);
         begin = end + 1;
         state.offset += line.size() + 1;
         const qint64 number = ++state.lines;
@@ -80,6 +84,18 @@ void HistoryReader::readFile(const QString &name, QList<ReadEntry> &out)
         state.sequence = entry->sequence;
         state.lastDigest = digest;
         out << ReadEntry{std::move(*entry), name};
+    }
+    // No later line hashes the last one: its own seal shows an edit, and
+    // its seal taken out shows where the line before it had one.
+    if (!last.isEmpty()) {
+        state.sealing = state.sealing || (!beforeLast.isEmpty() && HistoryEntry::hasSeal(beforeLast));
+        const std::optional<bool> seal = HistoryEntry::sealHolds(last);
+        if (seal == false || (!seal && state.sealing))
+            found << Problem{name, state.lines,
+                             QStringLiteral("line %1, the last of its file, was altered after it was written: its "
+                                            "seal does not hold")
+                                 .arg(state.lines)};
+        state.sealing = state.sealing || seal.has_value();
     }
 }
 

@@ -52,6 +52,7 @@ private:
         qint64 lines = 0;
         qint64 sequence = 0;
         QString lastDigest;
+        bool sealing = false; // a sealed line was read: the last must be sealed too
     };
     void readFile(const QString &name, QList<ReadEntry> &out);
 

@@ -65,9 +65,13 @@ QString HistoryReport::verification(const HistoryReader &reader)
 
 std::optional<QDateTime> HistoryReport::parseSince(const QString &text)
 {
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid())
-        return date.startOfDay();
+    // A date alone is its ten characters: QDate's ISO reading would take the
+    // date of any longer text and drop its time.
+    constexpr qsizetype kDateLength = 10;
+    if (text.size() == kDateLength) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        return date.isValid() ? std::optional(date.startOfDay()) : std::nullopt;
+    }
     const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? std::optional(time) : std::nullopt;
+    return text.size() > kDateLength && time.isValid() ? std::optional(time) : std::nullopt;
 }

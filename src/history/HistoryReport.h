@@ -26,7 +26,8 @@ public:
     static QString listing(const QList<HistoryReader::ReadEntry> &entries, const Filter &filter, Format format);
     // One line per break and per torn line; empty where every chain is whole.
     static QString verification(const HistoryReader &reader);
-    // A date (2026-12-15) or a date and time (2026-12-15T08:30, with or
-    // without an offset; without one, local time).
+    // A date (2026-12-15, from the start of that day in local time) or a
+    // date and time (2026-12-15T08:30, seconds optional), with an offset
+    // (Z, +02:00) or, without one, in local time.
     static std::optional<QDateTime> parseSince(const QString &text);
 };

@@ -687,21 +687,25 @@ void TForm1::HistoryClick()
 void TForm1::showEntryValues(const HistoryEntry &entry)
 {
     if (entry.isAlarmTargetsEntry()) {
-        ShowAlarmTargets();
-        const QList<QStringList> rows = history->restoreTargets(entry, *shownTargets);
+        ShowAlarmTargets(); // records a change made outside since, as "Cancel" does
+        const EntryRestore::TargetPage page = history->restoreTargets(entry, *shownTargets);
         StringGrid *grid = ui->StringGridAlarmTarget;
-        grid->setGridRowCount(rowsToShow(int(rows.size()), alarmTargetGridRows, true));
-        for (qint32 n = 0; n < rows.size(); ++n)
-            PutValuesToStringGridTarget(grid, RecordDefinition::alarmTarget().inColumnOrder(rows[n]), n);
+        grid->setGridRowCount(rowsToShow(int(page.rows.size()), alarmTargetGridRows, true));
+        for (qint32 n = 0; n < page.rows.size(); ++n)
+            PutValuesToStringGridTarget(grid, RecordDefinition::alarmTarget().inColumnOrder(page.rows[n]), n);
         setTabShown(ui->TabSheet5, true);
         ui->PageControl1->setCurrentWidget(ui->TabSheet5);
-        showRestoredNote(ui->TabSheet5, entry);
+        showRestoredNote(ui->TabSheet5, entry, unwritableRowsNote(page.rowsWithoutNumber));
         return;
     }
     const QString unitFile = ConsoleHistory::unitFileOf(entry);
+    const QString unitName = UnitFile::shownUnitName(unitFile);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, entry.deviceName);
-    CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, UnitFile::shownUnitName(unitFile));
+    CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     showDeviceFromFile(unitFile, entry.deviceName, WhenGone::EmptyThePage);
+    // A change made outside since the history last recorded the device is
+    // recorded now, as a click in the tree would, before the save to come.
+    history->noticeDevice(unitName, *shownDevice);
     const EntryRestore::DevicePage page = history->restoreDevice(entry, *shownDevice);
     ui->EditDeviceCaptureInterval->setText(page.interval);
     if (ui->StringGridDeviceAlarmLimits->isVisibleTo(ui->TabSheet2))
@@ -718,7 +722,24 @@ void TForm1::showEntryValues(const HistoryEntry &entry)
     showRestoredNote(ui->TabSheet2, entry);
 }
 
-void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
+// Rows that "Show these values" fills but "Save" cannot write, said on the page.
+QString TForm1::unwritableRowsNote(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty())
+        return QString();
+    QStringList numbers;
+    for (const qsizetype row : rows)
+        numbers << QString::number(row);
+    return rows.size() == 1
+        ? QStringLiteral("Row %1 shows what it holds now: before the change it had no target number, without which "
+                         "\"Save\" cannot write it")
+              .arg(numbers.first())
+        : QStringLiteral("Rows %1 show what they hold now: before the change they had no target number, without "
+                         "which \"Save\" cannot write them")
+              .arg(numbers.join(QStringLiteral(", ")));
+}
+
+void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry, const QString &unwritable)
 {
     if (!restoredNote) {
         restoredNote = new QLabel;
@@ -728,8 +749,11 @@ void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
         qApp->installEventFilter(this);
     }
     restoredNote->setParent(page);
-    restoredNote->setText(QStringLiteral("Values before the change of %1 by %2@%3 (not saved)")
-                              .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host));
+    QString text = QStringLiteral("Values before the change of %1 by %2@%3 (not saved)")
+                       .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host);
+    if (!unwritable.isEmpty())
+        text += QStringLiteral(".\n") + unwritable + u'.';
+    restoredNote->setText(text);
     restoredNote->adjustSize();
     restoredNote->move(8, page->height() - restoredNote->height() - 4);
     restoredNote->show();

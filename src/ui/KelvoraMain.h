@@ -117,7 +117,8 @@ private:
     // could not be written (the save is done all the same).
     void recordSave(const std::function<std::optional<QString>()> &record);
     void showEntryValues(const HistoryEntry &entry);
-    void showRestoredNote(QWidget *page, const HistoryEntry &entry);
+    void showRestoredNote(QWidget *page, const HistoryEntry &entry, const QString &unwritable = QString());
+    static QString unwritableRowsNote(const QList<qsizetype> &rows);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<Ui::KelvoraMain> ui;
