@@ -54,7 +54,9 @@ CommandLine::CommandLine(const QString &program)
       verifyOption(QStringLiteral("verify"),
                    QStringLiteral("With --history: checks every history file's chain of entries instead, and ends "
                                   "with 1, naming each break and torn line, where one is not whole.")),
-      unitOption(QStringLiteral("unit"), QStringLiteral("With --history: only the entries of unit U."),
+      unitOption(QStringLiteral("unit"),
+                 QStringLiteral("With --history: only the entries of unit U. With --report: only unit U (and the "
+                                "alarm unit's files)."),
                  QStringLiteral("U")),
       deviceOption(QStringLiteral("device"),
                    QStringLiteral("With --history: only the entries of device D (\"alarm targets\" for the alarm "
@@ -62,13 +64,25 @@ CommandLine::CommandLine(const QString &program)
                    QStringLiteral("D")),
       sinceOption(QStringLiteral("since"),
                   QStringLiteral("With --history: only the entries from DATE on (2026-12-15 or "
-                                 "2026-12-15T08:30)."),
+                                 "2026-12-15T08:30). With --report: adds the history's entries from DATE on."),
                   QStringLiteral("DATE")),
       formatOption(QStringLiteral("format"),
                    QStringLiteral("With --check: 'text' (the default) or 'json', one JSON document with the "
                                   "findings and the routes. With --history: 'text' (the default) or 'json', one "
                                   "entry per line."),
-                   QStringLiteral("FORMAT"))
+                   QStringLiteral("FORMAT")),
+      reportOption(QStringLiteral("report"),
+                   QStringLiteral("Writes a report of the installation to FILE and ends, without a window: a PDF "
+                                  "where FILE ends in .pdf, a self-contained HTML page where it ends in .html. It "
+                                  "holds the SHA-256 of every file it describes, each unit's devices with their "
+                                  "limit records, routes and the hours they cover, the route check's findings, the "
+                                  "alarm unit's priorities and targets, and fields for a signature and a date. FILE "
+                                  "is taken relative to the directory the program was started in; it is created new, "
+                                  "and never inside ./kelvora."),
+                   QStringLiteral("FILE")),
+      forceOption(QStringLiteral("force"),
+                  QStringLiteral("With --report: replaces a FILE that is there already (crash-safe: the new report "
+                                 "is written beside it and renamed over it)."))
 {
     parser.setApplicationDescription(
         QStringLiteral("The console of the Kelvora Alarm System: browses the surveillance units and their devices, "
@@ -81,6 +95,7 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(directoryOption);
     parser.addOption(checkOption);
     parser.addOptions({historyOption, verifyOption, unitOption, deviceOption, sinceOption, formatOption});
+    parser.addOptions({reportOption, forceOption});
 }
 
 std::optional<int> CommandLine::read(const QStringList &arguments)
@@ -103,14 +118,23 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(checkOption) && parser.isSet(historyOption))
         return refuse(QStringLiteral("--check and --history are given together; give one of them."));
+    if (parser.isSet(reportOption) && (parser.isSet(checkOption) || parser.isSet(historyOption)))
+        return refuse(QStringLiteral("--report is given with --%1; give one of them.")
+                          .arg(parser.isSet(checkOption) ? QStringLiteral("check") : QStringLiteral("history")));
     if (const std::optional<int> refused = readCheck())
+        return refused;
+    if (const std::optional<int> refused = readReport())
         return refused;
     const QStringList directories = parser.values(directoryOption);
     if (directories.size() > 1)
         return refuse(QStringLiteral("--directory is given more than once; give the one directory to use."));
     for (const QCommandLineOption *option : {&verifyOption, &unitOption, &deviceOption, &sinceOption})
-        if (parser.isSet(*option) && !parser.isSet(historyOption))
-            return refuse(QStringLiteral("--%1 is given without --history.").arg(option->names().constLast()));
+        if (parser.isSet(*option) && !parser.isSet(historyOption)
+            && !(parser.isSet(reportOption) && (option == &unitOption || option == &sinceOption)))
+            return refuse(QStringLiteral("--%1 is given without --history%2.")
+                              .arg(option->names().constLast(),
+                                   option == &unitOption || option == &sinceOption ? QStringLiteral(" or --report")
+                                                                                   : QString()));
     if (directories.isEmpty())
         return parser.isSet(historyOption) ? runHistory() : std::nullopt;
     // chdir itself, not QDir::setCurrent, for the reason it fails.
@@ -170,6 +194,35 @@ std::optional<int> CommandLine::readCheck()
     return std::nullopt;
 }
 
+std::optional<int> CommandLine::readReport()
+{
+    if (parser.isSet(forceOption) && !parser.isSet(reportOption))
+        return refuse(QStringLiteral("--force is given without --report."));
+    if (!parser.isSet(reportOption))
+        return std::nullopt;
+    for (const QCommandLineOption *option : {&reportOption, &unitOption, &sinceOption})
+        if (parser.values(*option).size() > 1)
+            return refuse(QStringLiteral("--%1 is given more than once.").arg(option->names().constLast()));
+    Report report;
+    const QString file = parser.value(reportOption);
+    const std::optional<ReportJob::Format> format = ReportJob::formatOf(file);
+    if (file.isEmpty() || !format)
+        return refuse(QStringLiteral("--report writes a file ending in .pdf or .html, not '%1'.").arg(file));
+    // Where the operator typed it, before -C changes the directory.
+    report.path = QFileInfo(file).absoluteFilePath();
+    report.format = *format;
+    report.force = parser.isSet(forceOption);
+    report.request.unit = parser.value(unitOption);
+    if (parser.isSet(sinceOption)) {
+        report.request.since = HistoryReport::parseSince(parser.value(sinceOption));
+        if (!report.request.since)
+            return refuse(QStringLiteral("--since takes a date such as 2026-12-15, not '%1'.")
+                              .arg(parser.value(sinceOption)));
+    }
+    reportOptions = std::move(report);
+    return std::nullopt;
+}
+
 std::optional<int> CommandLine::refuse(const QString &message) const
 {
     print(stderr, QStringLiteral("%1: %2\n"
@@ -178,6 +231,7 @@ std::optional<int> CommandLine::refuse(const QString &message) const
                                  "       %1 --help | --version\n"
                                  "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
                                  "       %1 --history --verify [-C DIR]\n"
+                                 "       %1 --report FILE.pdf|FILE.html [-C DIR] [--unit U] [--since DATE] [--force]\n"
                                  "Try '%1 --help' for more information.\n")
                       .arg(program, message));
     return usageError;
@@ -192,6 +246,9 @@ QString CommandLine::helpText() const
     return text + QStringLiteral("\nExit status: 0 when the window is closed or after --help and --version, "
                                  "%1 for a wrong command line or a DIR that cannot be entered. With --check: 0 "
                                  "when no route is broken or suspect, 1 when one is, %1 when DIR/kelvora is "
-                                 "missing. After --history --verify: 1 where a history file's chain is not whole.\n")
+                                 "missing. After --history --verify: 1 where a history file's chain is not whole. With "
+                                 "--report: 0 once the report is written, 1 where it cannot be written (FILE inside "
+                                 "./kelvora, a FILE that is there without --force, a folder that cannot be written), "
+                                 "%1 when DIR/kelvora is missing.\n")
                       .arg(usageError);
 }

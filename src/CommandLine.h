@@ -10,9 +10,12 @@
 
 #include <optional>
 
+#include "report/ReportJob.h"
+
 // The program's options: --help, --version, --directory DIR (-C DIR),
-// --check [--format text|json], which checks the alarm routes and ends, and
-// --history with its own options, which prints the change history and ends.
+// --check [--format text|json], which checks the alarm routes and ends,
+// --history with its own options, which prints the change history and ends,
+// and --report FILE, which writes a report of the installation and ends.
 // The command line is read whole before the application object connects to a
 // display, so that --help, --version and every wrong command line are answered
 // where there is none. Qt's own options (-platform, -style, ...) are known by
@@ -34,8 +37,19 @@ public:
     enum class CheckFormat { Text, Json };
     std::optional<CheckFormat> check() const { return checkFormat; }
 
+    // The report was asked for: where it goes (made absolute against the
+    // directory the program was started in), its form, and what it holds.
+    struct Report {
+        QString path;
+        ReportJob::Format format = ReportJob::Format::Pdf;
+        ReportRequest request;
+        bool force = false;
+    };
+    const std::optional<Report> &report() const { return reportOptions; }
+
 private:
     std::optional<int> readCheck();
+    std::optional<int> readReport();
     std::optional<int> refuse(const QString &message) const;
     QString helpText() const;
 
@@ -55,4 +69,8 @@ private:
     // With --check or --history.
     QCommandLineOption formatOption;
     std::optional<CheckFormat> checkFormat;
+    // The report: kelvora --report FILE.
+    QCommandLineOption reportOption;
+    QCommandLineOption forceOption;
+    std::optional<Report> reportOptions;
 };

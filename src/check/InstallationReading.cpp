@@ -17,6 +17,7 @@
 #include "store/StoreError.h"
 #include "store/UnitFile.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 
@@ -53,20 +54,33 @@ struct ParsedFile {
     QString error;
 };
 
+// Where digest is given, it gets the SHA-256 of the file's bytes: those
+// parsed, or where their text could not be decoded, the bytes that are there.
 ParsedFile parseFile(const QStringList &components, const std::function<ConfigFile()> &read,
-                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins)
+                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins, QByteArray *digest = nullptr)
 {
     ParsedFile parsed;
     parsed.displayName = ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/'
                                                  + components.join(u'/'));
+    std::optional<QString> path;
     try {
-        if (const std::optional<QString> path = ConfigPath::find(components, rule))
+        path = ConfigPath::find(components, rule);
+        if (path)
             parsed.displayName = ConfigPath::displayName(*path);
         parsed.file.emplace(read());
+        if (digest && parsed.file->bytesRead())
+            *digest = QCryptographicHash::hash(*parsed.file->bytesRead(), QCryptographicHash::Sha256);
     } catch (const FileNotFoundError &) {
         parsed.error = QStringLiteral("%1 is missing").arg(parsed.displayName);
     } catch (const ReadError &) {
         parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, ProfileFile::undecodableReason());
+        try {
+            const std::optional<QByteArray> bytes = digest && path ? RegularFileReader::read(*path) : std::nullopt;
+            if (bytes)
+                *digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
+        } catch (const StoreError &) {
+            // no bytes to name
+        }
     } catch (const StoreError &error) {
         parsed.error = error.message();
     }
@@ -87,10 +101,10 @@ qint64 countOf(const QString &text)
 // whole; those numbered from first up to the count are in sight.
 InstallationReading::RecordFile readRecordFile(const QStringList &components, ConfigPath::CaseRule rule,
                                                ConfigFile (*read)(), const RecordDefinition &definition,
-                                               QStringView word, qint64 firstNumber)
+                                               QStringView word, qint64 firstNumber, bool digest)
 {
-    ParsedFile parsed = parseFile(components, read, rule);
     InstallationReading::RecordFile file;
+    ParsedFile parsed = parseFile(components, read, rule, digest ? &file.sha256 : nullptr);
     file.displayName = parsed.displayName;
     file.error = parsed.error;
     if (!parsed.file)
@@ -158,7 +172,7 @@ qsizetype limitSectionCount(const ProfileFile &profile)
     return count;
 }
 
-void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
+void readUnitFile(const QString &fileName, InstallationReading::Unit &unit, bool digest)
 {
     unit.clear();
     unit.fileName = fileName;
@@ -169,7 +183,8 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         return;
     }
     ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
-                                  [&] { return UnitFile(fileName).read(); });
+                                  [&] { return UnitFile(fileName).read(); }, ConfigPath::CaseRule::ExactWins,
+                                  digest ? &unit.sha256 : nullptr);
     unit.displayName = parsed.displayName;
     unit.error = parsed.error;
     if (!parsed.file)
@@ -238,9 +253,10 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
 
 } // namespace
 
-InstallationReading InstallationReading::readAll()
+InstallationReading InstallationReading::readAll(Digests digests)
 {
     InstallationReading reading;
+    reading.takesDigests = digests == Digests::Take;
     try {
         reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
     } catch (const StoreError &error) {
@@ -259,9 +275,18 @@ void InstallationReading::readUnits(const std::function<void(const Unit &)> &eac
     }
 }
 
+InstallationReading InstallationReading::readSome(const QStringList &unitFiles, Digests digests)
+{
+    InstallationReading reading;
+    reading.takesDigests = digests == Digests::Take;
+    reading.unitFiles = unitFiles;
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
 void InstallationReading::readUnit(qsizetype i, Unit &into) const
 {
-    readUnitFile(unitFiles[i], into);
+    readUnitFile(unitFiles[i], into, takesDigests);
 }
 
 std::span<const QStringView> InstallationReading::Unit::limit(const Device &device, qsizetype n) const
@@ -276,6 +301,7 @@ void InstallationReading::Unit::clear()
     displayName.clear();
     name.clear();
     error.clear();
+    sha256.clear();
     devices.clear();
     limitFields.clear();
     texts.clear();
@@ -327,8 +353,8 @@ void InstallationReading::readAlarmUnitFiles()
 {
     priorityFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile},
                                   ConfigPath::CaseRule::ExactWins, &AlarmUnitFiles::readPriorityFile,
-                                  RecordDefinition::priority(), u"Priority", 0);
+                                  RecordDefinition::priority(), u"Priority", 0, takesDigests);
     alarmTargetFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
                                      ConfigPath::CaseRule::AnyCaseAlike, &AlarmUnitFiles::readAlarmTargetFile,
-                                     RecordDefinition::alarmTarget(), u"Target", 1);
+                                     RecordDefinition::alarmTarget(), u"Target", 1, takesDigests);
 }

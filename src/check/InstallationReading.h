@@ -32,6 +32,7 @@ public:
     struct RecordFile {
         QString displayName;
         QString error; // empty where the file was read
+        QByteArray sha256; // of its bytes, where digests were asked for and it is there
         QString numberOf;
         std::vector<Record> records; // in the order of the file's lines
     };
@@ -63,6 +64,7 @@ public:
         QString displayName;
         QString name; // as the unit tree shows it
         QString error;
+        QByteArray sha256; // of its bytes, where digests were asked for and it is there
         std::vector<Device> devices; // [device0] .. up to NumberOf
         std::vector<QStringView> limitFields;
         TextArena texts; // holds the devices' texts
@@ -73,8 +75,14 @@ public:
         void clear();
     };
 
+    // Whether each file's SHA-256 is taken from the bytes read, for a report
+    // that names the files it describes.
+    enum class Digests { None, Take };
     // The listing of the unit files, the priority file and the alarm target file.
-    static InstallationReading readAll();
+    static InstallationReading readAll(Digests digests = Digests::None);
+    // The two files of the alarm unit and the unit files named (entries of
+    // the unit directory's listing), in that order.
+    static InstallationReading readSome(const QStringList &unitFiles, Digests digests = Digests::None);
 
     // The two files of the alarm unit alone.
     static InstallationReading readAlarmUnit();
@@ -92,6 +100,7 @@ public:
     // memory for the next; readers on several threads may each read one.
     void readUnit(qsizetype i, Unit &into) const;
     qsizetype unitCount() const { return unitFiles.size(); }
+    const QString &unitFile(qsizetype i) const { return unitFiles[i]; }
     // Why the unit directory could not be listed, where it could not.
     const QString &unitListingError() const { return listingError; }
     const RecordFile &priorities() const { return priorityFile; }
@@ -102,6 +111,7 @@ private:
     void readAlarmUnitFiles();
 
     QStringList unitFiles;
+    bool takesDigests = false;
     QString listingError;
     RecordFile priorityFile;
     RecordFile alarmTargetFile;
