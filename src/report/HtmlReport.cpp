@@ -29,12 +29,29 @@ dt { color: #555; } dd { margin: 0; }
 @page { margin: 2cm; @bottom-right { content: "Page " counter(page) " of " counter(pages); } }
 )";
 
+// The page as it is written, in UTF-8 from the start: the page of a large
+// installation is a hundred megabytes.
+class Utf8 {
+public:
+    Utf8 &operator+=(const QString &text)
+    {
+        bytes += text.toUtf8();
+        return *this;
+    }
+    Utf8 &operator+=(const char *text)
+    {
+        bytes += text;
+        return *this;
+    }
+    QByteArray bytes;
+};
+
 QString escaped(const QString &text)
 {
     return text.toHtmlEscaped();
 }
 
-void table(QString &out, const Doc::Table &table)
+void table(Utf8 &out, const Doc::Table &table)
 {
     out += QStringLiteral("<table>\n<tr>");
     for (const QString &column : table.columns)
@@ -56,7 +73,7 @@ void table(QString &out, const Doc::Table &table)
     out += QStringLiteral("</table>\n");
 }
 
-void dayBar(QString &out, const Doc::DayBar &bar)
+void dayBar(Utf8 &out, const Doc::DayBar &bar)
 {
     out += QStringLiteral("<div class=\"bar\" role=\"img\" aria-label=\"") + escaped(bar.caption) + QStringLiteral("\">");
     int from = 0;
@@ -84,12 +101,14 @@ void dayBar(QString &out, const Doc::DayBar &bar)
 
 QByteArray HtmlReport::write(const ReportDocument &document)
 {
-    QString out;
+    Utf8 out;
+    out.bytes.reserve(qsizetype(document.blocks.size()) * 400);
     out += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                           "style-src 'unsafe-inline'\">\n<title>")
-        + escaped(document.title) + QStringLiteral("</title>\n<style>") + QLatin1StringView(kStyle)
-        + QStringLiteral("</style>\n</head>\n<body>\n");
+        + escaped(document.title) + QStringLiteral("</title>\n<style>");
+    out += kStyle;
+    out += "</style>\n</head>\n<body>\n";
     for (const Doc::Block &block : document.blocks) {
         if (const auto *heading = std::get_if<Doc::Heading>(&block)) {
             out += QStringLiteral("<h%1>%2</h%1>\n").arg(heading->level).arg(escaped(heading->text));
@@ -119,5 +138,5 @@ QByteArray HtmlReport::write(const ReportDocument &document)
         }
     }
     out += QStringLiteral("</body>\n</html>\n");
-    return out.toUtf8();
+    return out.bytes;
 }

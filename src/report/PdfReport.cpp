@@ -4,6 +4,7 @@
 #include "report/PdfReport.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
@@ -125,20 +126,25 @@ private:
         painter->setPen(Qt::black);
     }
 
-    // Plain text in a box of the width, wrapped at word boundaries and, for a
-    // word too long for a line, anywhere; returns its height.
-    double text(const QFont &f, const QString &content, double x, double top, double boxWidth, bool drawIt)
+    // The lines of a text in a box of the width, wrapped at word boundaries
+    // and, for a word too long for a line, anywhere. Kept for texts that come
+    // again (times, limits, the route of a priority), as laying out is most
+    // of the report's work.
+    const QStringList &linesOf(const QFont &f, const QString &content, double boxWidth)
     {
+        QString key = content;
+        key += QChar(0xfffe) + QString::number(qRound(boxWidth)) + u'|' + QString::number(f.pointSizeF()) + u'|'
+            + f.family() + (f.bold() ? u'b' : u'r');
+        auto found = wrapped.constFind(key);
+        if (found != wrapped.cend())
+            return *found;
+        QStringList lines;
         const QFontMetricsF metrics(f, &writer);
-        if (!content.contains(u'\n') && metrics.horizontalAdvance(content) <= boxWidth) {
-            if (drawIt && painter) {
-                painter->setFont(f);
-                painter->drawText(QPointF(x, top + metrics.ascent()), content);
-            }
-            return metrics.height();
-        }
-        double total = 0;
         for (const QString &paragraph : content.split(u'\n')) {
+            if (metrics.horizontalAdvance(paragraph) <= boxWidth) {
+                lines << paragraph;
+                continue;
+            }
             QTextLayout layout(paragraph, f, &writer);
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -146,14 +152,27 @@ private:
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(boxWidth);
-                line.setPosition(QPointF(0, total));
-                total += line.height();
+                lines << paragraph.mid(line.textStart(), line.textLength());
             }
             layout.endLayout();
-            if (drawIt && painter)
-                layout.draw(painter, QPointF(x, top));
         }
-        return total;
+        return *wrapped.insert(key, lines);
+    }
+
+    // Plain text in a box of the width; returns its height.
+    double text(const QFont &f, const QString &content, double x, double top, double boxWidth, bool drawIt)
+    {
+        const QStringList &lines = linesOf(f, content, boxWidth);
+        const QFontMetricsF metrics(f, &writer);
+        if (drawIt && painter) {
+            painter->setFont(f);
+            double base = top + metrics.ascent();
+            for (const QString &line : lines) {
+                painter->drawText(QPointF(x, base), line);
+                base += metrics.height();
+            }
+        }
+        return metrics.height() * double(lines.size());
     }
 
     void place(const Doc::Heading &heading)
@@ -317,6 +336,7 @@ private:
     double y = 0;
     std::vector<double> heights;
     size_t nextHeight = 0;
+    QHash<QString, QStringList> wrapped;
 };
 
 } // namespace
