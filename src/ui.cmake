@@ -22,6 +22,8 @@ add_library(kelvora_ui STATIC
     ui/RecordGrid.h ui/RecordGrid.cpp
     ui/KelvoraMain.h ui/KelvoraMain.cpp
     ui/CheckWindow.h ui/CheckWindow.cpp
+    ui/RouteState.h ui/RouteState.cpp
+    ui/RouteMarks.h ui/RouteMarks.cpp
     ui/HistoryWindow.h ui/HistoryWindow.cpp
     ${PROJECT_SOURCE_DIR}/resources/KelvoraMain.ui
     ${PROJECT_SOURCE_DIR}/resources/About.ui

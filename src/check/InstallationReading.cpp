@@ -100,7 +100,8 @@ qint64 countOf(const QString &text)
 // Every first section of a name "<word><number>" of the record file, read
 // whole; those numbered from first up to the count are in sight.
 InstallationReading::RecordFile readRecordFile(const QStringList &components, ConfigPath::CaseRule rule,
-                                               ConfigFile (*read)(), const RecordDefinition &definition,
+                                               const std::function<ConfigFile()> &read,
+                                               const RecordDefinition &definition,
                                                QStringView word, qint64 firstNumber, bool digest)
 {
     InstallationReading::RecordFile file;
@@ -172,7 +173,8 @@ qsizetype limitSectionCount(const ProfileFile &profile)
     return count;
 }
 
-void readUnitFile(const QString &fileName, InstallationReading::Unit &unit, bool digest)
+void readUnitFile(const QString &fileName, InstallationReading::Unit &unit, bool digest,
+                  const InstallationReading::KnownFile *known)
 {
     unit.clear();
     unit.fileName = fileName;
@@ -183,7 +185,10 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit, bool
         return;
     }
     ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
-                                  [&] { return UnitFile(fileName).read(); }, ConfigPath::CaseRule::ExactWins,
+                                  [&] {
+                                      return known ? ConfigFile(known->path, known->bytes) : UnitFile(fileName).read();
+                                  },
+                                  ConfigPath::CaseRule::ExactWins,
                                   digest ? &unit.sha256 : nullptr);
     unit.displayName = parsed.displayName;
     unit.error = parsed.error;
@@ -286,7 +291,8 @@ InstallationReading InstallationReading::readSome(const QStringList &unitFiles, 
 
 void InstallationReading::readUnit(qsizetype i, Unit &into) const
 {
-    readUnitFile(unitFiles[i], into, takesDigests);
+    const auto found = known.constFind(unitFiles[i]);
+    readUnitFile(unitFiles[i], into, takesDigests, found == known.cend() ? nullptr : &*found);
 }
 
 std::span<const QStringView> InstallationReading::Unit::limit(const Device &device, qsizetype n) const
@@ -305,6 +311,22 @@ void InstallationReading::Unit::clear()
     devices.clear();
     limitFields.clear();
     texts.clear();
+}
+
+InstallationReading InstallationReading::withUnits(const QStringList &files, const QHash<QString, KnownFile> &knownUnits,
+                                                  const std::optional<KnownFile> &alarmTargets) const
+{
+    InstallationReading reading;
+    reading.unitFiles = files;
+    reading.known = knownUnits;
+    reading.priorityFile = priorityFile;
+    reading.alarmTargetFile =
+        alarmTargets ? readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                                      ConfigPath::CaseRule::AnyCaseAlike,
+                                      [&] { return ConfigFile(alarmTargets->path, alarmTargets->bytes); },
+                                      RecordDefinition::alarmTarget(), u"Target", 1, false)
+                     : alarmTargetFile;
+    return reading;
 }
 
 InstallationReading InstallationReading::readAlarmUnit()

@@ -5,11 +5,13 @@
 
 #include "store/TextArena.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -90,6 +92,20 @@ public:
     // ahead: equal bytes read as equal records.
     static QByteArray alarmUnitBytes();
 
+    // A file's bytes as a save just wrote them, taken in place of reading it
+    // again: on a share, a reading holds the file open, and another console
+    // cannot replace it meanwhile.
+    struct KnownFile {
+        QString path;
+        QByteArray bytes;
+    };
+    // This reading's priority and alarm target files (the latter parsed from
+    // the bytes given, where they are) with the unit files named, those of
+    // knownUnits (by listing entry) parsed from their bytes, the others read
+    // as they are asked for.
+    InstallationReading withUnits(const QStringList &unitFiles, const QHash<QString, KnownFile> &knownUnits = {},
+                                  const std::optional<KnownFile> &alarmTargets = std::nullopt) const;
+
     // Whether ./kelvora is there at all.
     static bool rootExists();
 
@@ -111,6 +127,7 @@ private:
     void readAlarmUnitFiles();
 
     QStringList unitFiles;
+    QHash<QString, KnownFile> known;
     bool takesDigests = false;
     QString listingError;
     RecordFile priorityFile;
