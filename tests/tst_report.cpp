@@ -108,17 +108,6 @@ QString squeezed(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s+")));
 }
 
-void copyFindingsExample(ScratchInstallation &installation)
-{
-    const QDir example(QStringLiteral(KELVORA_SOURCE_DIR "/examples/findings"));
-    QDirIterator files(example.filePath(QStringLiteral("kelvora")), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        installation.write(example.relativeFilePath(file.fileName()), file.readAll());
-    }
-}
-
 QByteArray sha256Of(const QString &path)
 {
     QFile file(path);
@@ -145,7 +134,7 @@ void TestReport::findingsExampleWhole()
 {
     QFETCH(QString, file);
     ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
-    copyFindingsExample(installation);
+    installation.copyFindingsExample();
     QDir().mkdir(QStringLiteral("out"));
     const FileTreeSnapshot before(installation.path());
 
@@ -329,7 +318,7 @@ void TestReport::hostileTextsStayText()
 void TestReport::oneUnitAlone()
 {
     ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
-    copyFindingsExample(installation);
+    installation.copyFindingsExample();
     QCOMPARE(report({QStringLiteral("--report"), QStringLiteral("plant.html"), QStringLiteral("--unit"),
                      QStringLiteral("plant")})
                  .exitCode,
@@ -361,7 +350,7 @@ void TestReport::refusesPathsInsideTheRoot()
     QFETCH(QString, rootName);
     QFETCH(QString, path);
     ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
-    copyFindingsExample(installation);
+    installation.copyFindingsExample();
     if (rootName != u"kelvora")
         QVERIFY(QDir().rename(QStringLiteral("kelvora"), rootName));
     QDir().mkdir(QStringLiteral("out"));
@@ -378,7 +367,7 @@ void TestReport::refusesPathsInsideTheRoot()
 void TestReport::replacesOnlyWhenForced()
 {
     ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
-    copyFindingsExample(installation);
+    installation.copyFindingsExample();
     installation.write(QStringLiteral("audit.pdf"), "last year's report");
 
     const Run refused = report({QStringLiteral("--report"), QStringLiteral("audit.pdf")});
@@ -395,7 +384,7 @@ void TestReport::replacesOnlyWhenForced()
 void TestReport::linkInPlaceIsNeverFollowed()
 {
     ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
-    copyFindingsExample(installation);
+    installation.copyFindingsExample();
     // Another operator plants a link where the report is to go.
     installation.write(QStringLiteral("victim.txt"), "someone's file");
     QVERIFY(QFile::link(QStringLiteral("victim.txt"), QStringLiteral("audit.html")));
@@ -435,7 +424,7 @@ void TestReport::wrongCommandLinesEndWithUsageError()
     QFETCH(QString, message);
     ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
     if (withRoot)
-        copyFindingsExample(installation);
+        installation.copyFindingsExample();
     const Run run = report(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message, Qt::CaseInsensitive), qPrintable(run.err));

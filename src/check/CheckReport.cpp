@@ -10,9 +10,7 @@
 
 #include <algorithm>
 
-namespace {
-
-QString place(const CheckFinding &finding)
+QString CheckReport::placeOf(const CheckFinding &finding)
 {
     QString text = finding.file;
     if (!finding.section.isEmpty())
@@ -21,8 +19,6 @@ QString place(const CheckFinding &finding)
         text += u' ' + finding.key;
     return text;
 }
-
-} // namespace
 
 QString CheckReport::text(const RouteCheck::Result &result)
 {
@@ -50,7 +46,7 @@ QString CheckReport::text(const RouteCheck::Result &result)
             out += QStringLiteral("  %1\n").arg(finding->device);
         out += QStringLiteral("%1%2: %3\n%1  (%4)\n")
                    .arg(finding->deviceNumber >= 0 ? QStringLiteral("    ") : QStringLiteral("  "),
-                        CheckFinding::severityName(finding->severity), finding->message, place(*finding));
+                        CheckFinding::severityName(finding->severity), finding->message, placeOf(*finding));
         previous = finding;
     }
     return out + result.summary() + u'\n';

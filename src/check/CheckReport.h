@@ -15,4 +15,6 @@ class CheckReport {
 public:
     static QString text(const RouteCheck::Result &result);
     static QByteArray json(const RouteCheck::Result &result);
+    // Where a finding is: "kelvora/config/priority.ini [Priority3] UseSMS".
+    static QString placeOf(const CheckFinding &finding);
 };

@@ -11,6 +11,8 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <map>
+
 #include <stdexcept>
 
 namespace {
@@ -110,13 +112,14 @@ private:
             newPage();
     }
 
-    void pageFrame() const
+    void pageFrame()
     {
         if (!painter)
             return;
         painter->setFont(small);
         painter->setPen(QColor(90, 90, 90));
         const QFontMetricsF metrics(small, &writer);
+        current = &small;
         const double top = pt(kMarginTop - 24);
         painter->drawText(QPointF(left(), top + metrics.ascent()), document.title);
         painter->drawText(QPointF(left() + width() - metrics.horizontalAdvance(made), top + metrics.ascent()), made);
@@ -132,14 +135,12 @@ private:
     // of the report's work.
     const QStringList &linesOf(const QFont &f, const QString &content, double boxWidth)
     {
-        QString key = content;
-        key += QChar(0xfffe) + QString::number(qRound(boxWidth)) + u'|' + QString::number(f.pointSizeF()) + u'|'
-            + f.family() + (f.bold() ? u'b' : u'r');
-        auto found = wrapped.constFind(key);
-        if (found != wrapped.cend())
+        QHash<QString, QStringList> &cache = wrapped[{&f, qRound(boxWidth)}];
+        auto found = cache.constFind(content);
+        if (found != cache.cend())
             return *found;
         QStringList lines;
-        const QFontMetricsF metrics(f, &writer);
+        const QFontMetricsF &metrics = metricsOf(f);
         for (const QString &paragraph : content.split(u'\n')) {
             if (metrics.horizontalAdvance(paragraph) <= boxWidth) {
                 lines << paragraph;
@@ -156,23 +157,34 @@ private:
             }
             layout.endLayout();
         }
-        return *wrapped.insert(key, lines);
+        return *cache.insert(content, lines);
+    }
+
+    const QFontMetricsF &metricsOf(const QFont &f)
+    {
+        auto found = metrics.find(&f);
+        if (found == metrics.end())
+            found = metrics.emplace(&f, QFontMetricsF(f, &writer)).first;
+        return found->second;
     }
 
     // Plain text in a box of the width; returns its height.
     double text(const QFont &f, const QString &content, double x, double top, double boxWidth, bool drawIt)
     {
         const QStringList &lines = linesOf(f, content, boxWidth);
-        const QFontMetricsF metrics(f, &writer);
+        const QFontMetricsF &fontMetrics = metricsOf(f);
         if (drawIt && painter) {
-            painter->setFont(f);
-            double base = top + metrics.ascent();
+            if (current != &f) {
+                painter->setFont(f);
+                current = &f;
+            }
+            double base = top + fontMetrics.ascent();
             for (const QString &line : lines) {
                 painter->drawText(QPointF(x, base), line);
-                base += metrics.height();
+                base += fontMetrics.height();
             }
         }
-        return metrics.height() * double(lines.size());
+        return fontMetrics.height() * double(lines.size());
     }
 
     void place(const Doc::Heading &heading)
@@ -317,6 +329,7 @@ private:
             painter->drawLine(QPointF(left(), y), QPointF(left() + half, y));
             painter->drawLine(QPointF(left() + half + pt(40), y), QPointF(left() + width(), y));
             painter->setFont(body);
+            current = &body;
             const double base = y + pt(3) + QFontMetricsF(body, &writer).ascent();
             painter->drawText(QPointF(left(), base), QStringLiteral("Signature"));
             painter->drawText(QPointF(left() + half + pt(40), base), QStringLiteral("Date"));
@@ -336,7 +349,10 @@ private:
     double y = 0;
     std::vector<double> heights;
     size_t nextHeight = 0;
-    QHash<QString, QStringList> wrapped;
+    // The lines of texts laid out, by font and width; the fonts are members.
+    std::map<std::pair<const QFont *, int>, QHash<QString, QStringList>> wrapped;
+    std::map<const QFont *, QFontMetricsF> metrics;
+    const QFont *current = nullptr; // the painter's font
 };
 
 } // namespace

@@ -21,6 +21,12 @@ namespace {
 
 const QString kCamera = QStringLiteral("Camera");
 
+// Why a file was not read, without its name, which the table shows beside it.
+QString stateOf(const QString &displayName, const QString &error)
+{
+    return error.startsWith(displayName + u' ') ? error.mid(displayName.size() + 1) : error;
+}
+
 QStringList unitFilesOf(const QString &unit)
 {
     QStringList files;
@@ -143,7 +149,7 @@ ReportContent ReportBuilder::build(const ReportRequest &request, const Progress 
             if (cancel && *cancel)
                 throw std::runtime_error("The report was cancelled");
             content.units[size_t(i)] = unitOf(unit);
-            unitFiles[size_t(i)] = {unit.displayName, unit.error, unit.sha256};
+            unitFiles[size_t(i)] = {unit.displayName, stateOf(unit.displayName, unit.error), unit.sha256};
             if (progress)
                 progress(++done, total);
         });
@@ -153,7 +159,7 @@ ReportContent ReportBuilder::build(const ReportRequest &request, const Progress 
 
     content.files = std::move(unitFiles);
     for (const InstallationReading::RecordFile *file : {&reading.priorities(), &reading.alarmTargets()})
-        content.files.push_back({file->displayName, file->error, file->sha256});
+        content.files.push_back({file->displayName, stateOf(file->displayName, file->error), file->sha256});
     if (!reading.unitListingError().isEmpty())
         content.files.push_back({QStringLiteral("kelvora/surveillanceunits"), reading.unitListingError(), {}});
     content.priorityFile = reading.priorities().displayName;

@@ -3,6 +3,7 @@
 
 #include "report/ReportDocument.h"
 
+#include "check/CheckReport.h"
 #include "history/HistoryEntry.h"
 #include "store/RecordDefinition.h"
 #include "text/PrintableText.h"
@@ -130,16 +131,6 @@ void units(Doc &doc, const ReportContent &content)
     }
 }
 
-QString place(const CheckFinding &finding)
-{
-    QString text = finding.file;
-    if (!finding.section.isEmpty())
-        text += QStringLiteral(" [%1]").arg(finding.section);
-    if (!finding.key.isEmpty())
-        text += u' ' + finding.key;
-    return text;
-}
-
 void findings(Doc &doc, const ReportContent &content)
 {
     doc.blocks.push_back(Doc::PageBreak{});
@@ -153,7 +144,7 @@ void findings(Doc &doc, const ReportContent &content)
         for (const CheckFinding &finding : content.findings) {
             if (finding.severity != severity)
                 continue;
-            table.rows.push_back({Doc::shown(finding.message), Doc::shown(place(finding))});
+            table.rows.push_back({Doc::shown(finding.message), Doc::shown(CheckReport::placeOf(finding))});
             table.marked.push_back(severity == CheckFinding::Severity::Broken);
         }
         const QString name = CheckFinding::severityName(severity);
@@ -170,7 +161,7 @@ Doc::Table recordTable(const RecordDefinition &definition, const std::vector<Rep
     Doc::Table table;
     table.columns << QStringLiteral("Section");
     for (const RecordField &field : definition.fields())
-        table.columns << QString(field.readKey);
+        table.columns << QString(field.writtenKey);
     table.columns << QStringLiteral("Read");
     const double share = 0.78 / double(definition.fieldCount());
     table.widths.push_back(0.12);

@@ -122,13 +122,23 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     FormCreate();
     // Made after the start-up, as the program has always made its windows.
     FormAbout = std::make_unique<TFormAbout>();
-    // The routes' state follows once the window shows.
+    // The routes' state follows once the window shows (see event()).
     routeState = new RouteState(this);
     connect(routeState, &RouteState::checked, this, [this](const std::shared_ptr<const RouteState::Outcome> &outcome) {
         routeOutcome = outcome;
         showRouteState();
     });
-    QTimer::singleShot(0, routeState, &RouteState::checkAllLater);
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // The whole check starts once the window is painted: the operator sees
+    // the window first, and its marks follow.
+    if (event->type() == QEvent::Paint && !routeCheckStarted) {
+        routeCheckStarted = true;
+        QTimer::singleShot(0, routeState, &RouteState::checkAllLater);
+    }
+    return QMainWindow::event(event);
 }
 
 TForm1::~TForm1() = default;

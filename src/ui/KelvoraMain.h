@@ -129,6 +129,7 @@ private:
     void showEntryValues(const HistoryEntry &entry);
     void showRestoredNote(QWidget *page, const HistoryEntry &entry);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
     std::unique_ptr<Ui::KelvoraMain> ui;
     std::unique_ptr<TGUIControl> GUIControl1;
@@ -154,6 +155,7 @@ private:
     // The whole installation's route check, on a thread; its last outcome.
     RouteState *routeState = nullptr;
     std::shared_ptr<const RouteState::Outcome> routeOutcome;
+    bool routeCheckStarted = false;
     std::unique_ptr<ConsoleHistory> history;
     std::unique_ptr<HistoryWindow> FormHistory;
     // Which history entry the page shows the values of, until the next click.

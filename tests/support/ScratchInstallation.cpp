@@ -37,7 +37,16 @@ ScratchInstallation::~ScratchInstallation()
 
 void ScratchInstallation::copyDemo()
 {
-    const QString source = QStringLiteral(KELVORA_DEMO_DIR);
+    copyExample(QStringLiteral(KELVORA_DEMO_DIR));
+}
+
+void ScratchInstallation::copyFindingsExample()
+{
+    copyExample(QStringLiteral(KELVORA_FINDINGS_DIR));
+}
+
+void ScratchInstallation::copyExample(const QString &source)
+{
     QDirIterator it(source + QStringLiteral("/kelvora"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
