@@ -27,9 +27,9 @@
 namespace {
 
 // The targets, to the check on one thread.
-constexpr double kPdfRatio = 150;
+constexpr double kPdfRatio = 200;
 constexpr double kHtmlRatio = 15;
-constexpr double kPdfBytesPerThousand = 8e6;
+constexpr double kPdfBytesPerThousand = 2e6;
 
 struct Options {
     int units = 100;

@@ -8,6 +8,7 @@
 // file unasked.
 #include "check/InstallationReading.h"
 #include "check/RouteCheck.h"
+#include "history/HistoryWriter.h"
 #include "store/GUIControl.h"
 #include "support/FileTreeSnapshot.h"
 #include "support/ScratchInstallation.h"
@@ -32,6 +33,8 @@ private slots:
     void hostileTextsStayText_data();
     void hostileTextsStayText();
     void oneUnitAlone();
+    void historySinceADate_data();
+    void historySinceADate();
     void refusesPathsInsideTheRoot_data();
     void refusesPathsInsideTheRoot();
     void replacesOnlyWhenForced();
@@ -330,6 +333,61 @@ void TestReport::oneUnitAlone()
     QVERIFY(!text.contains(QStringLiteral("Cellar")));
     QVERIFY(text.contains(QString::fromLatin1(sha256Of(QStringLiteral("kelvora/config/priority.ini")))));
     QVERIFY(text.contains(squeezed(QStringLiteral("13 routes checked: 6 broken, 6 suspect, 0 notes"))));
+}
+
+void TestReport::historySinceADate_data()
+{
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+
+    QTest::newRow("both") << "2026-12-01" << QStringList{"Night porter", "06:00"} << QStringList{};
+    QTest::newRow("the later only") << "2026-12-15" << QStringList{"06:00"} << QStringList{"Night porter"};
+    QTest::newRow("neither") << "2027-01-01" << QStringList{} << QStringList{"Night porter", "06:00"};
+}
+
+void TestReport::historySinceADate()
+{
+    QFETCH(QString, since);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    installation.copyFindingsExample();
+    HistoryWriter writer(installation.path(QStringLiteral("kelvora-history")));
+    QVERIFY(QDir().mkpath(writer.folder()));
+    HistoryEntry targets;
+    targets.kind = HistoryEntry::Kind::AlarmTargetsSave;
+    targets.time = QDateTime(QDate(2026, 12, 10), QTime(9, 30), Qt::UTC);
+    targets.operatorName = QStringLiteral("anna");
+    targets.host = QStringLiteral("desk1");
+    targets.file = QStringLiteral("config/alarmtarget.ini");
+    targets.changes = {{QStringLiteral("Target2"), QStringLiteral("TargetName"), QStringLiteral("Porter"),
+                        QStringLiteral("Night porter")}};
+    QCOMPARE(writer.append(targets), std::nullopt);
+    HistoryEntry outside = targets;
+    outside.kind = HistoryEntry::Kind::OutsideChange;
+    outside.time = QDateTime(QDate(2026, 12, 20), QTime(7, 0), Qt::UTC);
+    outside.file = QStringLiteral("surveillanceunits/Annex.ini");
+    outside.unit = QStringLiteral("Annex");
+    outside.deviceName = QStringLiteral("Cooler");
+    outside.changes = {{QStringLiteral("CoolerLimits0"), QStringLiteral("Starttime"), QStringLiteral("8:00"),
+                        QStringLiteral("06:00")}};
+    QCOMPARE(writer.append(outside), std::nullopt);
+
+    QCOMPARE(report({QStringLiteral("--report"), QStringLiteral("changes.html"), QStringLiteral("--since"), since})
+                 .exitCode,
+             0);
+    const QString text = reportText(QStringLiteral("changes.html"));
+    QVERIFY(text.contains(QStringLiteral("Changes since ")));
+    QVERIFY(text.contains(QStringLiteral("%1 entries of the change history").arg(shown.size())));
+    for (const QString &change : shown)
+        QVERIFY2(text.contains(change), qPrintable(change));
+    for (const QString &change : notShown)
+        QVERIFY2(!text.contains(QStringLiteral("«") + change + QStringLiteral("»")), qPrintable(change));
+    if (shown.contains(QStringLiteral("06:00"))) {
+        QVERIFY(text.contains(QStringLiteral("anna@desk1  changed outside the console")));
+        QVERIFY(text.contains(QStringLiteral("[CoolerLimits0] Starttime: «8:00» -> «06:00»")));
+    }
 }
 
 void TestReport::refusesPathsInsideTheRoot_data()

@@ -229,7 +229,10 @@ void history(Doc &doc, const ReportContent &content)
 
 QString ReportDocument::shown(const QString &text)
 {
-    return PrintableText::forTerminal(text);
+    // The text itself where nothing needed escaping: it shares the content's
+    // characters, which a report of a large installation holds by the million.
+    QString escaped = PrintableText::forTerminal(text);
+    return escaped == text ? text : escaped;
 }
 
 ReportDocument ReportDocument::of(const ReportContent &content)
