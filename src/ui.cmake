@@ -7,6 +7,7 @@ add_library(kelvora_ui STATIC
     platform/ClickTreeView.h platform/ClickTreeView.cpp
     platform/NodeDelegate.h platform/NodeDelegate.cpp
     platform/NodeTreeModel.h platform/NodeTreeModel.cpp
+    platform/PlainText.h platform/PlainText.cpp
     platform/CompletingComboBox.h platform/CompletingComboBox.cpp
     platform/DesignFonts.h platform/DesignFonts.cpp
     platform/ErrorGuard.h platform/ErrorGuard.cpp

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -299,6 +300,7 @@ void TestUnitTree::cutNodeTextGetsTooltip_data()
     QTest::newRow("cut unit") << longUnit << "" << true;
     QTest::newRow("cut device") << "Zone" << longDevice << true;
     QTest::newRow("device cut by its indent") << "Zone" << "TemperatureOfTheDoor" << true;
+    QTest::newRow("cut device named in markup") << "Zone" << "<b>CorridorSensor</b><img src=x>" << true;
 }
 
 void TestUnitTree::cutNodeTextGetsTooltip()
@@ -309,7 +311,8 @@ void TestUnitTree::cutNodeTextGetsTooltip()
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write("kelvora/surveillanceunits/" + unit + ".ini",
-                       unitFileText({"Fan", "CorridorTemperatureSensorNearTheFireDoor", "TemperatureOfTheDoor"}));
+                       unitFileText({"Fan", "CorridorTemperatureSensorNearTheFireDoor", "TemperatureOfTheDoor",
+                                     "<b>CorridorSensor</b><img src=x>"}));
     ConsoleWindow console;
     console.show();
     ClickTreeView *tree = console.tree();
@@ -326,8 +329,15 @@ void TestUnitTree::cutNodeTextGetsTooltip()
     QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &help);
     QCOMPARE(QToolTip::isVisible(), tooltip);
-    if (tooltip)
-        QCOMPARE(QToolTip::text(), node.data().toString());
+    if (tooltip) {
+        // What the operator reads: Qt draws a tooltip that looks like HTML as HTML.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(QToolTip::text()))
+            shown.setHtml(QToolTip::text());
+        else
+            shown.setPlainText(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), node.data().toString());
+    }
     QToolTip::hideText();
 }
 

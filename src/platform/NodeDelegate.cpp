@@ -3,6 +3,8 @@
 
 #include "platform/NodeDelegate.h"
 
+#include "platform/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -44,7 +46,7 @@ bool NodeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
     const QRect shown = option.rect.intersected(view->viewport()->rect());
     const QString text = toolTipOf(index, sizeHint(option, index).width() > shown.width());
     if (!text.isEmpty())
-        QToolTip::showText(event->globalPos(), text, view->viewport(), shown);
+        QToolTip::showText(event->globalPos(), PlainText::toolTip(text), view->viewport(), shown);
     else
         QToolTip::hideText();
     return true;

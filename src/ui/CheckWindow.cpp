@@ -3,6 +3,8 @@
 
 #include "ui/CheckWindow.h"
 
+#include "platform/PlainText.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QKeyEvent>
@@ -130,7 +132,7 @@ void CheckWindow::showFindings(std::vector<CheckFinding> findings, const QString
         table->setItem(i, kRow, new SortedCell(finding.limitRow > 0 ? QString::number(finding.limitRow) : QString(),
                                                rowKey(finding.limitRow)));
         auto *message = new QTableWidgetItem(finding.message);
-        message->setToolTip(finding.message); // a long sentence is cut at the window's edge
+        message->setToolTip(PlainText::toolTip(finding.message)); // a long sentence is cut at the window's edge
         table->setItem(i, kMessage, message);
     }
     // Sorted again as the header says, by whichever column the operator chose.

@@ -368,9 +368,14 @@ void TForm1::writeReport(const QString &path)
     // The dialog asked before it chose a file that is there: that one is replaced, no other.
     const ReportFile::Existing existing =
         QFileInfo::exists(path) ? ReportFile::Existing::Replace : ReportFile::Existing::Refuse;
-    QProgressDialog progress(QStringLiteral("Writing the report to %1").arg(QDir::toNativeSeparators(path)),
-                             QStringLiteral("Cancel"), 0, 1000, this);
+    QProgressDialog progress(this);
     progress.setObjectName(QStringLiteral("ReportProgress"));
+    auto *label = new QLabel(&progress);
+    label->setTextFormat(Qt::PlainText); // a folder's name is never markup
+    label->setText(QStringLiteral("Writing the report to %1").arg(QDir::toNativeSeparators(path)));
+    progress.setLabel(label);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setRange(0, 1000);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
@@ -834,6 +839,7 @@ void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
     if (!restoredNote) {
         restoredNote = new QLabel;
         restoredNote->setObjectName(QStringLiteral("RestoredNote"));
+        restoredNote->setTextFormat(Qt::PlainText); // it names the entry's operator and host
         restoredNote->setStyleSheet(QStringLiteral("background: #fff3c4; padding: 2px;"));
         qApp->installEventFilter(this);
     }
