@@ -20,6 +20,9 @@
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
@@ -35,6 +38,8 @@ private slots:
     void marksFollowTheStartUp_data();
     void marksFollowTheStartUp();
     void toolTipsTellTheFirstBreak();
+    void toolTipOfANameInMarkupIsText_data();
+    void toolTipOfANameInMarkupIsText();
     void deviceSavesBreakAndMendMarks();
     void targetSaveMarksEveryRouteThroughIt();
     void checkWindowMatchesAWholeCheck_data();
@@ -185,6 +190,49 @@ void TestRouteState::toolTipsTellTheFirstBreak()
     const QModelIndex cooler = console->deviceNode(QStringLiteral("Annex"), QStringLiteral("Cooler"));
     QCOMPARE(NodeDelegate::toolTipOf(cooler, true), QStringLiteral("Cooler"));
     QCOMPARE(NodeDelegate::toolTipOf(cooler, false), QString());
+}
+
+void TestRouteState::toolTipOfANameInMarkupIsText_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut") << "<b>CorridorProbeNearTheDoor</b><img src=x>" << true;
+    QTest::newRow("whole") << "<i>P</i>" << false;
+}
+
+void TestRouteState::toolTipOfANameInMarkupIsText()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, cut);
+    // A unit whose device, named in markup, sends to a priority no record has.
+    console.reset();
+    installation->writeUnit(QStringLiteral("Lab.ini"),
+                            "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=" + device.toUtf8()
+                                + "\r\nType=Temperature\r\nCaptionInterval=60\r\nAlarmModes=1\r\n["
+                                + device.toUtf8()
+                                + "Limits0]\r\npriority=4\r\nStarttime=0:00\r\nEndtime=0:00\r\nMinlimit=1\r\nMaxlimit=2\r\n");
+    console = std::make_unique<ConsoleWindow>();
+    console->show();
+    box->texts.clear(); // Cellar.ini again
+    const QModelIndex node = console->deviceNode(QStringLiteral("Lab"), device);
+    QTRY_COMPARE_WITH_TIMEOUT(markOf(node), QStringLiteral("Broken alarm route"), kWaitMs);
+    const QString note = node.data(Qt::ToolTipRole).toString();
+    QVERIFY(note.startsWith(QStringLiteral("Lab / ") + device));
+
+    ClickTreeView *tree = console->tree();
+    const std::optional<QPoint> at = console->reveal(node);
+    QVERIFY(at);
+    QHelpEvent help(QEvent::ToolTip, *at, tree->viewport()->mapToGlobal(*at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    QVERIFY(QToolTip::isVisible());
+    // What the operator reads: Qt draws a tooltip that looks like HTML as HTML.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(QToolTip::text()))
+        shown.setHtml(QToolTip::text());
+    else
+        shown.setPlainText(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), cut ? device + u'\n' + note : note);
+    QToolTip::hideText();
 }
 
 void TestRouteState::deviceSavesBreakAndMendMarks()
