@@ -141,7 +141,12 @@ bool TForm1::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The check on its thread ends first: its outcome must not reach a
+    // window that is going.
+    delete std::exchange(routeState, nullptr);
+}
 
 TFormAbout *TForm1::aboutWindow() const
 {
