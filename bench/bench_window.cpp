@@ -9,7 +9,9 @@
 // number of devices in all) stand side by side, so that a cost growing faster
 // than the files shows as a growing ratio. Each run is a process of its own.
 // The History window opens on a generated history of 100,000 entries, timed
-// against one reading and parsing of its files.
+// against one reading and parsing of its files. "Save new settings" is timed
+// again with the Check Installation window open, and beside it the time until
+// that window shows the save.
 //
 // Usage: bench_window [--devices 100,1000,10000] [--total-devices N] [--limits L] [--priorities P]
 //                     [--targets T] [--alarm-targets A] [--history-entries H] [--runs R] [--best] [--check]
@@ -43,6 +45,7 @@ constexpr double kStartupMilliseconds = 1000;
 constexpr double kStartupPeakMegabytes = 200;
 constexpr double kClickRatio = 3;
 constexpr double kSaveRatio = 2; // to the save floor
+constexpr double kSaveCheckingRatio = 3; // to the save floor, the Check Installation window open (1,000 x 100)
 constexpr double kHistoryWindowRatio = 4; // to one reading of the history files
 
 struct Options {
@@ -396,6 +399,11 @@ int main(int argc, char *argv[])
         table.time("\"Save new settings\" on that device", QStringLiteral("save"), QString(),
                    QStringLiteral("save_to_floor"));
         table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
+        table.time("  the same, Check Installation open", QStringLiteral("save_checking"), QString(),
+                   QStringLiteral("save_checking_to_floor"));
+        table.time("  until that window shows the save", QStringLiteral("save_checked"));
+        table.time("tree marks shown after the start-up", QStringLiteral("marks"));
+        table.count("  peak memory then, KB", QStringLiteral("marks_peak_kb"));
 
         const double alone = statistic.of(windowAlone, QStringLiteral("startup"));
         std::printf("\nThe window alone (1 unit of 2 devices, 1 priority, 1 alarm target): start-up %.2f ms, "
@@ -434,6 +442,8 @@ int main(int argc, char *argv[])
                        kClickRatio, "x");
         met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to save floor").arg(large),
                        statistic.of(last, QStringLiteral("save_to_floor")), kSaveRatio, "x");
+        met &= verdict(QStringLiteral("\"Save new settings\" on %1, Check Installation open, to save floor").arg(small),
+                       statistic.of(first, QStringLiteral("save_checking_to_floor")), kSaveCheckingRatio, "x");
         met &= verdict(QStringLiteral("open the history window on %1 entries, to floor").arg(historyEntriesText),
                        historyOpen / historyFloor, kHistoryWindowRatio, "x");
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),

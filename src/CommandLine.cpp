@@ -18,6 +18,13 @@
 
 namespace {
 
+QString sinceRefusal(const QString &given)
+{
+    return QStringLiteral("--since takes a date such as 2026-12-15 or a time such as 2026-12-15T08:30, "
+                          "2026-12-15T08:30Z or 2026-12-15T10:30+02:00, not '%1'.")
+        .arg(given);
+}
+
 void print(FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -59,7 +66,9 @@ CommandLine::CommandLine(const QString &program)
       verifyOption(QStringLiteral("verify"),
                    QStringLiteral("With --history: checks every history file's chain of entries instead, and ends "
                                   "with 1, naming each break and torn line, where one is not whole.")),
-      unitOption(QStringLiteral("unit"), QStringLiteral("With --history: only the entries of unit U."),
+      unitOption(QStringLiteral("unit"),
+                 QStringLiteral("With --history: only the entries of unit U. With --report: only unit U (and the "
+                                "alarm unit's files)."),
                  QStringLiteral("U")),
       deviceOption(QStringLiteral("device"),
                    QStringLiteral("With --history: only the entries of device D (\"alarm targets\" for the alarm "
@@ -68,7 +77,7 @@ CommandLine::CommandLine(const QString &program)
       sinceOption(QStringLiteral("since"),
                   QStringLiteral("With --history: only the entries from DATE on: a day (2026-12-15) or a "
                                  "time, in local time (2026-12-15T08:30) or with its offset (2026-12-15T08:30Z, "
-                                 "2026-12-15T10:30+02:00)."),
+                                 "2026-12-15T10:30+02:00). With --report: adds the history's entries from DATE on."),
                   QStringLiteral("DATE")),
       formatOption(QStringLiteral("format"),
                    QStringLiteral("With --check: 'text' (the default), 'json', one JSON document with the "
@@ -76,7 +85,19 @@ CommandLine::CommandLine(const QString &program)
                                   "(KELVORA OK, WARNING, CRITICAL or UNKNOWN, the summary and the counts as "
                                   "performance data; exit status 0, 1, 2 or 3). With --history: 'text' (the "
                                   "default) or 'json', one entry per line."),
-                   QStringLiteral("FORMAT"))
+                   QStringLiteral("FORMAT")),
+      reportOption(QStringLiteral("report"),
+                   QStringLiteral("Writes a report of the installation to FILE and ends, without a window: a PDF "
+                                  "where FILE ends in .pdf, a self-contained HTML page where it ends in .html. It "
+                                  "holds the SHA-256 of every file it describes, each unit's devices with their "
+                                  "limit records, routes and the hours they cover, the route check's findings, the "
+                                  "alarm unit's priorities and targets, and fields for a signature and a date. FILE "
+                                  "is taken relative to the directory the program was started in; it is created new, "
+                                  "and never inside ./kelvora."),
+                   QStringLiteral("FILE")),
+      forceOption(QStringLiteral("force"),
+                  QStringLiteral("With --report: replaces a FILE that is there already (crash-safe: the new report "
+                                 "is written beside it and renamed over it)."))
 {
     parser.setApplicationDescription(
         QStringLiteral("The console of the Kelvora Alarm System: browses the surveillance units and their devices, "
@@ -90,6 +111,7 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(checkOption);
     parser.addOption(quietOption);
     parser.addOptions({historyOption, verifyOption, unitOption, deviceOption, sinceOption, formatOption});
+    parser.addOptions({reportOption, forceOption});
 }
 
 std::optional<int> CommandLine::read(const QStringList &arguments)
@@ -114,14 +136,23 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(checkOption) && parser.isSet(historyOption))
         return refuse(QStringLiteral("--check and --history are given together; give one of them."));
+    if (parser.isSet(reportOption) && (parser.isSet(checkOption) || parser.isSet(historyOption)))
+        return refuse(QStringLiteral("--report is given with --%1; give one of them.")
+                          .arg(parser.isSet(checkOption) ? QStringLiteral("check") : QStringLiteral("history")));
     if (const std::optional<int> refused = readCheck())
+        return refused;
+    if (const std::optional<int> refused = readReport())
         return refused;
     const QStringList directories = parser.values(directoryOption);
     if (directories.size() > 1)
         return refuse(QStringLiteral("--directory is given more than once; give the one directory to use."));
     for (const QCommandLineOption *option : {&verifyOption, &unitOption, &deviceOption, &sinceOption})
-        if (parser.isSet(*option) && !parser.isSet(historyOption))
-            return refuse(QStringLiteral("--%1 is given without --history.").arg(option->names().constLast()));
+        if (parser.isSet(*option) && !parser.isSet(historyOption)
+            && !(parser.isSet(reportOption) && (option == &unitOption || option == &sinceOption)))
+            return refuse(QStringLiteral("--%1 is given without --history%2.")
+                              .arg(option->names().constLast(),
+                                   option == &unitOption || option == &sinceOption ? QStringLiteral(" or --report")
+                                                                                   : QString()));
     if (directories.isEmpty())
         return parser.isSet(historyOption) ? runHistory() : std::nullopt;
     // chdir itself, not QDir::setCurrent, for the reason it fails.
@@ -142,9 +173,7 @@ std::optional<int> CommandLine::runHistory() const
     if (parser.isSet(sinceOption)) {
         filter.since = HistoryReport::parseSince(parser.value(sinceOption));
         if (!filter.since)
-            return refuse(QStringLiteral("--since takes a date such as 2026-12-15 or a time such as "
-                                         "2026-12-15T08:30, 2026-12-15T08:30Z or 2026-12-15T10:30+02:00, not '%1'.")
-                              .arg(parser.value(sinceOption)));
+            return refuse(sinceRefusal(parser.value(sinceOption)));
     }
     HistoryReader reader(ConsoleHistory::defaultFolder());
     reader.follow();
@@ -185,6 +214,34 @@ std::optional<int> CommandLine::readCheck()
     return std::nullopt;
 }
 
+std::optional<int> CommandLine::readReport()
+{
+    if (parser.isSet(forceOption) && !parser.isSet(reportOption))
+        return refuse(QStringLiteral("--force is given without --report."));
+    if (!parser.isSet(reportOption))
+        return std::nullopt;
+    for (const QCommandLineOption *option : {&reportOption, &unitOption, &sinceOption})
+        if (parser.values(*option).size() > 1)
+            return refuse(QStringLiteral("--%1 is given more than once.").arg(option->names().constLast()));
+    Report report;
+    const QString file = parser.value(reportOption);
+    const std::optional<ReportJob::Format> format = ReportJob::formatOf(file);
+    if (file.isEmpty() || !format)
+        return refuse(QStringLiteral("--report writes a file ending in .pdf or .html, not '%1'.").arg(file));
+    // Where the operator typed it, before -C changes the directory.
+    report.path = QFileInfo(file).absoluteFilePath();
+    report.format = *format;
+    report.force = parser.isSet(forceOption);
+    report.request.unit = parser.value(unitOption);
+    if (parser.isSet(sinceOption)) {
+        report.request.since = HistoryReport::parseSince(parser.value(sinceOption));
+        if (!report.request.since)
+            return refuse(sinceRefusal(parser.value(sinceOption)));
+    }
+    reportOptions = std::move(report);
+    return std::nullopt;
+}
+
 std::optional<int> CommandLine::refuse(const QString &message) const
 {
     const QString usage = QStringLiteral("Usage: %1 [-C DIR | --directory DIR]\n"
@@ -192,6 +249,7 @@ std::optional<int> CommandLine::refuse(const QString &message) const
                                          "       %1 --help | --version\n"
                                          "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
                                          "       %1 --history --verify [-C DIR]\n"
+                                         "       %1 --report FILE.pdf|FILE.html [-C DIR] [--unit U] [--since DATE] [--force]\n"
                                          "Try '%1 --help' for more information.\n")
                               .arg(program);
     const int exitCode = fail(QStringLiteral("%1: %2").arg(program, message));
@@ -224,6 +282,8 @@ QString CommandLine::helpText() const
                                  "nothing is broken or suspect, 1 (WARNING) when something is suspect, 2 "
                                  "(CRITICAL) when something is broken, 3 (UNKNOWN) when the check cannot run: "
                                  "no DIR/kelvora, or a wrong command line. After --history --verify: 1 where a "
-                                 "history file's chain is not whole.\n")
+                                 "history file's chain is not whole. With --report: 0 once the report is written, "
+                                 "1 where it cannot be written (FILE inside ./kelvora, a FILE that is there without "
+                                 "--force, a folder that cannot be written), %1 when DIR/kelvora is missing.\n")
                       .arg(usageError);
 }

@@ -10,10 +10,13 @@
 
 #include <optional>
 
+#include "report/ReportJob.h"
+
 // The program's options: --help, --version, --directory DIR (-C DIR),
 // --check [--format text|json|plugin] [--quiet], which checks the alarm
-// routes and ends, and
-// --history with its own options, which prints the change history and ends.
+// routes and ends, --history with its own options, which prints the change
+// history and ends, and --report FILE, which writes a report of the
+// installation and ends.
 // The command line is read whole before the application object connects to a
 // display, so that --help, --version and every wrong command line are answered
 // where there is none. Qt's own options (-platform, -style, ...) are known by
@@ -38,9 +41,20 @@ public:
     // With --check: nothing is printed where nothing is broken or suspect.
     bool quiet() const { return quietCheck; }
 
+    // The report was asked for: where it goes (made absolute against the
+    // directory the program was started in), its form, and what it holds.
+    struct Report {
+        QString path;
+        ReportJob::Format format = ReportJob::Format::Pdf;
+        ReportRequest request;
+        bool force = false;
+    };
+    const std::optional<Report> &report() const { return reportOptions; }
+
 private:
     std::optional<int> readCheck();
     // A wrong command line, with the usage.
+    std::optional<int> readReport();
     std::optional<int> refuse(const QString &message) const;
     // The end of a command line that cannot be followed, said as its form says it.
     int fail(const QString &message) const;
@@ -66,4 +80,8 @@ private:
     bool quietCheck = false;
     // --format plugin was given: a monitoring system reads the answer.
     bool pluginForm = false;
+    // The report: kelvora --report FILE.
+    QCommandLineOption reportOption;
+    QCommandLineOption forceOption;
+    std::optional<Report> reportOptions;
 };

@@ -4,7 +4,8 @@
 # store's and the window's alike.
 add_library(kelvora_scratch_installation STATIC support/ScratchInstallation.h support/ScratchInstallation.cpp)
 target_include_directories(kelvora_scratch_installation PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(kelvora_scratch_installation PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo")
+target_compile_definitions(kelvora_scratch_installation PRIVATE KELVORA_DEMO_DIR="${PROJECT_SOURCE_DIR}/examples/demo"
+    KELVORA_FINDINGS_DIR="${PROJECT_SOURCE_DIR}/examples/findings")
 target_link_libraries(kelvora_scratch_installation PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
 kelvora_add_test(tst_printabletext SOURCES tst_printabletext.cpp LIBS kelvora_text)

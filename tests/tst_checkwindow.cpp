@@ -68,16 +68,7 @@ QTableWidgetItem *priorityCell(const StringGrid *grid, int row)
 void TestCheckWindow::init()
 {
     installation = std::make_unique<ScratchInstallation>(ScratchInstallation::LineEnds::AsGiven);
-    // The configuration and its change history, which names a save that removed a row.
-    const QDir example(QStringLiteral(KELVORA_SOURCE_DIR "/examples/findings"));
-    QDirIterator files(example.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!example.relativeFilePath(file.fileName()).startsWith(u"kelvora"))
-            continue;
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        installation->write(example.relativeFilePath(file.fileName()), file.readAll());
-    }
+    installation->copyFindingsExample();
     box = std::make_unique<ErrorBoxSpy>(); // Cellar.ini cannot be read: start-up says so
     console = std::make_unique<ConsoleWindow>();
     console->show();

@@ -179,6 +179,7 @@ void TestCommandLine::refusesWrongCommandLine()
                                          "       kelvora --history [-C DIR] [--unit U] [--device D] [--since DATE] "
                                          "[--format text|json]\n"
                                          "       kelvora --history --verify [-C DIR]\n"
+                                         "       kelvora --report FILE.pdf|FILE.html [-C DIR] [--unit U] [--since DATE] [--force]\n"
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());

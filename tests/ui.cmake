@@ -18,6 +18,7 @@ kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_checkwindow SOURCES tst_checkwindow.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_routestate SOURCES tst_routestate.cpp LIBS kelvora_test_support)
 
 # The program's command line, run as a process.
 kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOpenWatch.h LIBS kelvora_test_support)

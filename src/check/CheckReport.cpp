@@ -12,9 +12,7 @@
 
 #include <algorithm>
 
-namespace {
-
-QString place(const CheckFinding &finding)
+QString CheckReport::placeOf(const CheckFinding &finding)
 {
     QString text = finding.file;
     if (!finding.section.isEmpty())
@@ -23,6 +21,8 @@ QString place(const CheckFinding &finding)
         text += u' ' + finding.key;
     return text;
 }
+
+namespace {
 
 QString printable(const QString &text)
 {
@@ -97,7 +97,7 @@ QString CheckReport::text(const RouteCheck::Result &result)
         out += QStringLiteral("%1%2: %3\n%1  (%4)\n")
                    .arg(finding->deviceNumber >= 0 ? QStringLiteral("    ") : QStringLiteral("  "),
                         CheckFinding::severityName(finding->severity), printable(finding->message),
-                        printable(place(*finding)));
+                        printable(CheckReport::placeOf(*finding)));
         previous = finding;
     }
     return out + result.summary() + u'\n';

@@ -28,4 +28,6 @@ public:
     // "KELVORA UNKNOWN - " and why the check could not run, without
     // performance data, as there is none.
     static QString pluginUnknownLine(const QString &reason);
+    // Where a finding is: "kelvora/config/priority.ini [Priority3] UseSMS".
+    static QString placeOf(const CheckFinding &finding);
 };

@@ -18,6 +18,7 @@
 #include "store/StoreError.h"
 #include "store/UnitFile.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 
@@ -57,22 +58,36 @@ struct ParsedFile {
     QString error;
 };
 
+// Where digest is given, it gets the SHA-256 of the file's bytes: those
+// parsed, or where their text could not be decoded, the bytes that are there.
 ParsedFile parseFile(const QStringList &components, const std::function<ConfigFile()> &read,
-                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins)
+                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins, QByteArray *digest = nullptr)
 {
     ParsedFile parsed;
     parsed.displayName = ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/'
                                                  + components.join(u'/'));
+    std::optional<QString> path;
     try {
-        if (const std::optional<QString> path = ConfigPath::find(components, rule))
+        path = ConfigPath::find(components, rule);
+        if (path)
             parsed.displayName = ConfigPath::displayName(*path);
         parsed.file.emplace(read());
+        if (digest && parsed.file->bytesRead())
+            *digest = QCryptographicHash::hash(*parsed.file->bytesRead(), QCryptographicHash::Sha256);
     } catch (const FileNotFoundError &error) {
         parsed.error = error.isMissing() || error.reason().isEmpty()
             ? QStringLiteral("%1 is missing").arg(parsed.displayName)
             : QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, error.reason());
     } catch (const ReadError &error) {
         parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, error.reason());
+        // A file whose text cannot be decoded is still named by its bytes.
+        try {
+            const std::optional<QByteArray> bytes = digest && path ? RegularFileReader::read(*path) : std::nullopt;
+            if (bytes)
+                *digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
+        } catch (const StoreError &) {
+            // no bytes to name
+        }
     } catch (const StoreError &error) {
         parsed.error = error.message();
     }
@@ -104,11 +119,12 @@ std::optional<QString> countRefusal(const ConfigFile &file, const QString &numbe
 // Every first section of a name "<word><number>" of the record file, read
 // whole; those numbered from first up to the count are in sight.
 InstallationReading::RecordFile readRecordFile(const QStringList &components, ConfigPath::CaseRule rule,
-                                               ConfigFile (*read)(), const RecordDefinition &definition,
-                                               QStringView word, qint64 firstNumber)
+                                               const std::function<ConfigFile()> &read,
+                                               const RecordDefinition &definition,
+                                               QStringView word, qint64 firstNumber, bool digest)
 {
-    ParsedFile parsed = parseFile(components, read, rule);
     InstallationReading::RecordFile file;
+    ParsedFile parsed = parseFile(components, read, rule, digest ? &file.sha256 : nullptr);
     file.displayName = parsed.displayName;
     file.error = parsed.error;
     if (!parsed.file)
@@ -212,7 +228,8 @@ QString unitDirectoryProblem()
     return QString();
 }
 
-void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
+void readUnitFile(const QString &fileName, InstallationReading::Unit &unit, bool digest,
+                  const InstallationReading::KnownFile *known)
 {
     unit.clear();
     unit.fileName = fileName;
@@ -223,7 +240,11 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         return;
     }
     ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
-                                  [&] { return UnitFile(fileName).read(); });
+                                  [&] {
+                                      return known ? ConfigFile(known->path, known->bytes) : UnitFile(fileName).read();
+                                  },
+                                  ConfigPath::CaseRule::ExactWins,
+                                  digest ? &unit.sha256 : nullptr);
     unit.displayName = parsed.displayName;
     unit.error = parsed.error;
     if (!parsed.file)
@@ -344,9 +365,10 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
 
 } // namespace
 
-InstallationReading InstallationReading::readAll()
+InstallationReading InstallationReading::readAll(Digests digests)
 {
     InstallationReading reading;
+    reading.takesDigests = digests == Digests::Take;
     try {
         reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
         // The store lists nothing for a unit directory it cannot list.
@@ -368,9 +390,19 @@ void InstallationReading::readUnits(const std::function<void(const Unit &)> &eac
     }
 }
 
+InstallationReading InstallationReading::readSome(const QStringList &unitFiles, Digests digests)
+{
+    InstallationReading reading;
+    reading.takesDigests = digests == Digests::Take;
+    reading.unitFiles = unitFiles;
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
 void InstallationReading::readUnit(qsizetype i, Unit &into) const
 {
-    readUnitFile(unitFiles[i], into);
+    const auto found = known.constFind(unitFiles[i]);
+    readUnitFile(unitFiles[i], into, takesDigests, found == known.cend() ? nullptr : &*found);
 }
 
 std::span<const QStringView> InstallationReading::Unit::limit(const Device &device, qsizetype n) const
@@ -402,10 +434,27 @@ void InstallationReading::Unit::clear()
     error.clear();
     countRefused = false;
     numberOf.clear();
+    sha256.clear();
     devices.clear();
     absentDevices.clear();
     limitFields.clear();
     texts.clear();
+}
+
+InstallationReading InstallationReading::withUnits(const QStringList &files, const QHash<QString, KnownFile> &knownUnits,
+                                                  const std::optional<KnownFile> &alarmTargets) const
+{
+    InstallationReading reading;
+    reading.unitFiles = files;
+    reading.known = knownUnits;
+    reading.priorityFile = priorityFile;
+    reading.alarmTargetFile =
+        alarmTargets ? readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                                      ConfigPath::CaseRule::AnyCaseAlike,
+                                      [&] { return ConfigFile(alarmTargets->path, alarmTargets->bytes); },
+                                      RecordDefinition::alarmTarget(), u"Target", 1, false)
+                     : alarmTargetFile;
+    return reading;
 }
 
 InstallationReading InstallationReading::readAlarmUnit()
@@ -454,8 +503,8 @@ void InstallationReading::readAlarmUnitFiles()
 {
     priorityFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile},
                                   ConfigPath::CaseRule::ExactWins, &AlarmUnitFiles::readPriorityFile,
-                                  RecordDefinition::priority(), u"Priority", 0);
+                                  RecordDefinition::priority(), u"Priority", 0, takesDigests);
     alarmTargetFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
                                      ConfigPath::CaseRule::AnyCaseAlike, &AlarmUnitFiles::readAlarmTargetFile,
-                                     RecordDefinition::alarmTarget(), u"Target", 1);
+                                     RecordDefinition::alarmTarget(), u"Target", 1, takesDigests);
 }

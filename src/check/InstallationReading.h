@@ -6,11 +6,13 @@
 #include "store/TextArena.h"
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -37,6 +39,7 @@ public:
         // The error is that NumberOf counts more records than the console
         // reads (ConfigFile::maxRecords), so it refuses the file.
         bool countRefused = false;
+        QByteArray sha256; // of its bytes, where digests were asked for and it is there
         QString numberOf;
         std::vector<Record> records; // in the order of the file's lines
     };
@@ -96,6 +99,7 @@ public:
         QString error;
         bool countRefused = false; // as RecordFile's
         QString numberOf;
+        QByteArray sha256; // of its bytes, where digests were asked for and it is there
         std::vector<Device> devices; // those of [device0] .. up to NumberOf that the file holds
         std::vector<qint64> absentDevices; // the numbers of those it does not
         std::vector<QStringView> limitFields;
@@ -107,14 +111,34 @@ public:
         void clear();
     };
 
+    // Whether each file's SHA-256 is taken from the bytes read, for a report
+    // that names the files it describes.
+    enum class Digests { None, Take };
     // The listing of the unit files, the priority file and the alarm target file.
-    static InstallationReading readAll();
+    static InstallationReading readAll(Digests digests = Digests::None);
+    // The two files of the alarm unit and the unit files named (entries of
+    // the unit directory's listing), in that order.
+    static InstallationReading readSome(const QStringList &unitFiles, Digests digests = Digests::None);
 
     // The two files of the alarm unit alone.
     static InstallationReading readAlarmUnit();
     // Their bytes as they are now, one after the other, each with its length
     // ahead: equal bytes read as equal records.
     static QByteArray alarmUnitBytes();
+
+    // A file's bytes as a save just wrote them, taken in place of reading it
+    // again: on a share, a reading holds the file open, and another console
+    // cannot replace it meanwhile.
+    struct KnownFile {
+        QString path;
+        QByteArray bytes;
+    };
+    // This reading's priority and alarm target files (the latter parsed from
+    // the bytes given, where they are) with the unit files named, those of
+    // knownUnits (by listing entry) parsed from their bytes, the others read
+    // as they are asked for.
+    InstallationReading withUnits(const QStringList &unitFiles, const QHash<QString, KnownFile> &knownUnits = {},
+                                  const std::optional<KnownFile> &alarmTargets = std::nullopt) const;
 
     // Whether ./kelvora is there at all.
     static bool rootExists();
@@ -126,6 +150,7 @@ public:
     // memory for the next; readers on several threads may each read one.
     void readUnit(qsizetype i, Unit &into) const;
     qsizetype unitCount() const { return unitFiles.size(); }
+    const QString &unitFile(qsizetype i) const { return unitFiles[i]; }
     // Why the unit directory could not be listed (it is missing, no folder,
     // unreadable or ambiguous), where it could not.
     const QString &unitListingError() const { return listingError; }
@@ -137,6 +162,8 @@ private:
     void readAlarmUnitFiles();
 
     QStringList unitFiles;
+    QHash<QString, KnownFile> known;
+    bool takesDigests = false;
     QString listingError;
     RecordFile priorityFile;
     RecordFile alarmTargetFile;

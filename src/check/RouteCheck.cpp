@@ -4,6 +4,8 @@
 #include "check/RouteCheck.h"
 
 #include "history/ConsoleHistory.h"
+#include "check/DayCoverage.h"
+
 #include "store/AlarmUnitFiles.h"
 #include "store/ConfigFile.h"
 #include "store/IntegerText.h"
@@ -34,7 +36,6 @@ enum LimitField { kPriority, kStartTime, kEndTime, kMinLimit, kMaxLimit };
 enum PriorityField { kPriorityValue, kUseSms, kUseEmail, kUseLocalDevice, kRepeatInterval, kTarget };
 enum TargetField { kTargetNumber, kTargetName, kEmail, kGsm };
 
-constexpr int kMinutesPerDay = 24 * 60;
 const QString kCamera = QStringLiteral("Camera");
 
 bool flagSet(const QString &text)
@@ -68,28 +69,6 @@ std::optional<double> numberOf(QStringView text)
     const double value = text.toDouble(&ok); // the C locale's form, whatever the system's
     // "nan", "inf" and their signed forms convert, but no limit is either.
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-// "H:MM" or "HH:MM", from 0:00 to 23:59, in minutes.
-std::optional<int> minuteOf(QStringView text)
-{
-    const qsizetype colon = text.size() - 3;
-    if (colon < 1 || colon > 2 || text[colon] != u':')
-        return std::nullopt;
-    int hour = 0;
-    for (qsizetype i = 0; i < colon; ++i) {
-        if (!isDigit(text[i]))
-            return std::nullopt;
-        hour = hour * 10 + digit(text[i]);
-    }
-    if (!isDigit(text[colon + 1]) || !isDigit(text[colon + 2]) || hour > 23 || text[colon + 1] > u'5')
-        return std::nullopt;
-    return hour * 60 + digit(text[colon + 1]) * 10 + digit(text[colon + 2]);
-}
-
-QString timeText(int minute)
-{
-    return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
 }
 
 // local@domain: one "@" with text around it, and no blank anywhere.
@@ -457,7 +436,7 @@ void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
             QStringLiteral("%1 '%2' does not read as %3").arg(key.readKey, fields[field], what));
     };
     for (const int field : {kStartTime, kEndTime})
-        if (!minuteOf(fields[field]))
+        if (!DayCoverage::minuteOf(fields[field]))
             unreadable(field, QStringLiteral("a time H:MM"));
     const std::optional<double> min = numberOf(fields[kMinLimit]);
     const std::optional<double> max = numberOf(fields[kMaxLimit]);
@@ -472,61 +451,27 @@ void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
 
 void RouteCheck::Run::hoursOf(const Place &place)
 {
-    // Each record covers the minutes from its start to its end, both
-    // included; an end before the start runs past midnight, and an end equal
-    // to the start goes all the way round. Spans are [first, last + 1).
     // Only the records that the file holds cover anything.
-    QVarLengthArray<std::pair<int, int>, 16> spans;
-    bool wholeDay = false;
+    DayCoverage day;
     qsizetype firstHeld = -1;
     place.device->forEachLimit([&](qsizetype n) {
         if (firstHeld < 0)
             firstHeld = n;
         const std::span<const QStringView> limit = place.unit->limit(*place.device, n);
-        const std::optional<int> start = minuteOf(limit[kStartTime]);
-        const std::optional<int> end = minuteOf(limit[kEndTime]);
-        if (!start || !end)
-            return;
-        if (*start == *end) {
-            wholeDay = true;
-        } else if (*end > *start) {
-            spans.emplace_back(*start, *end + 1);
-        } else {
-            spans.emplace_back(*start, kMinutesPerDay);
-            spans.emplace_back(0, *end + 1);
-        }
+        day.add(limit[kStartTime], limit[kEndTime]);
     });
-    if (wholeDay)
-        return;
-    std::sort(spans.begin(), spans.end());
-    std::vector<std::pair<int, int>> gaps; // [first, last] uncovered
-    int coveredUpTo = 0;
-    for (const auto &[first, end] : spans) {
-        if (first > coveredUpTo)
-            gaps.emplace_back(coveredUpTo, first - 1);
-        coveredUpTo = std::max(coveredUpTo, end);
-    }
-    if (coveredUpTo < kMinutesPerDay)
-        gaps.emplace_back(coveredUpTo, kMinutesPerDay - 1);
+    const std::vector<DayCoverage::Span> gaps = day.uncovered();
     if (gaps.empty())
         return;
     const bool noLimits = firstHeld < 0;
     const QString section = noLimits ? place.device->section() : place.device->limitSection(firstHeld);
     const QString key = noLimits ? QStringLiteral("AlarmModes") : QStringLiteral("Starttime");
-    if (gaps.size() == 1 && gaps.front() == std::pair(0, kMinutesPerDay - 1)) {
+    if (gaps.size() == 1 && gaps.front() == DayCoverage::Span(0, DayCoverage::minutesPerDay - 1)) {
         add(Kind::UncoveredHours, place, File::Unit, section, key, QStringLiteral("no limit at any hour of the day"));
         return;
     }
-    // A gap up to midnight and one from it are one gap across midnight.
-    if (gaps.size() > 1 && gaps.front().first == 0 && gaps.back().second == kMinutesPerDay - 1) {
-        gaps.back().second = gaps.front().second;
-        gaps.erase(gaps.begin());
-    }
-    QStringList texts;
-    for (const auto &[first, last] : gaps)
-        texts << QStringLiteral("from %1 to %2").arg(timeText(first), timeText(last));
     add(Kind::UncoveredHours, place, File::Unit, section, key,
-        QStringLiteral("no limit %1").arg(texts.join(QStringLiteral(", "))));
+        QStringLiteral("no limit %1").arg(DayCoverage::spanTexts(gaps).join(QStringLiteral(", "))));
 }
 
 const Followed &RouteCheck::Run::followed(QStringView priority)
@@ -707,7 +652,7 @@ RouteCheck::Index RouteCheck::indexOf(const InstallationReading::RecordFile &fil
     return index;
 }
 
-RouteCheck::Result RouteCheck::run(int threads) const
+RouteCheck::Result RouteCheck::run(int threads, const UnitSeen &seen) const
 {
     Result result;
     Run run(*this, result);
@@ -728,6 +673,8 @@ RouteCheck::Result RouteCheck::run(int threads) const
                 reading.readUnit(i, unit);
                 own.reportTo(units[size_t(i)]);
                 own.unit(unit);
+                if (seen)
+                    seen(i, unit);
             }
         } catch (...) {
             next = reading.unitCount();
@@ -749,7 +696,10 @@ RouteCheck::Result RouteCheck::run(int threads) const
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
-    for (Result &unit : units) {
+    result.units.reserve(units.size());
+    for (qsizetype i = 0; i < qsizetype(units.size()); ++i) {
+        Result &unit = units[size_t(i)];
+        result.units.push_back({reading.unitFile(i), qsizetype(unit.routes.size()), qsizetype(unit.findings.size())});
         std::move(unit.routes.begin(), unit.routes.end(), std::back_inserter(result.routes));
         std::move(unit.findings.begin(), unit.findings.end(), std::back_inserter(result.findings));
     }
@@ -781,9 +731,18 @@ int RouteCheck::Result::count(CheckFinding::Severity severity) const
 
 QString RouteCheck::Result::summary() const
 {
-    const int notes = count(CheckFinding::Severity::Note);
+    return summaryOf(qsizetype(routes.size()), findings);
+}
+
+QString RouteCheck::Result::summaryOf(qsizetype routes, const std::vector<CheckFinding> &findings)
+{
+    const auto count = [&](CheckFinding::Severity severity) {
+        return std::count_if(findings.begin(), findings.end(),
+                             [severity](const CheckFinding &finding) { return finding.severity == severity; });
+    };
+    const qsizetype notes = count(CheckFinding::Severity::Note);
     return QStringLiteral("%1 routes checked: %2 broken, %3 suspect, %4 %5")
-        .arg(routes.size())
+        .arg(routes)
         .arg(count(CheckFinding::Severity::Broken))
         .arg(count(CheckFinding::Severity::Suspect))
         .arg(notes)

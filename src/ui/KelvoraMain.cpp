@@ -25,18 +25,31 @@
 #include "ui/About.h"
 #include "ui/CheckWindow.h"
 #include "ui/HistoryWindow.h"
+#include "ui/RouteMarks.h"
+#include "report/ReportJob.h"
 #include "ui_KelvoraMain.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <atomic>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -110,9 +123,31 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
     FormCreate();
     // Made after the start-up, as the program has always made its windows.
     FormAbout = std::make_unique<TFormAbout>();
+    // The routes' state follows once the window shows (see event()).
+    routeState = new RouteState(this);
+    connect(routeState, &RouteState::checked, this, [this](const std::shared_ptr<const RouteState::Outcome> &outcome) {
+        routeOutcome = outcome;
+        showRouteState();
+    });
 }
 
-TForm1::~TForm1() = default;
+bool TForm1::event(QEvent *event)
+{
+    // The whole check starts once the window is painted: the operator sees
+    // the window first, and its marks follow.
+    if (event->type() == QEvent::Paint && !routeCheckStarted) {
+        routeCheckStarted = true;
+        QTimer::singleShot(0, routeState, &RouteState::checkAllLater);
+    }
+    return QMainWindow::event(event);
+}
+
+TForm1::~TForm1()
+{
+    // The check on its thread ends first: its outcome must not reach a
+    // window that is going.
+    delete std::exchange(routeState, nullptr);
+}
 
 TFormAbout *TForm1::aboutWindow() const
 {
@@ -158,6 +193,9 @@ void TForm1::connectHandlers()
     QAction *historyCommand = toolsMenu()->addAction(QStringLiteral("&History"));
     historyCommand->setObjectName(QStringLiteral("History1"));
     ErrorGuard::connect(historyCommand, &QAction::triggered, this, &TForm1::HistoryClick);
+    QAction *reportCommand = toolsMenu()->addAction(QStringLiteral("&Report..."));
+    reportCommand->setObjectName(QStringLiteral("Report1"));
+    ErrorGuard::connect(reportCommand, &QAction::triggered, this, &TForm1::ReportClick);
 }
 
 // ---- Frame, clock and menu
@@ -219,7 +257,8 @@ void TForm1::CheckInstallationClick()
         connect(checks.get(), &CheckWindow::findingChosen, this,
                 [this](const CheckFinding &finding) { ErrorGuard::run([&] { showFinding(finding); }); });
     }
-    checks->refresh();
+    // What changed since the last check, checked before the window shows.
+    routeState->refreshNow();
     checks->show();
     checks->raise();
     checks->activateWindow();
@@ -285,13 +324,99 @@ void TForm1::markRoutes()
 void TForm1::refreshRouteViews()
 {
     markRoutes();
-    refreshCheckWindow();
 }
 
-void TForm1::refreshCheckWindow()
+void TForm1::refreshCheckWindow(InstallationFindings::Saved saved)
 {
-    if (checks && checks->isVisible())
-        checks->refresh();
+    routeState->refreshLater(std::move(saved));
+}
+
+void TForm1::showRouteState()
+{
+    if (!routeOutcome)
+        return;
+    RouteMarks::apply(ui->TreeView1->nodes(), unitFiles, routeOutcome->findings);
+    if (checks)
+        checks->showFindings(routeOutcome->findings,
+                             routeOutcome->error.isEmpty()
+                                 ? routeOutcome->summary
+                                 : QStringLiteral("The routes could not be checked: ") + routeOutcome->error);
+}
+
+// ---- Report
+
+void TForm1::ReportClick()
+{
+    auto *dialog = new QFileDialog(this, QStringLiteral("Report"), QDir::currentPath(),
+                                   QStringLiteral("PDF (*.pdf);;HTML page (*.html)"));
+    dialog->setObjectName(QStringLiteral("ReportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(QStringLiteral("kelvora-report-%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate)));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
+        dialog->setDefaultSuffix(filter.contains(QStringLiteral("html")) ? QStringLiteral("html") : QStringLiteral("pdf"));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &path) { ErrorGuard::run([&] { writeReport(path); }); });
+    dialog->open();
+}
+
+void TForm1::writeReport(const QString &path)
+{
+    const std::optional<ReportJob::Format> format = ReportJob::formatOf(path);
+    if (!format)
+        throw std::runtime_error(QStringLiteral("Nothing was written: a report is a file ending in .pdf or .html, not %1")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
+    if (const std::optional<QString> refused = ReportFile::refusal(path))
+        throw ReportFileError(QStringLiteral("Nothing was written: %1").arg(*refused));
+    // The dialog asked before it chose a file that is there: that one is replaced, no other.
+    const ReportFile::Existing existing =
+        QFileInfo::exists(path) ? ReportFile::Existing::Replace : ReportFile::Existing::Refuse;
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("ReportProgress"));
+    auto *label = new QLabel(&progress);
+    label->setTextFormat(Qt::PlainText); // a folder's name is never markup
+    label->setText(QStringLiteral("Writing the report to %1").arg(QDir::toNativeSeparators(path)));
+    progress.setLabel(label);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setRange(0, 1000);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    std::atomic<bool> cancel = false;
+    std::exception_ptr failure;
+    QThread *work = QThread::create([&] {
+        try {
+            ReportJob::run(path, *format, ReportRequest(), existing,
+                           [&](int perMille) {
+                               QMetaObject::invokeMethod(&progress, [&progress, perMille] {
+                                   if (perMille > progress.value() && perMille < progress.maximum())
+                                       progress.setValue(perMille);
+                               }, Qt::QueuedConnection);
+                           },
+                           &cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QEventLoop loop;
+    connect(work, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
+    work->start();
+    loop.exec();
+    work->wait();
+    delete work;
+    // Progress posted by the work and not yet shown goes with the dialog.
+    QCoreApplication::removePostedEvents(&progress);
+    progress.reset();
+    if (failure) {
+        if (cancel)
+            return; // nothing was written
+        std::rethrow_exception(failure);
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 // ---- Unit tree and page switching
@@ -516,7 +641,13 @@ void TForm1::ButtonSaveDeviceSettingsClick()
             history->recordDeviceSave(kind, save.file, unitName, device.unitFile, device.deviceName, nullptr);
         throw;
     }
-    refreshCheckWindow(); // the page's own marks came with it
+    // The page's own marks came with it; the installation's are checked from
+    // the bytes written, once the history holds the save (the check tells rows
+    // the save removed by it), also where its entry could not be written.
+    const auto refresh = qScopeGuard([&] {
+        refreshCheckWindow({device.unitFile, false, save.file.written ? save.file.path : QString(),
+                            save.file.written ? save.file.after : QByteArray()});
+    });
     if (save.written)
         recordSave([&] {
             return history->recordDeviceSave(kind, save.file, unitName, device.unitFile, device.deviceName,
@@ -655,6 +786,9 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     // What the page now shows of the file is what this save left in it.
     shownTargets = std::move(save.written);
     refreshRouteViews();
+    const auto refresh = qScopeGuard([&] {
+        refreshCheckWindow({QString(), true, save.file.written ? save.file.path : QString(), save.file.after});
+    });
     if (!save.file.path.isEmpty())
         recordSave([&] { return history->recordAlarmTargetsSave(kind, save.file, *shownTargets); });
 }
