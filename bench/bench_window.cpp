@@ -14,7 +14,9 @@
 // history, and "kelvora --history --format json" and "--verify" run on it and
 // on one of 1,000,000 entries, each timed against the floor of reading every
 // history file's bytes and finding their line ends (for --verify also the
-// SHA-256 of every line).
+// SHA-256 of every line). "Save new settings" is timed again with the Check
+// Installation window open, and beside it the time until that window shows the
+// save.
 //
 // Usage: bench_window [--devices 100,1000,10000] [--total-devices N] [--limits L] [--priorities P]
 //                     [--targets T] [--alarm-targets A] [--history-entries H] [--command-entries LIST]
@@ -57,6 +59,7 @@ constexpr double kHistoryFilledRatio = 20;
 constexpr double kHistoryPeakMegabytes = 200;
 constexpr double kCommandRatio = 10;
 constexpr double kCommandPeakMegabytes = 50;
+constexpr double kSaveCheckingRatio = 3; // to the save floor, the Check Installation window open (1,000 x 100)
 
 struct Options {
     QList<int> devicesPerUnit = {100, 1000, 10000};
@@ -489,6 +492,11 @@ int main(int argc, char *argv[])
         table.time("\"Save new settings\" on that device", QStringLiteral("save"), QString(),
                    QStringLiteral("save_to_floor"));
         table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
+        table.time("  the same, Check Installation open", QStringLiteral("save_checking"), QString(),
+                   QStringLiteral("save_checking_to_floor"));
+        table.time("  until that window shows the save", QStringLiteral("save_checked"));
+        table.time("tree marks shown after the start-up", QStringLiteral("marks"));
+        table.count("  peak memory then, KB", QStringLiteral("marks_peak_kb"));
         table.time("first save right after the start-up", QStringLiteral("save_first"), QString(),
                    QStringLiteral("save_first_to_floor"));
         std::printf("(the last installation holds a history of %s entries, which the console reads meanwhile)\n",
@@ -549,6 +557,8 @@ int main(int argc, char *argv[])
                        kClickRatio, "x");
         met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to save floor").arg(large),
                        statistic.of(last, QStringLiteral("save_to_floor")), kSaveRatio, "x");
+        met &= verdict(QStringLiteral("\"Save new settings\" on %1, Check Installation open, to save floor").arg(small),
+                       statistic.of(first, QStringLiteral("save_checking_to_floor")), kSaveCheckingRatio, "x");
         met &= verdict(QStringLiteral("first click after the start-up on the %1, to floor").arg(large),
                        statistic.of(last, QStringLiteral("click_first")) / statistic.of(last, QStringLiteral("floor_unit")),
                        kClickRatio, "x");

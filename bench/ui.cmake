@@ -16,3 +16,12 @@ if(BUILD_TESTING)
                 --history-entries 50 --command-entries 50)
     set_tests_properties(bench_window_smoke PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KELVORA_TEST_RUNTIME_DIR}")
 endif()
+
+# The report of a generated installation against the route check on one thread.
+add_executable(bench_report bench_report.cpp)
+target_link_libraries(bench_report PRIVATE kelvora_bench_generator kelvora_bench_measure kelvora_report kelvora_heap
+    Qt6::Gui kelvora_warnings)
+if(BUILD_TESTING)
+    add_test(NAME bench_report_smoke COMMAND bench_report --units 3 --devices 5 --runs 1)
+    set_tests_properties(bench_report_smoke PROPERTIES ENVIRONMENT "XDG_RUNTIME_DIR=${KELVORA_TEST_RUNTIME_DIR}")
+endif()

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTest>
@@ -46,6 +48,8 @@ private slots:
     void historyBesideWhatIsNoRegularFile_data();
     void historyBesideWhatIsNoRegularFile();
     void streamingMatchesWholeReading();
+    void historySinceTakesTheTime_data();
+    void historySinceTakesTheTime();
 };
 
 namespace {
@@ -182,11 +186,12 @@ void TestCommandLine::refusesWrongCommandLine()
     QVERIFY2(run.finished, qPrintable(run.err));
     QCOMPARE(run.exitCode, 2);
     const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
-                                         "       kelvora --check [-C DIR] [--format text|json]\n"
+                                         "       kelvora --check [-C DIR] [--format text|json|plugin] [--quiet]\n"
                                          "       kelvora --help | --version\n"
                                          "       kelvora --history [-C DIR] [--unit U] [--device D] [--since DATE] "
                                          "[--format text|json]\n"
                                          "       kelvora --history --verify [-C DIR]\n"
+                                         "       kelvora --report FILE.pdf|FILE.html [-C DIR] [--unit U] [--since DATE] [--force]\n"
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());
@@ -505,6 +510,62 @@ void TestCommandLine::streamingMatchesWholeReading()
     const Run verify = runProgram({"--history", "--verify"}, site.path());
     QCOMPARE(verify.exitCode, 1);
     QVERIFY2(verify.out.endsWith(u"line 301 is torn (a write cut short)\n"), qPrintable(verify.out));
+}
+
+void TestCommandLine::historySinceTakesTheTime_data()
+{
+    // Four entries around 08:00 UTC on 2 January; TZ is the local time zone
+    // of the program (POSIX form: XST-2 is two hours east of UTC).
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QStringList>("devices");
+    QTest::newRow("a time in UTC") << "2027-01-02T08:00Z" << "UTC0" << QStringList{"B", "C", "D"};
+    QTest::newRow("an offset") << "2027-01-02T10:00+02:00" << "UTC0" << QStringList{"B", "C", "D"};
+    QTest::newRow("an offset, later") << "2027-01-02T10:30+02:00" << "UTC0" << QStringList{"C", "D"};
+    QTest::newRow("a negative offset, with seconds") << "2027-01-02T02:59:59-05:00" << "XST-2"
+                                                     << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("local time") << "2027-01-02T10:01" << "XST-2" << QStringList{"C", "D"};
+    QTest::newRow("the same local time in UTC") << "2027-01-02T08:15" << "UTC0" << QStringList{"C", "D"};
+    QTest::newRow("the same local time, two hours east") << "2027-01-02T08:15" << "XST-2"
+                                                         << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("a day, from its local start") << "2027-01-02" << "XST-2" << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("a day, later") << "2027-01-03" << "XST-2" << QStringList();
+}
+
+void TestCommandLine::historySinceTakesTheTime()
+{
+    QFETCH(QString, since);
+    QFETCH(QString, zone);
+    QFETCH(QStringList, devices);
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    writeHistory(site, "desk1-anna-1-a.jsonl",
+                 chain({{"2027-01-02T07:59:59Z", "Hall", "A", kIntervalChange},
+                        {"2027-01-02T08:00:00Z", "Hall", "B", kIntervalChange},
+                        {"2027-01-02T09:30:00+01:00", "Hall", "C", kIntervalChange},
+                        {"2027-01-02T10:00:00Z", "Hall", "D", kIntervalChange}}));
+    QProcess process;
+    QProcessEnvironment env = environment(false);
+    env.insert(QStringLiteral("TZ"), zone);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(site.path());
+    process.start(QStringLiteral(KELVORA_PROGRAM), {"--history", "--format", "json", "--since", since});
+    QVERIFY(process.waitForFinished(kFinishMs));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QStringList listed;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            listed << QJsonDocument::fromJson(line).object().value(QStringLiteral("device")).toString();
+    QCOMPARE(listed, devices);
+
+    // A date with a time that is none is refused, not taken for the date.
+    const Run wrong = runProgram({"--history", "--since", since.left(10) + QStringLiteral("Tnoon")}, site.path());
+    QCOMPARE(wrong.exitCode, 2);
+    QVERIFY2(wrong.err.startsWith(QStringLiteral("kelvora: --since takes a date such as 2026-12-15 or a time such as "
+                                                 "2026-12-15T08:30, 2026-12-15T08:30Z or 2026-12-15T10:30+02:00, "
+                                                 "not '%1Tnoon'.\n").arg(since.left(10))),
+             qPrintable(wrong.err));
+    QCOMPARE(wrong.out, QString());
 }
 
 void TestCommandLine::readsInstallationBelowDirectory_data()

@@ -18,6 +18,7 @@ kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_checkwindow SOURCES tst_checkwindow.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_routestate SOURCES tst_routestate.cpp LIBS kelvora_test_support)
 
 # The program's command line, run as a process.
 kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOpenWatch.h LIBS kelvora_test_support)
@@ -27,7 +28,8 @@ add_dependencies(tst_commandline kelvora)
 
 # The route check on the command line: a table of small installations, the
 # demo and the findings example.
-kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp LIBS kelvora_check kelvora_scratch_installation)
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_check kelvora_scratch_installation)
 target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="$<TARGET_FILE:kelvora>")
 add_dependencies(tst_routecheck kelvora)
 
@@ -45,12 +47,16 @@ kelvora_add_test(tst_smbshare SOURCES tst_smbshare.cpp support/SmbShare.h suppor
     LIBS kelvora_store kelvora_save_states kelvora_scratch_installation)
 target_compile_definitions(tst_smbshare PRIVATE
     KELVORA_SHARED_FILES_TEST="$<TARGET_FILE:tst_sharedfiles>"
+    KELVORA_HISTORY_TEST="$<TARGET_FILE:tst_history>"
     KELVORA_INTERRUPTED_WRITES_TEST="$<TARGET_FILE:tst_interruptedwrites>")
-add_dependencies(tst_smbshare tst_sharedfiles tst_interruptedwrites)
+add_dependencies(tst_smbshare tst_sharedfiles tst_interruptedwrites tst_history)
 set_tests_properties(tst_smbshare PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIP   : TestSmbShare::initTestCase\\(\\)" TIMEOUT 600)
 
 # The change history in the console: entries of saves, outside changes, the
 # History window and "Show these values".
-kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp LIBS kelvora_test_support)
-target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}")
+kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_test_support)
+target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}"
+    KELVORA_PROGRAM="$<TARGET_FILE:kelvora>")
+add_dependencies(tst_historywindow kelvora)

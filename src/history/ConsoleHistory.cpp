@@ -264,8 +264,12 @@ EntryRestore::DevicePage ConsoleHistory::restoreDevice(const HistoryEntry &entry
     return EntryRestore::devicePage(entry, shown, bytes.value_or(QByteArray()));
 }
 
-QList<QStringList> ConsoleHistory::restoreTargets(const HistoryEntry &entry,
-                                                  const AlarmTargetsReading &shown) const
+EntryRestore::TargetPage ConsoleHistory::restoreTargets(const HistoryEntry &entry,
+                                                        const AlarmTargetsReading &shown) const
 {
-    return EntryRestore::targetRows(entry, shown);
+    // The file as it is now: it may hold targets beyond the count shown.
+    const std::optional<QString> path = ConfigPath::find(
+        {ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead}, ConfigPath::CaseRule::AnyCaseAlike);
+    const std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
+    return EntryRestore::targetPage(entry, shown, bytes.value_or(QByteArray()));
 }

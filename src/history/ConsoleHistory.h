@@ -61,7 +61,7 @@ public:
     // The values that "Show these values" puts on the page that shows the
     // entry's device (read afresh from its unit file) or the alarm targets.
     EntryRestore::DevicePage restoreDevice(const HistoryEntry &entry, const ShownDevice &shown) const;
-    QList<QStringList> restoreTargets(const HistoryEntry &entry, const AlarmTargetsReading &shown) const;
+    EntryRestore::TargetPage restoreTargets(const HistoryEntry &entry, const AlarmTargetsReading &shown) const;
     // The unit file (the listing's name) of a device entry.
     static QString unitFileOf(const HistoryEntry &entry);
 

@@ -138,7 +138,7 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         return std::nullopt;
     // A name given twice counts with its last value, as in Qt's reading.
     std::optional<element> kind, time, seq, prev, operatorName, host, version, gap, file, unit, device, before, after,
-        changes, added, removed, state;
+        changes, added, removed, state, seal;
     for (const simdjson::dom::key_value_pair field : object) {
         const std::string_view key = field.key;
         const auto take = [&](std::string_view name, std::optional<element> &slot) {
@@ -151,7 +151,7 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
             || take("operator", operatorName) || take("host", host) || take("version", version) || take("gap", gap)
             || take("file", file) || take("unit", unit) || take("device", device) || take("sha256Before", before)
             || take("sha256After", after) || take("changes", changes) || take("sectionsAdded", added)
-            || take("sectionsRemoved", removed) || take("state", state);
+            || take("sectionsRemoved", removed) || take("state", state) || take("seal", seal);
     }
     std::string_view kindText, timeText;
     if (!kind || kind->get_string().get(kindText) != simdjson::SUCCESS)
@@ -175,6 +175,7 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         entry.host = field(host);
         entry.programVersion = field(version);
         entry.gap = field(gap);
+        entry.seal = field(seal);
     }
     entry.file = field(file);
     entry.unit = field(unit);

@@ -114,6 +114,7 @@ public:
     {
         while (!head) {
             if (ready.empty() && !refill()) {
+                checkLastSeal();
                 if (tornAfterBatches) {
                     tornAfterBatches = false;
                     state.tornAtSize = file->size();
@@ -284,9 +285,30 @@ private:
         }
         lines.reset();
     }
+    // No later line hashes a file's last one: its own seal shows an edit,
+    // and its seal taken out shows where the line before it had one.
+    void checkLastSeal()
+    {
+        if (!reader.options.checkChains || last.isEmpty())
+            return;
+        state.sealing = state.sealing || (!beforeLast.isEmpty() && HistoryEntry::hasSeal(beforeLast));
+        const std::optional<bool> seal = HistoryEntry::sealHolds(last);
+        if (seal == false || (!seal && state.sealing))
+            reader.report(Problem{name, state.lines,
+                                  QStringLiteral("line %1, the last of its file, was altered after it was written: "
+                                                 "its seal does not hold")
+                                      .arg(state.lines)},
+                          notice);
+        state.sealing = state.sealing || seal.has_value();
+        last.clear();
+        beforeLast.clear();
+    }
+
     std::optional<ReadEntry> accept(Parsed parsed)
     {
         --linesQueued;
+        // Shared with the entry's own copy: no bytes are copied.
+        beforeLast = std::exchange(last, parsed.line);
         const qint64 number = ++state.lines;
         const bool chains = reader.options.checkChains;
         if (!parsed.entry) {
@@ -330,6 +352,7 @@ private:
     std::optional<ReadEntry> head;
     qint64 endOffset = 0;
     qint64 linesQueued = 0;
+    QByteArray last, beforeLast; // the last whole lines read now
     bool tornAfterBatches = false;
 };
 

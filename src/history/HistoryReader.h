@@ -97,6 +97,7 @@ private:
         qint64 tornAtSize = -1; // the file's size when its last line was found torn
         bool stopped = false;   // a line too long: read no further
         QString refusal;        // why it was not read the last time, said once
+        bool sealing = false;   // a sealed line was read: the last must be sealed too
     };
     class FileCursor;
     void readFiles(bool merged, const Visit &visit, const Notice &notice);

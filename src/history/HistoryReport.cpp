@@ -58,6 +58,18 @@ QString HistoryReport::problemLine(const HistoryReader::Problem &problem)
     return shown(file) + QStringLiteral(": ") + shown(problem.what);
 }
 
+QString HistoryReport::listing(const QList<HistoryReader::ReadEntry> &entries, const Filter &filter, Format format)
+{
+    QString text;
+    for (const HistoryReader::ReadEntry &read : entries) {
+        if (!passes(read.entry, filter))
+            continue;
+        text += format == Format::Json ? QString::fromUtf8(PrintableText::jsonWithoutRawControls(read.line)) + u'\n'
+                                       : textBlock(read.entry);
+    }
+    return text;
+}
+
 void HistoryReport::forEachEntry(const QString &folder, const Filter &filter, HistoryReader::Detail detail,
                                  const Entry &entry, const HistoryReader::Notice &notice)
 {
@@ -105,9 +117,13 @@ bool HistoryReport::verify(const QString &folder, const Output &out)
 
 std::optional<QDateTime> HistoryReport::parseSince(const QString &text)
 {
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid())
-        return date.startOfDay();
+    // A date alone is its ten characters: QDate's ISO reading would take the
+    // date of any longer text and drop its time.
+    constexpr qsizetype kDateLength = 10;
+    if (text.size() == kDateLength) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        return date.isValid() ? std::optional(date.startOfDay()) : std::nullopt;
+    }
     const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? std::optional(time) : std::nullopt;
+    return text.size() > kDateLength && time.isValid() ? std::optional(time) : std::nullopt;
 }

@@ -43,13 +43,18 @@ public:
     // was none. Returns whether every chain is whole.
     static bool verify(const QString &folder, const Output &out);
 
+    // The entries given that pass the filter, in their order: one block of
+    // text per entry, or each entry's line as its file holds it.
+    static QString listing(const QList<HistoryReader::ReadEntry> &entries, const Filter &filter, Format format);
+
     static bool passes(const HistoryEntry &entry, const Filter &filter);
     // One entry as the text listing shows it, with its line end.
     static QString textBlock(const HistoryEntry &entry);
     // "FILE: what", the file's name escaped.
     static QString problemLine(const HistoryReader::Problem &problem);
 
-    // A date (2026-12-15) or a date and time (2026-12-15T08:30, with or
-    // without an offset; without one, local time).
+    // A date (2026-12-15, from the start of that day in local time) or a
+    // date and time (2026-12-15T08:30, seconds optional), with an offset
+    // (Z, +02:00) or, without one, in local time.
     static std::optional<QDateTime> parseSince(const QString &text);
 };

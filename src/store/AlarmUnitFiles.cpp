@@ -9,7 +9,6 @@
 #include "store/RecordDefinition.h"
 #include "store/RecordReader.h"
 #include "store/RecordWriter.h"
-#include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 #include "store/ValueDigest.h"
 
@@ -93,7 +92,7 @@ ConfigFile alarmTargetFileToWrite()
     }
     const QString path =
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
-    return ConfigFile(path, RegularFileReader::read(path));
+    return ConfigFile::readToSave(path);
 }
 
 // shown: none for a row added on the page. A value the operator left alone
