@@ -72,6 +72,7 @@ CheckWindow::CheckWindow(QWidget *parent)
     // Closing the main window ends the program, this window open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
     summary->setObjectName(QStringLiteral("CheckSummary"));
+    summary->setTextFormat(Qt::PlainText); // an error in it may name a file
     table->setObjectName(QStringLiteral("CheckFindings"));
     table->setColumnCount(5);
     table->setHorizontalHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Unit"), QStringLiteral("Device"),
