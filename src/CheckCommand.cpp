@@ -41,8 +41,7 @@ int CheckCommand::run(CommandLine::CheckFormat format, bool quiet)
     std::optional<RouteCheck::Result> checked;
     try {
         if (!InstallationReading::rootExists())
-            return cannotRun(format, QStringLiteral("There is no configuration root ./kelvora here; give the "
-                                                    "directory that holds it with -C DIR."));
+            return cannotRun(format, CommandLine::noConfigurationRoot());
         const InstallationReading reading = InstallationReading::readAll();
         checked = RouteCheck(reading).run();
     } catch (const StoreError &error) {

@@ -34,6 +34,11 @@ void print(FILE *stream, const QString &text)
 
 } // namespace
 
+QString CommandLine::noConfigurationRoot()
+{
+    return QStringLiteral("There is no configuration root ./kelvora here; give the directory that holds it with -C DIR.");
+}
+
 QStringList CommandLine::arguments(int argc, char **argv)
 {
     QStringList list;

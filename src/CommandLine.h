@@ -24,6 +24,8 @@
 class CommandLine {
 public:
     static constexpr int usageError = 2;
+    // What a command that reads the installation says where there is none.
+    static QString noConfigurationRoot();
 
     static QStringList arguments(int argc, char **argv);
 

@@ -34,8 +34,7 @@ int ReportCommand::run(const CommandLine::Report &report)
         return CommandLine::usageError;
     }
     if (!rootFound) {
-        print(stderr, QStringLiteral("There is no configuration root ./kelvora here; give the directory that holds it "
-                                     "with -C DIR."));
+        print(stderr, CommandLine::noConfigurationRoot());
         return CommandLine::usageError;
     }
     // Whatever display the caller has, or none: the report needs only fonts.

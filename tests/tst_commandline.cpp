@@ -8,6 +8,7 @@
 #include "history/HistoryReport.h"
 #include "history/HistoryWriter.h"
 #include "support/DirectoryOpenWatch.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
@@ -65,9 +66,7 @@ struct Run {
 
 QProcessEnvironment environment(bool withPlatform)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
+    QProcessEnvironment environment = ProgramRun::environmentWithoutDisplay();
     if (withPlatform)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
@@ -76,20 +75,8 @@ QProcessEnvironment environment(bool withPlatform)
 // Runs the program without a display.
 Run runProgram(const QStringList &arguments, const QString &workingDirectory)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment(false));
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(KELVORA_PROGRAM), arguments);
-    Run run;
-    run.finished = process.waitForFinished(kFinishMs) && process.exitStatus() == QProcess::NormalExit;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs);
+    return Run{ran.exitCode, ran.finished, QString::fromLocal8Bit(ran.out), QString::fromLocal8Bit(ran.err)};
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "store/GUIControl.h"
 #include "store/StoreError.h"
 #include "support/FileTreeSnapshot.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include <QCryptographicHash>
@@ -57,24 +58,9 @@ struct Run {
 
 Run runProgram(const QString &program, const QStringList &arguments, const QString &workingDirectory)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The report needs no display, and chooses its platform itself.
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(kFinishMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const ProgramRun ran = ProgramRun::of(program, arguments, workingDirectory, kFinishMs);
+    return Run{ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.err)};
 }
 
 Run report(const QStringList &arguments, const QString &workingDirectory = QDir::currentPath())

@@ -11,6 +11,7 @@
 // that the check gives one report whatever the number of threads that read
 // the units, and a bounded one for hostile counts.
 #include "support/OtherUser.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include "check/CheckReport.h"
@@ -68,31 +69,15 @@ constexpr uid_t kOtherMember = 4242;
 
 Run runCheck(const QStringList &arguments, const QString &workingDirectory, bool asOtherMember = false)
 {
-    QProcess process;
-    if (asOtherMember) {
-        process.setChildProcessModifier([] {
-            const gid_t group = 0;
-            if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
-                || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
-                ::_exit(99);
-        });
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(KELVORA_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(kFinishMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const auto otherMember = [] {
+        const gid_t group = 0;
+        if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
+            || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
+            ::_exit(99);
+    };
+    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs,
+                                          asOtherMember ? std::function<void()>(otherMember) : std::function<void()>());
+    return Run{ran.exitCode, ran.out, QString::fromUtf8(ran.err)};
 }
 
 // A clean installation: one pump with two limit rows, priority 1 by SMS and

@@ -11,9 +11,8 @@
 #include <optional>
 
 // Reads the fields of a history line that listings and merges look at, with
-// simdjson, some ten times as fast as Qt's JSON classes on these lines:
-// what lets the command line stream a long history and the History window
-// fill within their targets. The whole entry, with the state a page showed,
+// simdjson, which reads these lines far faster than Qt's JSON classes (the
+// README has the figures). The whole entry, with the state a page showed,
 // is still HistoryEntry::fromJsonLine's; each field is read exactly as there.
 // A line is an entry only where it is JSON to the letter (Qt's reading would
 // also take a control character raw in a string), and the readers ask this

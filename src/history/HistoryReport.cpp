@@ -58,18 +58,6 @@ QString HistoryReport::problemLine(const HistoryReader::Problem &problem)
     return shown(file) + QStringLiteral(": ") + shown(problem.what);
 }
 
-QString HistoryReport::listing(const QList<HistoryReader::ReadEntry> &entries, const Filter &filter, Format format)
-{
-    QString text;
-    for (const HistoryReader::ReadEntry &read : entries) {
-        if (!passes(read.entry, filter))
-            continue;
-        text += format == Format::Json ? QString::fromUtf8(PrintableText::jsonWithoutRawControls(read.line)) + u'\n'
-                                       : textBlock(read.entry);
-    }
-    return text;
-}
-
 void HistoryReport::forEachEntry(const QString &folder, const Filter &filter, HistoryReader::Detail detail,
                                  const Entry &entry, const HistoryReader::Notice &notice)
 {

@@ -43,10 +43,6 @@ public:
     // was none. Returns whether every chain is whole.
     static bool verify(const QString &folder, const Output &out);
 
-    // The entries given that pass the filter, in their order: one block of
-    // text per entry, or each entry's line as its file holds it.
-    static QString listing(const QList<HistoryReader::ReadEntry> &entries, const Filter &filter, Format format);
-
     static bool passes(const HistoryEntry &entry, const Filter &filter);
     // One entry as the text listing shows it, with its line end.
     static QString textBlock(const HistoryEntry &entry);

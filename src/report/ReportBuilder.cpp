@@ -123,19 +123,16 @@ std::vector<ReportContent::Record> recordsOf(const InstallationReading::RecordFi
 
 void addHistory(ReportContent &content, const ReportRequest &request)
 {
-    HistoryReader reader(ConsoleHistory::defaultFolder());
-    reader.follow();
     const HistoryReport::Filter filter{request.unit, QString(), request.since};
-    const QString listing = HistoryReport::listing(reader.entries(), filter, HistoryReport::Format::Text);
-    // One block per entry: its first line, and the indented lines below it.
-    for (const QString &line : listing.split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(u' ') && !content.historyEntries.isEmpty())
-            content.historyEntries.last() += u'\n' + line;
-        else
-            content.historyEntries << line;
-    }
-    for (const HistoryReader::Problem &problem : reader.problems())
-        content.historyProblems << QStringLiteral("%1, line %2: %3").arg(problem.file).arg(problem.line).arg(problem.what);
+    HistoryReport::forEachEntry(
+        ConsoleHistory::defaultFolder(), filter, HistoryReader::Detail::Changes,
+        [&](const HistoryReader::ReadEntry &read) {
+            QString block = HistoryReport::textBlock(read.entry);
+            if (block.endsWith(u'\n'))
+                block.chop(1);
+            content.historyEntries << block;
+        },
+        [&](const HistoryReader::Problem &problem) { content.historyProblems << HistoryReport::problemLine(problem); });
 }
 
 } // namespace

@@ -83,10 +83,7 @@ ConfigFile ConfigFile::readToSave(const QString &path)
     std::shared_ptr<const SaveOrigin> origin = findToSave(path);
     const ReadProblem &problem = origin->reading.problem;
     if (!origin->reading.bytes && problem.kind() != ReadProblem::Kind::Missing)
-        throw WriteError(QStringLiteral("Unable to write to %1: %2")
-                             .arg(ConfigPath::displayName(path), problem.kind() == ReadProblem::Kind::LinkToNothing
-                                                                     ? ReplacementMessages::linkLeadsNowhere()
-                                                                     : problem.reason()));
+        throw WriteError::unwritable(ConfigPath::displayName(path), ReplacementMessages::notReadable(problem));
     return ConfigFile(path, std::move(origin));
 }
 
@@ -120,6 +117,6 @@ qint32 ConfigFile::recordCount(qint32 count, const QString &key) const
 void ConfigFile::replace(const QByteArray &bytes) const
 {
     if (!origin)
-        throw WriteError(QStringLiteral("Unable to write to %1: it was not read to be saved").arg(displayName()));
+        throw WriteError::unwritable(displayName(), QStringLiteral("it was not read to be saved"));
     FileReplacer().replace(origin->file, bytes, origin->reading);
 }

@@ -3,6 +3,8 @@
 
 #include "store/ReplacementMessages.h"
 
+#include "store/ReadProblem.h"
+
 QString ReplacementMessages::readOnlyFile()
 {
     return QStringLiteral("the file is read-only");
@@ -23,6 +25,11 @@ QString ReplacementMessages::linkLeadsNowhere()
 QString ReplacementMessages::noFolder()
 {
     return QStringLiteral("the directory does not exist");
+}
+
+QString ReplacementMessages::notReadable(const ReadProblem &problem)
+{
+    return problem.kind() == ReadProblem::Kind::LinkToNothing ? linkLeadsNowhere() : problem.reason();
 }
 
 QString ReplacementMessages::replacedMeanwhile()

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class ReadProblem;
+
 // Why a replacement of a file (FileReplacer) wrote nothing, or what became of
 // the file where it failed part way: the texts after "Unable to write to
 // FILE: ", the same on every platform.
@@ -14,6 +16,8 @@ public:
     static QString readOnlyFolder(const QString &folderShown);
     static QString linkLeadsNowhere();
     static QString noFolder();
+    // Why a file that the save read, but found no regular file at, cannot be written.
+    static QString notReadable(const ReadProblem &problem);
 
     // Another program's doings between the save's reading and its rename.
     static QString replacedMeanwhile();

@@ -72,6 +72,11 @@ public:
 class WriteError : public StoreError {
 public:
     using StoreError::StoreError;
+    // "Unable to write to FILE: REASON".
+    static WriteError unwritable(const QString &file, const QString &why)
+    {
+        return WriteError(QStringLiteral("Unable to write to %1: %2").arg(file, why));
+    }
 };
 
 // A configuration file that is there but cannot be read.

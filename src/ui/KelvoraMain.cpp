@@ -326,11 +326,6 @@ void TForm1::markRoutes()
     }
 }
 
-void TForm1::refreshRouteViews()
-{
-    markRoutes();
-}
-
 void TForm1::refreshCheckWindow(InstallationFindings::Saved saved)
 {
     routeState->refreshLater(std::move(saved));
@@ -503,7 +498,6 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     showDeviceFromFile(unitFiles.value(node.parent().row()), deviceName);
-    history->noticeDevice(unitName, *shownDevice);
 }
 
 void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName, WhenGone whenGone)
@@ -523,6 +517,9 @@ void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceNa
                 .toStdString());
     }
     showDevice(device);
+    // A change made outside since the history last recorded the device is
+    // recorded now, before any save that may follow.
+    history->noticeDevice(UnitFile::shownUnitName(unitFile), *shownDevice);
 }
 
 void TForm1::showDevice(const DeviceReading &device)
@@ -696,7 +693,6 @@ void TForm1::Button3Click()
     if (!shownDevice)
         return;
     showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
-    history->noticeDevice(UnitFile::shownUnitName(shownDevice->unitFile), *shownDevice);
 }
 
 // ---- Alarm unit configuration page
@@ -790,7 +786,7 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     }
     // What the page now shows of the file is what this save left in it.
     shownTargets = std::move(save.written);
-    refreshRouteViews();
+    markRoutes();
     const auto refresh = qScopeGuard([&] {
         refreshCheckWindow({QString(), true, save.file.written ? save.file.path : QString(), save.file.after});
     });
@@ -837,9 +833,6 @@ void TForm1::showEntryValues(const HistoryEntry &entry)
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, entry.deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     showDeviceFromFile(unitFile, entry.deviceName, WhenGone::EmptyThePage);
-    // A change made outside since the history last recorded the device is
-    // recorded now, as a click in the tree would, before the save to come.
-    history->noticeDevice(unitName, *shownDevice);
     const EntryRestore::DevicePage page = history->restoreDevice(entry, *shownDevice);
     ui->EditDeviceCaptureInterval->setText(page.interval);
     if (ui->StringGridDeviceAlarmLimits->isVisibleTo(ui->TabSheet2))

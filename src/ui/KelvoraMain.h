@@ -116,9 +116,8 @@ private:
     void showFinding(const CheckFinding &finding);
     // Each shown limit row's "Priority" tells its route, and a broken one is marked.
     void markRoutes();
-    // After a save: the marks, and the routes' state of the installation
-    // (the tree's marks, the check window) for what the save changed.
-    void refreshRouteViews();
+    // After a save: the routes' state of the installation (the tree's
+    // marks, the check window) for what the save changed.
     void refreshCheckWindow(InstallationFindings::Saved saved);
     // A route check's outcome shown in the tree and the check window.
     void showRouteState();

@@ -25,6 +25,7 @@ public:
     explicit Descriptor(int fd = -1) : fd(fd) {}
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept : fd(other.release()) {}
     ~Descriptor() { reset(); }
     int get() const { return fd; }
     void reset(int other = -1)
@@ -120,21 +121,32 @@ void removeMade(int folder, const QByteArray &name, const struct stat &made)
         ::unlinkat(folder, name.constData(), 0);
 }
 
+// The report's folder, opened once: the check of where it lies and the
+// writing both go through the one descriptor, so that no name swapped in
+// between sends the report elsewhere. refused says why where it cannot.
+Descriptor openFolder(const Place &place, std::optional<QString> &refused)
+{
+    if (place.name.isEmpty() || place.name == "." || place.name == "..") {
+        refused = QStringLiteral("%1 names no file").arg(place.shown);
+        return Descriptor();
+    }
+    Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        refused = QStringLiteral("the folder of %1 cannot be opened: %2").arg(place.shown, reason(errno));
+    else if (insideRoot(folder.get()))
+        refused = QStringLiteral("%1 lies inside the configuration root kelvora: a file there would be taken for "
+                                 "part of the installation; write the report elsewhere")
+                      .arg(place.shown);
+    return folder;
+}
+
 } // namespace
 
 std::optional<QString> ReportFile::refusal(const QString &path)
 {
-    const Place place = placeOf(path);
-    if (place.name.isEmpty() || place.name == "." || place.name == "..")
-        return QStringLiteral("%1 names no file").arg(place.shown);
-    const Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return QStringLiteral("the folder of %1 cannot be opened: %2").arg(place.shown, reason(errno));
-    if (insideRoot(folder.get()))
-        return QStringLiteral("%1 lies inside the configuration root kelvora: a file there would be taken for part "
-                              "of the installation; write the report elsewhere")
-            .arg(place.shown);
-    return std::nullopt;
+    std::optional<QString> refused;
+    openFolder(placeOf(path), refused);
+    return refused;
 }
 
 void ReportFile::write(const QString &path, const QByteArray &bytes, Existing existing)
@@ -143,11 +155,10 @@ void ReportFile::write(const QString &path, const QByteArray &bytes, Existing ex
     const auto fail = [&](const QString &why) {
         throw ReportFileError(QStringLiteral("Unable to write the report to %1: %2").arg(place.shown, why));
     };
-    if (const std::optional<QString> refused = refusal(path))
+    std::optional<QString> refused;
+    const Descriptor folder = openFolder(place, refused);
+    if (refused)
         throw ReportFileError(QStringLiteral("Unable to write the report: %1").arg(*refused));
-    const Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        fail(reason(errno));
     // A new file of its own: never one that is there, nor where a link points.
     const QByteArray name = existing == Existing::Refuse ? place.name : temporaryName();
     Descriptor file(::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));

@@ -171,7 +171,10 @@ private:
 // What the name holds now, compared with the reading: empty where it still
 // holds the file read (or for a file that was not there, nothing), else why
 // not. No link at the name is followed.
-QString sinceTheReading(const HeldFile &file, const FileReading &read)
+// Where the file system makes up its numbers itself, only the bytes tell;
+// readBytes says whether to read them now (the last look before the rename)
+// or leave it to that look.
+QString sinceTheReading(const HeldFile &file, const FileReading &read, bool readBytes)
 {
     struct stat now {};
     const QByteArray name = NativeFileName::encode(file.name());
@@ -190,7 +193,8 @@ QString sinceTheReading(const HeldFile &file, const FileReading &read)
             : ReplacementMessages::changedMeanwhile();
     if (file.folder().keepsIdentities())
         return ReplacementMessages::replacedMeanwhile();
-    // Numbers that the file system makes up itself: the bytes decide.
+    if (!readBytes)
+        return QString();
     const FileReading again = file.read();
     return again.bytes == read.bytes ? QString() : ReplacementMessages::changedMeanwhile();
 }
@@ -336,9 +340,8 @@ void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const 
 {
     try {
         if (!read.bytes && read.problem.kind() != ReadProblem::Kind::Missing)
-            refuse(read.problem.kind() == ReadProblem::Kind::LinkToNothing ? ReplacementMessages::linkLeadsNowhere()
-                                                                           : read.problem.reason());
-        if (const QString changed = sinceTheReading(file, read); !changed.isEmpty())
+            refuse(ReplacementMessages::notReadable(read.problem));
+        if (const QString changed = sinceTheReading(file, read, false); !changed.isEmpty())
             refuse(changed);
         mode_t mode = 0600;
         int rights = -1;
@@ -357,7 +360,7 @@ void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const 
         const std::unique_ptr<TemporaryFile> written = writeBeside(file, bytes, rights);
         if (beforeRename)
             beforeRename();
-        if (const QString changed = sinceTheReading(file, read); !changed.isEmpty())
+        if (const QString changed = sinceTheReading(file, read, true); !changed.isEmpty())
             refuse(changed);
         if (renameFile(file.folder(), written->name(), file.name(), read.bytes.has_value()) == 0) {
             written->handOver();
@@ -369,6 +372,6 @@ void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const 
             refuse(ReplacementMessages::createdMeanwhile());
         checkAfterFailedRename(renameFile, file, *written, bytes, read, mode, refused);
     } catch (const Refusal &refusal) {
-        throw WriteError(QStringLiteral("Unable to write to %1: %2").arg(file.shownPath(), refusal.reason));
+        throw WriteError::unwritable(file.shownPath(), refusal.reason);
     }
 }

@@ -6,6 +6,7 @@
 #include "store/ConfigPath.h"
 #include "store/LinkOwnerRule.h"
 #include "store/NativeFileName.h"
+#include "store/ReplacementMessages.h"
 #include "store/StoreError.h"
 #include "store/posix/UserNames.h"
 
@@ -73,7 +74,7 @@ public:
         }
         const QString folder = ConfigPath::displayName(pathOf(name));
         if (error == ENOENT)
-            refuse(QStringLiteral("the directory does not exist"));
+            refuse(ReplacementMessages::noFolder());
         if (error == ENOTDIR)
             refuse(QStringLiteral("%1 is no folder").arg(folder));
         refuse(QStringLiteral("the folder %1 cannot be opened (%2)").arg(folder, systemText(error)));
@@ -111,7 +112,7 @@ public:
 private:
     [[noreturn]] void refuse(const QString &reason) const
     {
-        throw WriteError(QStringLiteral("Unable to write to %1: %2").arg(ConfigPath::displayName(asked), reason));
+        throw WriteError::unwritable(ConfigPath::displayName(asked), reason);
     }
 
     static QString ownerOf(int fd)
@@ -208,7 +209,7 @@ HeldFile HeldFile::find(const QString &path)
     QList<QByteArray> names = NativeFileName::encode(path).split('/');
     names.removeIf([](const QByteArray &name) { return name.isEmpty() || name == "."; });
     if (names.isEmpty())
-        throw WriteError(QStringLiteral("Unable to write to %1: it names no file").arg(ConfigPath::displayName(path)));
+        throw WriteError::unwritable(ConfigPath::displayName(path), QStringLiteral("it names no file"));
     bool throughLink = false;
     for (qsizetype i = 0; i + 1 < names.size(); ++i) {
         walk.enter(names[i]);
