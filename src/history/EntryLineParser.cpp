@@ -122,6 +122,15 @@ EntryLineParser::~EntryLineParser() = default;
 
 std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields fields)
 {
+    // Made where it is returned: an entry has some twenty members to move.
+    std::optional<HistoryEntry> made(std::in_place);
+    if (!parse(line, fields, *made))
+        return std::nullopt;
+    return made;
+}
+
+bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &entry)
+{
     // simdjson reads a few bytes past the end: the line is copied where it may.
     const size_t length = size_t(line.size());
     if (parser->padded.size() < length + simdjson::SIMDJSON_PADDING)
@@ -130,42 +139,76 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         std::memcpy(parser->padded.data(), line.data(), length);
     element document;
     if (parser->json.capacity() < length && parser->json.allocate(length) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     if (parser->json.parse(parser->padded.data(), length, false).get(document) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     simdjson::dom::object object;
     if (document.get_object().get(object) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     // A name given twice counts with its last value, as in Qt's reading.
     std::optional<element> kind, time, seq, prev, operatorName, host, version, gap, file, unit, device, before, after,
         changes, added, removed, state, seal;
-    for (const simdjson::dom::key_value_pair field : object) {
-        const std::string_view key = field.key;
-        const auto take = [&](std::string_view name, std::optional<element> &slot) {
-            if (key != name)
-                return false;
-            slot = field.value;
-            return true;
+    // Each key is told by its length and first letter before it is compared
+    // whole: a line has some twenty of them.
+    const auto slotNamed = [&](std::string_view key) -> std::optional<element> * {
+        const auto is = [&](std::string_view name, std::optional<element> &slot) {
+            return key == name ? &slot : nullptr;
         };
-        take("kind", kind) || take("time", time) || take("seq", seq) || take("prev", prev)
-            || take("operator", operatorName) || take("host", host) || take("version", version) || take("gap", gap)
-            || take("file", file) || take("unit", unit) || take("device", device) || take("sha256Before", before)
-            || take("sha256After", after) || take("changes", changes) || take("sectionsAdded", added)
-            || take("sectionsRemoved", removed) || take("state", state) || take("seal", seal);
-    }
+        switch (key.size()) {
+        case 3:
+            return key[0] == 's' ? is("seq", seq) : is("gap", gap);
+        case 4:
+            switch (key[0]) {
+            case 'k':
+                return is("kind", kind);
+            case 't':
+                return is("time", time);
+            case 'p':
+                return is("prev", prev);
+            case 'h':
+                return is("host", host);
+            case 'f':
+                return is("file", file);
+            case 'u':
+                return is("unit", unit);
+            case 's':
+                return is("seal", seal);
+            }
+            return nullptr;
+        case 5:
+            return is("state", state);
+        case 6:
+            return is("device", device);
+        case 7:
+            return key[0] == 'v' ? is("version", version) : is("changes", changes);
+        case 8:
+            return is("operator", operatorName);
+        case 11:
+            return is("sha256After", after);
+        case 12:
+            return is("sha256Before", before);
+        case 13:
+            return is("sectionsAdded", added);
+        case 15:
+            return is("sectionsRemoved", removed);
+        }
+        return nullptr;
+    };
+    for (const simdjson::dom::key_value_pair field : object)
+        if (std::optional<element> *slot = slotNamed(field.key))
+            *slot = field.value;
     std::string_view kindText, timeText;
     if (!kind || kind->get_string().get(kindText) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     const std::optional<HistoryEntry::Kind> known = kindNamed(kindText);
     if (!known || !time || time->get_string().get(timeText) != simdjson::SUCCESS
         || !seq || !(seq->type() == element_type::INT64 || seq->type() == element_type::UINT64
                      || seq->type() == element_type::DOUBLE))
-        return std::nullopt;
+        return false;
     const QDateTime when = timeOf(timeText);
     if (!when.isValid())
-        return std::nullopt;
+        return false;
     const auto field = [](const std::optional<element> &slot) { return slot ? text(*slot) : QString(); };
-    HistoryEntry entry;
     entry.kind = *known;
     entry.sequence = integer(*seq);
     entry.time = when;
@@ -203,10 +246,10 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
                 for (element row : rows)
                     entry.state.records << texts(row);
         }
-        return entry;
+        return true;
     }
     if (fields != Fields::WithChanges)
-        return entry;
+        return true;
     simdjson::dom::array list;
     if (changes && changes->get_array().get(list) == simdjson::SUCCESS) {
         for (element item : list) {
@@ -236,5 +279,5 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         entry.sectionsAdded = texts(*added);
     if (removed)
         entry.sectionsRemoved = texts(*removed);
-    return entry;
+    return true;
 }
