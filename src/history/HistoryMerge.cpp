@@ -3,14 +3,34 @@
 
 #include "history/HistoryMerge.h"
 
-QString HistoryMerge::fileKey(const HistoryEntry &entry) const
+namespace {
+
+// Hashes of different states mostly differ in their first digit, which is
+// told before the whole texts are compared.
+bool sameHash(const QString &one, const QString &other)
 {
-    if (entry.kind == HistoryEntry::Kind::Gap)
-        return QString();
-    auto found = folded.constFind(entry.file);
-    if (found == folded.cend())
-        found = folded.insert(entry.file, entry.file.toCaseFolded());
-    return *found;
+    return one.size() == other.size() && (one.isEmpty() || one.front() == other.front()) && one == other;
+}
+
+} // namespace
+
+qsizetype HistoryMerge::fileOf(const HistoryEntry &entry) const
+{
+    static const QString none;
+    const QString &name = entry.kind == HistoryEntry::Kind::Gap ? none : entry.file;
+    if (const auto found = byName.constFind(name); found != byName.cend())
+        return *found;
+    const QString folded = name.toCaseFolded();
+    qsizetype at = byFolded.value(folded, -1);
+    if (at < 0) {
+        at = qsizetype(recent.size());
+        recent.emplace_back();
+        byFolded.insert(folded, at);
+    }
+    if (folded.isEmpty())
+        emptyName = at;
+    byName.insert(name, at);
+    return at;
 }
 
 const QString &HistoryMerge::from(const HistoryEntry &entry) const
@@ -48,13 +68,12 @@ qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) c
         qsizetype earlier = -1;
         for (qsizetype at = 0; at < qsizetype(heads.size()) && earlier < 0; ++at) {
             const HistoryEntry *head = heads[size_t(at)];
-            if (at != best && head && to(*head) == from(chosen) && fileKey(*head) == fileKey(chosen))
+            if (at != best && head && sameHash(to(*head), from(chosen)) && fileOf(*head) == fileOf(chosen))
                 earlier = at;
         }
         if (earlier < 0)
             break;
-        const auto taken = recent.constFind(fileKey(chosen));
-        if (taken != recent.cend() && taken->contains(from(chosen)))
+        if (recent[size_t(fileOf(chosen))].contains(from(chosen)))
             break;
         best = earlier;
     }
@@ -63,10 +82,12 @@ qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) c
 
 void HistoryMerge::taken(const HistoryEntry &entry)
 {
-    const QString key = fileKey(entry);
-    if (key.isEmpty() || to(entry).isEmpty())
+    if (to(entry).isEmpty())
         return;
-    QList<QString> &hashes = recent[key];
+    const qsizetype file = fileOf(entry);
+    if (file == emptyName)
+        return;
+    QList<QString> &hashes = recent[size_t(file)];
     hashes << to(entry);
     if (hashes.size() > kRecent)
         hashes.removeFirst();
