@@ -92,12 +92,9 @@ qint64 HistoryReport::list(const QString &folder, const Filter &filter, Format f
         folder, filter, detail,
         [&](const HistoryReader::ReadEntry &read) {
             ++printed;
-            if (format == Format::Json) {
-                // The line end apart: the line is then handed on without a copy.
-                static const QByteArray lineEnd("\n");
-                out(PrintableText::jsonWithoutRawControls(read.line));
-                out(lineEnd);
-            } else
+            if (format == Format::Json)
+                out(PrintableText::jsonWithoutRawControls(read.line) + '\n');
+            else
                 out(textBlock(read.entry).toUtf8());
         },
         notice);
