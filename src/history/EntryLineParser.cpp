@@ -148,55 +148,20 @@ bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &en
     // A name given twice counts with its last value, as in Qt's reading.
     std::optional<element> kind, time, seq, prev, operatorName, host, version, gap, file, unit, device, before, after,
         changes, added, removed, state, seal;
-    // Each key is told by its length and first letter before it is compared
-    // whole: a line has some twenty of them.
-    const auto slotNamed = [&](std::string_view key) -> std::optional<element> * {
-        const auto is = [&](std::string_view name, std::optional<element> &slot) {
-            return key == name ? &slot : nullptr;
+    for (const simdjson::dom::key_value_pair field : object) {
+        const std::string_view key = field.key;
+        const auto take = [&](std::string_view name, std::optional<element> &slot) {
+            if (key != name)
+                return false;
+            slot = field.value;
+            return true;
         };
-        switch (key.size()) {
-        case 3:
-            return key[0] == 's' ? is("seq", seq) : is("gap", gap);
-        case 4:
-            switch (key[0]) {
-            case 'k':
-                return is("kind", kind);
-            case 't':
-                return is("time", time);
-            case 'p':
-                return is("prev", prev);
-            case 'h':
-                return is("host", host);
-            case 'f':
-                return is("file", file);
-            case 'u':
-                return is("unit", unit);
-            case 's':
-                return is("seal", seal);
-            }
-            return nullptr;
-        case 5:
-            return is("state", state);
-        case 6:
-            return is("device", device);
-        case 7:
-            return key[0] == 'v' ? is("version", version) : is("changes", changes);
-        case 8:
-            return is("operator", operatorName);
-        case 11:
-            return is("sha256After", after);
-        case 12:
-            return is("sha256Before", before);
-        case 13:
-            return is("sectionsAdded", added);
-        case 15:
-            return is("sectionsRemoved", removed);
-        }
-        return nullptr;
-    };
-    for (const simdjson::dom::key_value_pair field : object)
-        if (std::optional<element> *slot = slotNamed(field.key))
-            *slot = field.value;
+        take("kind", kind) || take("time", time) || take("seq", seq) || take("prev", prev)
+            || take("operator", operatorName) || take("host", host) || take("version", version) || take("gap", gap)
+            || take("file", file) || take("unit", unit) || take("device", device) || take("sha256Before", before)
+            || take("sha256After", after) || take("changes", changes) || take("sectionsAdded", added)
+            || take("sectionsRemoved", removed) || take("state", state) || take("seal", seal);
+    }
     std::string_view kindText, timeText;
     if (!kind || kind->get_string().get(kindText) != simdjson::SUCCESS)
         return false;
