@@ -87,7 +87,8 @@ void HistoryMerge::taken(const HistoryEntry &entry)
     const qsizetype file = fileOf(entry);
     if (file == emptyName)
         return;
-    RecentHashes &hashes = recent[size_t(file)];
-    hashes.hashes[hashes.next] = to(entry);
-    hashes.next = (hashes.next + 1) % hashes.hashes.size();
+    QList<QString> &hashes = recent[size_t(file)];
+    hashes << to(entry);
+    if (hashes.size() > kRecent)
+        hashes.removeFirst();
 }

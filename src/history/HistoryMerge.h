@@ -8,8 +8,6 @@
 #include <QHash>
 #include <QString>
 
-#include <algorithm>
-#include <array>
 #include <vector>
 
 // The order in which the history files' entries are merged, choosing among
@@ -47,14 +45,5 @@ private:
     mutable QHash<QString, qsizetype> byName;   // as entries spell it
     mutable QHash<QString, qsizetype> byFolded; // folded
     mutable qsizetype emptyName = -1;           // the empty name's, once it is known
-    // The last kRecent hashes taken of one configuration file, in a ring.
-    struct RecentHashes {
-        std::array<QString, kRecent> hashes;
-        size_t next = 0; // where the next goes, over the oldest
-        bool contains(const QString &hash) const
-        {
-            return std::find(hashes.cbegin(), hashes.cend(), hash) != hashes.cend();
-        }
-    };
-    mutable std::vector<RecentHashes> recent; // per configuration file
+    mutable std::vector<QList<QString>> recent; // per configuration file, newest last
 };
