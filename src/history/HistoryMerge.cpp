@@ -3,34 +3,14 @@
 
 #include "history/HistoryMerge.h"
 
-namespace {
-
-// Hashes of different states mostly differ in their first digit, which is
-// told before the whole texts are compared.
-bool sameHash(const QString &one, const QString &other)
+QString HistoryMerge::fileKey(const HistoryEntry &entry) const
 {
-    return one.size() == other.size() && (one.isEmpty() || one.front() == other.front()) && one == other;
-}
-
-} // namespace
-
-qsizetype HistoryMerge::fileOf(const HistoryEntry &entry) const
-{
-    static const QString none;
-    const QString &name = entry.kind == HistoryEntry::Kind::Gap ? none : entry.file;
-    if (const auto found = byName.constFind(name); found != byName.cend())
-        return *found;
-    const QString folded = name.toCaseFolded();
-    qsizetype at = byFolded.value(folded, -1);
-    if (at < 0) {
-        at = qsizetype(recent.size());
-        recent.emplace_back();
-        byFolded.insert(folded, at);
-    }
-    if (folded.isEmpty())
-        emptyName = at;
-    byName.insert(name, at);
-    return at;
+    if (entry.kind == HistoryEntry::Kind::Gap)
+        return QString();
+    auto found = folded.constFind(entry.file);
+    if (found == folded.cend())
+        found = folded.insert(entry.file, entry.file.toCaseFolded());
+    return *found;
 }
 
 const QString &HistoryMerge::from(const HistoryEntry &entry) const
@@ -68,12 +48,13 @@ qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) c
         qsizetype earlier = -1;
         for (qsizetype at = 0; at < qsizetype(heads.size()) && earlier < 0; ++at) {
             const HistoryEntry *head = heads[size_t(at)];
-            if (at != best && head && sameHash(to(*head), from(chosen)) && fileOf(*head) == fileOf(chosen))
+            if (at != best && head && to(*head) == from(chosen) && fileKey(*head) == fileKey(chosen))
                 earlier = at;
         }
         if (earlier < 0)
             break;
-        if (recent[size_t(fileOf(chosen))].contains(from(chosen)))
+        const auto taken = recent.constFind(fileKey(chosen));
+        if (taken != recent.cend() && taken->contains(from(chosen)))
             break;
         best = earlier;
     }
@@ -82,12 +63,10 @@ qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) c
 
 void HistoryMerge::taken(const HistoryEntry &entry)
 {
-    if (to(entry).isEmpty())
+    const QString key = fileKey(entry);
+    if (key.isEmpty() || to(entry).isEmpty())
         return;
-    const qsizetype file = fileOf(entry);
-    if (file == emptyName)
-        return;
-    QList<QString> &hashes = recent[size_t(file)];
+    QList<QString> &hashes = recent[key];
     hashes << to(entry);
     if (hashes.size() > kRecent)
         hashes.removeFirst();

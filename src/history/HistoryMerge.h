@@ -36,14 +36,11 @@ private:
     // one it leads to.
     const QString &from(const HistoryEntry &entry) const;
     const QString &to(const HistoryEntry &entry) const;
-    // The configuration file, whatever letter case names it: an index into
-    // recent, found with one lookup of its name as the entry spells it. A
-    // gap's is that of the empty name.
-    qsizetype fileOf(const HistoryEntry &entry) const;
+    // The configuration file's name folded, taken from a cache: a merge asks
+    // for it twice per entry.
+    QString fileKey(const HistoryEntry &entry) const;
 
     Direction direction;
-    mutable QHash<QString, qsizetype> byName;   // as entries spell it
-    mutable QHash<QString, qsizetype> byFolded; // folded
-    mutable qsizetype emptyName = -1;           // the empty name's, once it is known
-    mutable std::vector<QList<QString>> recent; // per configuration file, newest last
+    mutable QHash<QString, QString> folded;
+    QHash<QString, QList<QString>> recent; // per configuration file, newest last
 };
