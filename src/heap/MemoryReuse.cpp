@@ -6,6 +6,7 @@
 #include <cstdlib> // defines __GLIBC__ where the C library is glibc
 
 #if defined(__GLIBC__)
+#include <algorithm>
 #include <cstdint>
 #include <malloc.h>
 #include <system_error>
@@ -78,7 +79,13 @@ void MemoryReuse::faultInOnThread()
         return;
     try {
         std::thread([stretch] {
-            madvise(reinterpret_cast<void *>(stretch.begin), stretch.end - stretch.begin, MADV_POPULATE_WRITE);
+            // A huge page at a time: while it faults pages in, the thread holds
+            // the process's map of its memory, which the start-up's loading of
+            // libraries waits for.
+            constexpr uintptr_t step = 2 * kMebibyte;
+            for (uintptr_t at = stretch.begin; at < stretch.end; at += step)
+                if (madvise(reinterpret_cast<void *>(at), std::min(step, stretch.end - at), MADV_POPULATE_WRITE) != 0)
+                    break;
         }).detach();
     } catch (const std::system_error &) {
         // no thread to be had: the pages come on first use
