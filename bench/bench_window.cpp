@@ -305,6 +305,7 @@ int runHistoryChild(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     MemoryReuse::apply();
+    MemoryReuse::faultInOnThread();
     QApplication app(argc, argv);
     try {
         const QByteArray text = WindowRun::format(HistoryWindowRun::measure(app.arguments().value(2)));
@@ -321,6 +322,7 @@ int runChild(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     MemoryReuse::apply(); // as the program's main() does
+    MemoryReuse::faultInOnThread();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 7) {

@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     // Nor does the report: it takes the offscreen platform itself.
     if (const std::optional<CommandLine::Report> &report = commandLine.report())
         return ReportCommand::run(*report);
+    MemoryReuse::faultInOnThread();
     QApplication application(argc, argv);
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Console"));

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QTextDocument>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,6 +138,7 @@ private slots:
     void alarmModesNotANumber();
     void unknownDeviceName();
     void namesFromTheFilesAreShownAsText();
+    void firstDeviceShownTellsTheTargetsAsTheyAreNow();
 };
 
 void TestDeviceSettings::init()
@@ -721,4 +723,26 @@ void TestDeviceSettings::namesFromTheFilesAreShownAsText()
     else
         shown.setPlainText(toolTip);
     QVERIFY2(shown.toPlainText().contains(target), qPrintable(toolTip));
+}
+
+void TestDeviceSettings::firstDeviceShownTellsTheTargetsAsTheyAreNow()
+{
+    // The console parses the alarm unit's files on a thread as it starts; a
+    // target renamed after that parsing and before the first device is shown
+    // is told by its new name, never by the one parsed.
+    demo->installation.writeUnit(QStringLiteral("Renamed.ini"),
+                                 "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\nType=Temperature\r\n"
+                                 "CaptionInterval=60\r\nAlarmModes=1\r\n[PumpLimits0]\r\npriority=1\r\n"
+                                 "Starttime=0:00\r\nEndtime=23:59\r\nMinlimit=1\r\nMaxlimit=2\r\n");
+    reopenConsole();
+    QThread::msleep(200); // the parsing on its thread done with the file as it was
+    const QString targetPath = QStringLiteral("kelvora/config/alarmtarget.ini");
+    QByteArray targets = demo->installation.read(targetPath);
+    QVERIFY(targets.contains("TargetName=Security desk"));
+    targets.replace("TargetName=Security desk", "TargetName=Night porter");
+    demo->installation.write(targetPath, targets);
+    clickDevice(QStringLiteral("Renamed"), QStringLiteral("Pump"));
+    const QString toolTip = limits()->item(0, 0)->toolTip();
+    QVERIFY2(toolTip.contains(QStringLiteral("Night porter")), qPrintable(toolTip));
+    QVERIFY2(!toolTip.contains(QStringLiteral("Security desk")), qPrintable(toolTip));
 }

@@ -5,16 +5,47 @@
 
 #include "store/RecordDefinition.h"
 
+#include <system_error>
+
+DeviceRoutes::~DeviceRoutes()
+{
+    if (preparing.valid())
+        preparing.wait();
+}
+
+DeviceRoutes::Parsed DeviceRoutes::parse(QByteArray bytes)
+{
+    Parsed fresh;
+    fresh.bytes = std::move(bytes);
+    fresh.reading = std::make_unique<InstallationReading>(InstallationReading::readAlarmUnit());
+    fresh.check = std::make_unique<RouteCheck>(*fresh.reading);
+    return fresh;
+}
+
+void DeviceRoutes::prepareOnThread()
+{
+    if (preparing.valid() || parsed.check)
+        return;
+    try {
+        preparing = std::async(std::launch::async, [] { return parse(InstallationReading::alarmUnitBytes()); });
+    } catch (const std::system_error &) {
+        // no thread to be had: the first call parses them
+    }
+}
+
 std::vector<AlarmRoute> DeviceRoutes::routesOf(const QString &unitName, const QString &deviceName,
                                                const QStringList &alarmLimits)
 {
-    QByteArray bytes = InstallationReading::alarmUnitBytes();
-    if (!check || bytes != parsedBytes) {
-        check.reset();
-        reading = InstallationReading::readAlarmUnit();
-        check = std::make_unique<RouteCheck>(*reading);
-        parsedBytes = std::move(bytes);
+    if (preparing.valid()) {
+        try {
+            parsed = preparing.get();
+        } catch (const std::exception &) {
+            // read again below, where its error reaches the page
+        }
     }
+    QByteArray bytes = InstallationReading::alarmUnitBytes();
+    if (!parsed.check || bytes != parsed.bytes)
+        parsed = parse(std::move(bytes));
     InstallationReading::Unit unit;
     unit.name = unitName;
     InstallationReading::Device device;
@@ -25,6 +56,6 @@ std::vector<AlarmRoute> DeviceRoutes::routesOf(const QString &unitName, const QS
         unit.limitFields.push_back(alarmLimits[i]);
     std::vector<AlarmRoute> routes;
     for (int row = 1; row <= int(device.limitCount); ++row)
-        routes.push_back(check->route(unit, device, row));
+        routes.push_back(parsed.check->route(unit, device, row));
     return routes;
 }

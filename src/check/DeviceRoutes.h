@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The routes of one device's limit records as a page read them, through the
@@ -21,13 +21,30 @@
 // parsed again only where their bytes differ from the last call's.
 class DeviceRoutes {
 public:
+    DeviceRoutes() = default;
+    DeviceRoutes(const DeviceRoutes &) = delete;
+    DeviceRoutes &operator=(const DeviceRoutes &) = delete;
+    // Waits for a preparation under way.
+    ~DeviceRoutes();
+
+    // Reads and parses both files on a thread of its own, so that the first
+    // call finds them parsed where their bytes are still the ones read then.
+    void prepareOnThread();
+
     // alarmLimits: the records' fields one record after the other, as the
     // store reads them. One route per record, row 1 first.
     std::vector<AlarmRoute> routesOf(const QString &unitName, const QString &deviceName,
                                      const QStringList &alarmLimits);
 
 private:
-    QByteArray parsedBytes;
-    std::optional<InstallationReading> reading;
-    std::unique_ptr<RouteCheck> check; // refers to reading
+    // Both files' bytes, and what was parsed of them.
+    struct Parsed {
+        QByteArray bytes;
+        std::unique_ptr<InstallationReading> reading;
+        std::unique_ptr<RouteCheck> check; // refers to *reading
+    };
+    static Parsed parse(QByteArray bytes);
+
+    Parsed parsed;
+    std::future<Parsed> preparing;
 };

@@ -6,8 +6,11 @@
 #include <cstdlib> // defines __GLIBC__ where the C library is glibc
 
 #if defined(__GLIBC__)
+#include <algorithm>
 #include <cstdint>
 #include <malloc.h>
+#include <system_error>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -15,6 +18,15 @@
 namespace {
 
 constexpr size_t kMebibyte = 1024 * 1024;
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+// The heap's stretch asked for in huge pages, from its start to its end.
+struct Stretch {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+};
+Stretch hugeStretch;
+#endif
 
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
 // Grows the heap by a stretch that allocations then fill, and asks for it to be
@@ -33,8 +45,10 @@ void growHeapInHugePages(size_t stretch)
     free(block);
     const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
     const uintptr_t begin = (before + hugePage - 1) & ~(hugePage - 1);
-    if (after > begin)
-        madvise(reinterpret_cast<void *>(begin), after - begin, MADV_HUGEPAGE);
+    if (after <= begin)
+        return;
+    madvise(reinterpret_cast<void *>(begin), after - begin, MADV_HUGEPAGE);
+    hugeStretch = {begin, after};
 }
 #endif
 
@@ -51,5 +65,30 @@ void MemoryReuse::apply()
 #if defined(MADV_HUGEPAGE)
     growHeapInHugePages(64 * kMebibyte);
 #endif
+#endif
+}
+
+void MemoryReuse::faultInOnThread()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    // Faulting in leaves the bytes as they are, so the heap may be in use
+    // meanwhile; a system that lacks it refuses, and the pages come on first
+    // use as before.
+    const Stretch stretch = hugeStretch;
+    if (stretch.end <= stretch.begin)
+        return;
+    try {
+        std::thread([stretch] {
+            // A huge page at a time: while it faults pages in, the thread holds
+            // the process's map of its memory, which the start-up's loading of
+            // libraries waits for.
+            constexpr uintptr_t step = 2 * kMebibyte;
+            for (uintptr_t at = stretch.begin; at < stretch.end; at += step)
+                if (madvise(reinterpret_cast<void *>(at), std::min(step, stretch.end - at), MADV_POPULATE_WRITE) != 0)
+                    break;
+        }).detach();
+    } catch (const std::system_error &) {
+        // no thread to be had: the pages come on first use
+    }
 #endif
 }

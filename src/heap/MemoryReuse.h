@@ -15,4 +15,10 @@
 class MemoryReuse {
 public:
     static void apply();
+    // Faults in that first stretch on a thread of its own, beside the window's
+    // start-up: a huge page that the system must first compact memory for can
+    // take several milliseconds to come, and it would come in the middle of
+    // the operator's first click or save. For the window alone: the command
+    // line's memory stays what it uses.
+    static void faultInOnThread();
 };

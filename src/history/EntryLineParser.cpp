@@ -122,6 +122,15 @@ EntryLineParser::~EntryLineParser() = default;
 
 std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields fields)
 {
+    // Made where it is returned: an entry has some twenty members to move.
+    std::optional<HistoryEntry> made(std::in_place);
+    if (!parse(line, fields, *made))
+        return std::nullopt;
+    return made;
+}
+
+bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &entry)
+{
     // simdjson reads a few bytes past the end: the line is copied where it may.
     const size_t length = size_t(line.size());
     if (parser->padded.size() < length + simdjson::SIMDJSON_PADDING)
@@ -130,12 +139,12 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         std::memcpy(parser->padded.data(), line.data(), length);
     element document;
     if (parser->json.capacity() < length && parser->json.allocate(length) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     if (parser->json.parse(parser->padded.data(), length, false).get(document) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     simdjson::dom::object object;
     if (document.get_object().get(object) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     // A name given twice counts with its last value, as in Qt's reading.
     std::optional<element> kind, time, seq, prev, operatorName, host, version, gap, file, unit, device, before, after,
         changes, added, removed, state, seal;
@@ -155,17 +164,16 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
     }
     std::string_view kindText, timeText;
     if (!kind || kind->get_string().get(kindText) != simdjson::SUCCESS)
-        return std::nullopt;
+        return false;
     const std::optional<HistoryEntry::Kind> known = kindNamed(kindText);
     if (!known || !time || time->get_string().get(timeText) != simdjson::SUCCESS
         || !seq || !(seq->type() == element_type::INT64 || seq->type() == element_type::UINT64
                      || seq->type() == element_type::DOUBLE))
-        return std::nullopt;
+        return false;
     const QDateTime when = timeOf(timeText);
     if (!when.isValid())
-        return std::nullopt;
+        return false;
     const auto field = [](const std::optional<element> &slot) { return slot ? text(*slot) : QString(); };
-    HistoryEntry entry;
     entry.kind = *known;
     entry.sequence = integer(*seq);
     entry.time = when;
@@ -203,10 +211,10 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
                 for (element row : rows)
                     entry.state.records << texts(row);
         }
-        return entry;
+        return true;
     }
     if (fields != Fields::WithChanges)
-        return entry;
+        return true;
     simdjson::dom::array list;
     if (changes && changes->get_array().get(list) == simdjson::SUCCESS) {
         for (element item : list) {
@@ -236,5 +244,5 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
         entry.sectionsAdded = texts(*added);
     if (removed)
         entry.sectionsRemoved = texts(*removed);
-    return entry;
+    return true;
 }

@@ -33,6 +33,9 @@ public:
 
     // Nothing for a line that is no entry.
     std::optional<HistoryEntry> parse(QByteArrayView line, Fields fields);
+    // The same into an entry made empty, which is left as it is where the line
+    // is no entry: a reader that keeps its entries in place moves none.
+    bool parse(QByteArrayView line, Fields fields, HistoryEntry &entry);
 
 private:
     struct Parser;

@@ -38,8 +38,8 @@ struct Batch {
     std::vector<qsizetype> lengths;
 };
 
-// Equal texts made one, so that each is held once, up to a bound on the
-// texts kept.
+// Equal texts made one, so that each is held once per thread that parses,
+// up to a bound on the texts kept.
 class SharedTexts {
 public:
     QString shared(const QString &text)
@@ -74,6 +74,13 @@ std::vector<Parsed> parse(const Batch &batch, int historyFile)
             continue;
         Parsed each;
         each.row = HistoryListing::rowOf(*entry);
+        // The texts that rows repeat are kept once: a long history lists few
+        // operators, units and devices. Each thread that parses shares its
+        // own, beside the merge, and its own counts of their users.
+        thread_local SharedTexts texts;
+        for (QString *text : {&each.row.operatorName, &each.row.subject, &each.row.unit, &each.row.device,
+                              &each.row.file})
+            *text = texts.shared(*text);
 
         each.row.historyFile = historyFile;
         each.row.offset = batch.lines[n].second;
@@ -226,7 +233,6 @@ void HistoryListing::read(const Deliver &deliver)
     }
     HistoryMerge merge(HistoryMerge::Direction::NewestFirst);
     std::vector<const HistoryEntry *> heads(cursors.size());
-    SharedTexts texts;
     Rows rows;
     size_t delivered = 0;
     while (!stopping) {
@@ -241,12 +247,6 @@ void HistoryListing::read(const Deliver &deliver)
             break;
         Parsed taken = cursors[size_t(next)]->take();
         merge.taken(taken.heading);
-        // The texts that rows repeat are kept once: a long history lists few
-        // operators, units and devices. One thread shares them, so that the
-        // counts of their users are not fought over.
-        for (QString *text : {&taken.row.operatorName, &taken.row.subject, &taken.row.unit, &taken.row.device,
-                              &taken.row.file})
-            *text = texts.shared(*text);
         rows.push_back(std::move(taken.row));
         if (rows.size() >= (delivered == 0 ? kFirstRows : kLaterRows)) {
             delivered += rows.size();

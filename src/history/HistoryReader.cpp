@@ -25,10 +25,11 @@ constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
 constexpr qsizetype kBatchLines = 256;
 constexpr qsizetype kBatchesAhead = 4;
 
+// A line read, in the place where it waits for the merge.
 struct Parsed {
-    std::optional<HistoryEntry> entry;
+    HistoryReader::ReadEntry read; // its entry, where isEntry
+    bool isEntry = false;
     QString digest;
-    QByteArray line;
     bool outOfMemory = false;
 };
 
@@ -38,31 +39,35 @@ struct Batch {
     qint64 endOffset = 0;                              // the file offset past its last line
 };
 
-Parsed parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests)
+// Into a Parsed of its own place: an entry has some twenty members to move.
+void parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests, Parsed &parsed)
 {
     thread_local EntryLineParser fastParser;
     thread_local LineDigest digest;
-    Parsed parsed;
     try {
-        parsed.line = line.toByteArray();
+        parsed.read.line = line.toByteArray();
+        HistoryEntry &entry = parsed.read.entry;
         switch (detail) {
         case HistoryReader::Detail::Whole:
             // Only what is JSON to the letter is an entry, whichever reading
             // looks at it: Qt's would take a control character raw in a string.
-            if (fastParser.parse(line, EntryLineParser::Fields::Merging))
-                parsed.entry = HistoryEntry::fromJsonLine(line);
+            if (fastParser.parse(line, EntryLineParser::Fields::Merging, entry)) {
+                std::optional<HistoryEntry> whole = HistoryEntry::fromJsonLine(line);
+                parsed.isEntry = whole.has_value();
+                entry = whole ? std::move(*whole) : HistoryEntry();
+            }
             break;
         case HistoryReader::Detail::Heading:
-            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::Heading);
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Heading, entry);
             break;
         case HistoryReader::Detail::Merging:
-            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::Merging);
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Merging, entry);
             break;
         case HistoryReader::Detail::Shown:
-            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::WithState);
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::WithState, entry);
             break;
         case HistoryReader::Detail::Changes:
-            parsed.entry = fastParser.parse(line, EntryLineParser::Fields::WithChanges);
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::WithChanges, entry);
             break;
         }
         if (digests)
@@ -73,15 +78,15 @@ Parsed parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests
         parsed = Parsed();
         parsed.outOfMemory = true;
     }
-    return parsed;
 }
 
 std::vector<Parsed> parse(const Batch &batch, HistoryReader::Detail detail, bool digests)
 {
-    std::vector<Parsed> parsed;
-    parsed.reserve(batch.lines.size());
-    for (const auto &[start, length] : batch.lines)
-        parsed.push_back(parseLine(QByteArrayView(batch.bytes).sliced(start, length), detail, digests));
+    std::vector<Parsed> parsed(batch.lines.size());
+    for (size_t n = 0; n < batch.lines.size(); ++n) {
+        const auto &[start, length] = batch.lines[n];
+        parseLine(QByteArrayView(batch.bytes).sliced(start, length), detail, digests, parsed[n]);
+    }
     return parsed;
 }
 
@@ -113,7 +118,7 @@ public:
     ReadEntry *peek()
     {
         while (!head) {
-            if (ready.empty() && !refill()) {
+            if (readyAt == ready.size() && !refill()) {
                 checkLastSeal();
                 if (tornAfterBatches) {
                     tornAfterBatches = false;
@@ -122,18 +127,18 @@ public:
                 }
                 return nullptr;
             }
-            if (ready.empty())
+            if (readyAt == ready.size())
                 continue;
-            Parsed parsed = std::move(ready.front());
-            ready.pop_front();
-            head = accept(std::move(parsed));
+            Parsed &next = ready[readyAt++];
+            if (accept(next))
+                head = &next.read;
         }
-        return &*head;
+        return head;
     }
     ReadEntry take()
     {
         ReadEntry taken = std::move(*head);
-        head.reset();
+        head = nullptr;
         return taken;
     }
 
@@ -186,10 +191,9 @@ private:
                 break;
         if (pending.empty())
             return false;
-        std::vector<Parsed> parsed = pending.front().get();
+        ready = pending.front().get();
+        readyAt = 0;
         pending.pop_front();
-        for (Parsed &each : parsed)
-            ready.push_back(std::move(each));
         state.offset = batchEnds.front();
         batchEnds.pop_front();
         return true;
@@ -239,6 +243,7 @@ private:
     bool readInline()
     {
         std::vector<Parsed> parsed;
+        parsed.reserve(size_t(kBatchLines));
         QByteArrayView line;
         while (qsizetype(parsed.size()) < kBatchLines) {
             const HistoryLines::Next next = lines->next(line);
@@ -247,7 +252,7 @@ private:
                 break;
             }
             ++linesQueued;
-            parsed.push_back(parseLine(line, reader.options.detail, false));
+            parseLine(line, reader.options.detail, false, parsed.emplace_back());
         }
         if (parsed.empty())
             return false;
@@ -304,14 +309,15 @@ private:
         beforeLast.clear();
     }
 
-    std::optional<ReadEntry> accept(Parsed parsed)
+    // Whether the line is an entry, to be the head.
+    bool accept(Parsed &parsed)
     {
         --linesQueued;
         // Shared with the entry's own copy: no bytes are copied.
-        beforeLast = std::exchange(last, parsed.line);
+        beforeLast = std::exchange(last, parsed.read.line);
         const qint64 number = ++state.lines;
         const bool chains = reader.options.checkChains;
-        if (!parsed.entry) {
+        if (!parsed.isEntry) {
             reader.report(Problem{name, number,
                                   parsed.outOfMemory
                                       ? QStringLiteral("line %1 cannot be read: there is not enough memory").arg(number)
@@ -319,9 +325,9 @@ private:
                           notice);
             state.lastDigest = parsed.digest;
             ++state.sequence;
-            return std::nullopt;
+            return false;
         }
-        HistoryEntry &entry = *parsed.entry;
+        const HistoryEntry &entry = parsed.read.entry;
         if (chains && entry.sequence != state.sequence + 1)
             reader.report(Problem{name, number,
                                   QStringLiteral("line %1 has sequence number %2 where %3 was due: entries are "
@@ -338,7 +344,8 @@ private:
                           notice);
         state.sequence = entry.sequence;
         state.lastDigest = parsed.digest;
-        return ReadEntry{std::move(entry), name, std::move(parsed.line)};
+        parsed.read.file = name;
+        return true;
     }
     HistoryReader &reader;
     QString name;
@@ -348,8 +355,10 @@ private:
     std::optional<HistoryLines> lines;
     std::deque<std::future<std::vector<Parsed>>> pending;
     std::deque<qint64> batchEnds;
-    std::deque<Parsed> ready;
-    std::optional<ReadEntry> head;
+    std::vector<Parsed> ready; // the batch taken in, from readyAt on
+    size_t readyAt = 0;
+    ReadEntry *head = nullptr; // in ready
+
     qint64 endOffset = 0;
     qint64 linesQueued = 0;
     QByteArray last, beforeLast; // the last whole lines read now

@@ -126,6 +126,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
         ErrorGuard::run([&] { throw std::runtime_error(text.toStdString()); });
     });
     FormCreate();
+    // The first device shown tells its routes without first parsing the
+    // alarm unit's files.
+    deviceRoutes.prepareOnThread();
     // Made after the start-up, as the program has always made its windows.
     FormAbout = std::make_unique<TFormAbout>();
     // The routes' state follows once the window shows (see event()).
