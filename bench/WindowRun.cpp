@@ -244,8 +244,13 @@ void WindowRun::measureDevicePage(Figures &figures)
     std::vector<double> saveFloors;
     // The console's history folder, made by its first save, holds the floor's
     // scratch history file too; its line is as long as the console's last one.
+    qsizetype checked = routeChecks.size();
     console->clickButton("ButtonSaveDeviceSettings");
     requireNoError("the first \"Save new settings\"");
+    // Each save's re-check of its unit for the tree's marks runs on a thread
+    // of its own; an operator's next save comes seconds later, so each timed
+    // save starts once the one before it has been checked.
+    awaitRouteCheck(routeChecks, checked);
     SaveFloor saveFloor(unitPath, QStringLiteral("kelvora-history"), lastHistoryLineBytes(QStringLiteral("kelvora-history")));
     QString startTime;
     double savePages = 0;
@@ -254,9 +259,11 @@ void WindowRun::measureDevicePage(Figures &figures)
         startTime = i % 2 ? QStringLiteral("7:00") : QStringLiteral("7:30");
         grid->setCell(1, 1, startTime);
         const double pages = freshPages();
+        checked = routeChecks.size();
         saves.push_back(MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); }));
         savePages += freshPages() - pages;
         requireNoError("\"Save new settings\"");
+        awaitRouteCheck(routeChecks, checked);
     }
     figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
     figures[QStringLiteral("floor_save")] = MedianTimer::medianOf(saveFloors);
