@@ -1398,6 +1398,15 @@ void TestHistory::fastParserReadsAsQt_data()
     HistoryEntry utc = entry;
     utc.time = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     QTest::newRow("in UTC") << utc.jsonLine();
+    HistoryEntry counted = entry;
+    counted.state.record = {QStringLiteral("5"), QStringLiteral("Pump"), QStringLiteral("Pressure"),
+                            QStringLiteral("30"), QStringLiteral("1")};
+    counted.changes << KeyChange{QStringLiteral("device1"), QStringLiteral("AlarmModes"), QStringLiteral("2"),
+                                 QStringLiteral("1")}
+                    << KeyChange{QStringLiteral("device1"), QStringLiteral("alarmmodes"), std::nullopt, QStringLiteral("1")}
+                    << KeyChange{QStringLiteral("device1"), QStringLiteral("AlarmModesOld"), QStringLiteral("2"),
+                                 std::nullopt};
+    QTest::newRow("a count changed") << counted.jsonLine();
     HistoryEntry west = entry;
     west.time = QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -(9 * 3600 + 30 * 60));
     QTest::newRow("west of UTC") << west.jsonLine();
@@ -1480,6 +1489,29 @@ void TestHistory::fastParserReadsAsQt()
     QCOMPARE(shown->time, qt->time);
     QCOMPARE(shown->deviceName, qt->deviceName);
     QCOMPARE(LineDigest().of(line), HistoryEntry::lineDigest(line));
+    // Every field in one reading, as the reader's whole reading takes them.
+    const std::optional<HistoryEntry> all = parser.parse(line, EntryLineParser::Fields::Whole);
+    QVERIFY(all);
+    QCOMPARE(all->jsonLine(), qt->jsonLine());
+    QCOMPARE(all->state, qt->state);
+    QCOMPARE(whole.first().entry.jsonLine(), qt->jsonLine());
+    // What tells the rows that a save removed: the changes of AlarmModes alone.
+    const std::optional<HistoryEntry> counts = parser.parse(line, EntryLineParser::Fields::CountChanges);
+    QVERIFY(counts);
+    Changes countChanges;
+    for (const KeyChange &change : qt->changes)
+        if (change.key.compare(u"AlarmModes", Qt::CaseInsensitive) == 0)
+            countChanges << change;
+    QCOMPARE(counts->changes, countChanges);
+    QCOMPARE(counts->state.section, qt->state.section);
+    QCOMPARE(counts->state.record, qt->state.record);
+    QCOMPARE(counts->operatorName, qt->operatorName);
+    QCOMPARE(counts->host, qt->host);
+    QCOMPARE(counts->time, qt->time);
+    QCOMPARE(counts->previousDigest, qt->previousDigest);
+    QCOMPARE(counts->sequence, qt->sequence);
+    QCOMPARE(counts->deviceName, qt->deviceName);
+    QCOMPARE(counts->file, qt->file);
 }
 
 void TestHistory::backwardLinesMatchForward_data()

@@ -49,13 +49,10 @@ void parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests, 
         HistoryEntry &entry = parsed.read.entry;
         switch (detail) {
         case HistoryReader::Detail::Whole:
-            // Only what is JSON to the letter is an entry, whichever reading
-            // looks at it: Qt's would take a control character raw in a string.
-            if (fastParser.parse(line, EntryLineParser::Fields::Merging, entry)) {
-                std::optional<HistoryEntry> whole = HistoryEntry::fromJsonLine(line);
-                parsed.isEntry = whole.has_value();
-                entry = whole ? std::move(*whole) : HistoryEntry();
-            }
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Whole, entry);
+            break;
+        case HistoryReader::Detail::CountChanges:
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::CountChanges, entry);
             break;
         case HistoryReader::Detail::Heading:
             parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Heading, entry);

@@ -46,6 +46,9 @@ public:
         Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
         Shown,   // those and the state the page showed: what OutsideChanges keeps
         Changes, // every field but the state the page showed: what a listing of the changes needs
+        // The heading, the device record shown and the changes of AlarmModes:
+        // what tells the limit rows that a save removed.
+        CountChanges,
     };
     struct Options {
         bool keepEntries = true; // entries() holds all read; otherwise it stays empty
