@@ -10,8 +10,6 @@
 #include "store/NativeFileName.h"
 #include "store/StoreError.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -33,14 +31,6 @@ bool sameRecord(const InstallationReading::Record &a, const InstallationReading:
 }
 
 } // namespace
-
-InstallationFindings::Stamp InstallationFindings::stampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return {true, info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
 
 QString InstallationFindings::unitPath(const QString &directory, const QString &unitFile)
 {
@@ -78,12 +68,12 @@ void InstallationFindings::checkAll()
         // the whole reading names it
     }
     unitDirectory = directory.value_or(QString());
-    priorityStamp = stampOf(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
-    targetStamp = stampOf(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead, ConfigPath::CaseRule::AnyCaseAlike)
+    priorityStamp = FileStamp::of(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
+    targetStamp = FileStamp::of(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead, ConfigPath::CaseRule::AnyCaseAlike)
                               .value_or(QString()));
-    std::vector<Stamp> stamps;
+    std::vector<FileStamp> stamps;
     for (const QString &file : files)
-        stamps.push_back(directory ? stampOf(unitPath(*directory, file)) : Stamp());
+        stamps.push_back(directory ? FileStamp::of(unitPath(*directory, file)) : FileStamp());
     const InstallationReading reading = InstallationReading::readAll();
     // The listing the reading took is the one that counts.
     listing.clear();
@@ -92,7 +82,7 @@ void InstallationFindings::checkAll()
     if (listing != files) {
         stamps.clear();
         for (const QString &file : listing)
-            stamps.push_back(directory ? stampOf(unitPath(*directory, file)) : Stamp());
+            stamps.push_back(directory ? FileStamp::of(unitPath(*directory, file)) : FileStamp());
     }
     units.clear();
     alarmUnit = reading.withUnits({});
@@ -112,23 +102,23 @@ void InstallationFindings::refresh(const Saved &saved)
         checkAll();
         return;
     }
-    const Stamp priorities =
-        stampOf(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
+    const FileStamp priorities =
+        FileStamp::of(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
     // Units come and go, or every route may lead elsewhere: all of it again.
     if (files != listing || unitDirectory.isEmpty() || !(priorities == priorityStamp)) {
         checkAll();
         return;
     }
     QList<qsizetype> again;
-    std::vector<Stamp> stamps;
+    std::vector<FileStamp> stamps;
     for (qsizetype i = 0; i < qsizetype(units.size()); ++i) {
-        const Stamp now = stampOf(unitPath(unitDirectory, units[size_t(i)].file));
+        const FileStamp now = FileStamp::of(unitPath(unitDirectory, units[size_t(i)].file));
         if (units[size_t(i)].file == saved.unitFile || !(now == units[size_t(i)].stamp)) {
             again << i;
             stamps.push_back(now);
         }
     }
-    const Stamp targetsNow = stampOf(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead,
+    const FileStamp targetsNow = FileStamp::of(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead,
                                                    ConfigPath::CaseRule::AnyCaseAlike)
                                          .value_or(QString()));
     const bool targetsChanged = saved.alarmTargets || !(targetsNow == targetStamp);
@@ -158,12 +148,12 @@ void InstallationFindings::refresh(const Saved &saved)
         }
     }
     // Checked in the listing's order, as a whole check reads them.
-    std::vector<std::pair<qsizetype, Stamp>> order;
+    std::vector<std::pair<qsizetype, FileStamp>> order;
     for (qsizetype n = 0; n < again.size(); ++n)
         order.emplace_back(again[n], stamps[size_t(n)]);
     std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList some;
-    std::vector<Stamp> someStamps;
+    std::vector<FileStamp> someStamps;
     for (const auto &[i, stamp] : order) {
         some << units[size_t(i)].file;
         someStamps.push_back(stamp);
@@ -174,7 +164,7 @@ void InstallationFindings::refresh(const Saved &saved)
     take(alarmUnit->withUnits(some, known), someStamps, false);
 }
 
-void InstallationFindings::take(const InstallationReading &reading, const std::vector<Stamp> &unitStamps, bool all)
+void InstallationFindings::take(const InstallationReading &reading, const std::vector<FileStamp> &unitStamps, bool all)
 {
     const RouteCheck::Result result = RouteCheck(reading).run();
     qsizetype headCount = qsizetype(result.findings.size());
@@ -192,7 +182,7 @@ void InstallationFindings::take(const InstallationReading &reading, const std::v
         const RouteCheck::Result::UnitPart &part = result.units[p];
         UnitState state;
         state.file = part.unitFile;
-        state.stamp = p < unitStamps.size() ? unitStamps[p] : Stamp();
+        state.stamp = p < unitStamps.size() ? unitStamps[p] : FileStamp();
         state.routes = part.routes;
         state.findings.assign(result.findings.begin() + nextFinding, result.findings.begin() + nextFinding + part.findings);
         for (qsizetype r = nextRoute; r < nextRoute + part.routes; ++r) {
