@@ -1517,33 +1517,75 @@ void TestHistory::fastParserReadsAsQt()
 void TestHistory::backwardLinesMatchForward_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("overBound"); // a line longer than 500,000 bytes
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("one line") << QByteArray("one\n") << false;
-    QTest::newRow("torn only") << QByteArray("torn") << false;
-    QTest::newRow("a torn tail") << QByteArray("a\nbb\n\nccc") << false;
-    QTest::newRow("empty lines") << QByteArray("\n\n\n") << false;
+    QTest::addColumn<qint64>("bound"); // the longest line either reading takes
+    const qint64 whole = HistoryEntry::maxLineBytes;
+    QTest::newRow("empty") << QByteArray() << whole;
+    QTest::newRow("one line") << QByteArray("one\n") << whole;
+    QTest::newRow("torn only") << QByteArray("torn") << whole;
+    QTest::newRow("a torn tail") << QByteArray("a\nbb\n\nccc") << whole;
+    QTest::newRow("empty lines") << QByteArray("\n\n\n") << whole;
     QByteArray many;
     for (int n = 0; n < 20000; ++n)
         many += QByteArray(n % 97, char('a' + n % 26)) + '\n';
-    QTest::newRow("many lines over several slices") << many << false;
-    QTest::newRow("a line longer than a slice")
-        << QByteArray("x\n" + QByteArray(700000, 'y') + "\nz\n" + QByteArray(300000, 'w')) << true;
+    QTest::newRow("many lines over several slices") << many << whole;
+    const QByteArray overBound("x\n" + QByteArray(700000, 'y') + "\nz\n" + QByteArray(300000, 'w'));
+    QTest::newRow("a line longer than a slice") << overBound << whole;
+    QTest::newRow("a line longer than the bound") << overBound << qint64(500000);
+    // Lines of lengths around the slice that a reading backwards reads at a
+    // time (256 KiB), as the first line, in the middle and torn at the end;
+    // with a bound just above and just below them.
+    constexpr qsizetype kSlice = qsizetype(256) << 10;
+    for (const qsizetype length : {kSlice - 2, kSlice - 1, kSlice, kSlice + 1, 2 * kSlice - 1, 2 * kSlice + 3}) {
+        const QByteArray line(length, 'L');
+        const QList<std::pair<const char *, QByteArray>> files{
+            {"first", line + "\nshort\n"},
+            {"alone", line + '\n'},
+            {"middle", "a\n" + line + "\nb\n"},
+            {"before a torn tail", "a\n" + line + "\ntorn"},
+            {"torn", "a\nb\n" + line},
+            {"twice", line + '\n' + line + "\nc\n"},
+        };
+        for (const auto &[where, bytes] : files)
+            for (const qint64 bound : {qint64(length), qint64(length - 1)})
+                QTest::addRow("%lld bytes, %s, bound %lld", qint64(length), where, bound) << bytes << bound;
+    }
+    QByteArray longLine = "a\n" + QByteArray(3 << 20, 'M') + "\nb\n";
+    QTest::newRow("a line of 3 MiB") << longLine << whole;
 }
 
 void TestHistory::backwardLinesMatchForward()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, overBound);
+    QFETCH(qint64, bound);
     QTemporaryDir dir;
     writeAll(dir.filePath(QStringLiteral("lines.jsonl")), bytes);
     const HistoryFolderView folder(dir.path());
     std::variant<HistoryFile, QString> opened = folder.open(QStringLiteral("lines.jsonl"));
     QVERIFY(std::holds_alternative<HistoryFile>(opened));
     const HistoryFile &file = std::get<HistoryFile>(opened);
+    // Every line with its start, and the torn tail, as the bytes hold them.
+    QList<QByteArray> all;
+    QList<qint64> starts;
+    for (qsizetype from = 0, end; (end = bytes.indexOf('\n', from)) >= 0; from = end + 1) {
+        all << bytes.mid(from, end - from);
+        starts << from;
+    }
+    const qsizetype tail = bytes.size() - (starts.isEmpty() ? 0 : starts.last() + all.last().size() + 1);
+    // Forwards, the lines up to the first one over the bound (a torn tail
+    // over it counts); backwards, those after the last one over it.
+    qsizetype firstOver = all.size();
+    qsizetype lastOver = -1;
+    for (qsizetype n = 0; n < all.size(); ++n) {
+        if (all[n].size() > bound) {
+            firstOver = std::min(firstOver, n);
+            lastOver = n;
+        }
+    }
+    const bool tailOver = tail > bound;
+
     QList<QByteArray> forward;
     QList<qint64> forwardOffsets;
-    HistoryLines lines(file, 0, HistoryEntry::maxLineBytes);
+    HistoryLines lines(file, 0, bound);
     QByteArrayView line;
     HistoryLines::Next next;
     qint64 offset = 0;
@@ -1552,27 +1594,43 @@ void TestHistory::backwardLinesMatchForward()
         forwardOffsets << offset;
         offset = lines.offset();
     }
+    QCOMPARE(forward, all.mid(0, firstOver));
+    QCOMPARE(forwardOffsets, starts.mid(0, firstOver));
+    QCOMPARE(next, firstOver < all.size() || tailOver ? HistoryLines::Next::TooLong
+                   : tail > 0                        ? HistoryLines::Next::Torn
+                                                     : HistoryLines::Next::End);
+
     QList<QByteArray> backward;
     QList<qint64> backwardOffsets;
-    HistoryLinesBackward reverse(file, HistoryEntry::maxLineBytes);
-    while (reverse.previous(line, offset) == HistoryLinesBackward::Previous::Line) {
+    HistoryLinesBackward reverse(file, bound);
+    HistoryLinesBackward::Previous previous;
+    while ((previous = reverse.previous(line, offset)) == HistoryLinesBackward::Previous::Line) {
         backward.prepend(line.toByteArray());
         backwardOffsets.prepend(offset);
     }
-    QCOMPARE(backward, forward);
-    QCOMPARE(backwardOffsets, forwardOffsets);
-    QCOMPARE(reverse.tornTail(), next == HistoryLines::Next::Torn);
-    // A bound below the longest line: neither reads past it.
-    if (overBound) {
-        HistoryLines bounded(file, 0, 500000);
-        while ((next = bounded.next(line)) == HistoryLines::Next::Line) {
-        }
-        QCOMPARE(next, HistoryLines::Next::TooLong);
-        QCOMPARE(bounded.offset(), 2);
-        HistoryLinesBackward boundedBack(file, 500000);
-        QCOMPARE(boundedBack.previous(line, offset), HistoryLinesBackward::Previous::Line);
-        QCOMPARE(line.toByteArray(), QByteArray("z"));
-        QCOMPARE(boundedBack.previous(line, offset), HistoryLinesBackward::Previous::TooLong);
+    if (tailOver) {
+        QCOMPARE(previous, HistoryLinesBackward::Previous::TooLong);
+        QVERIFY(backward.isEmpty());
+    } else {
+        QCOMPARE(backward, all.mid(lastOver + 1));
+        QCOMPARE(backwardOffsets, starts.mid(lastOver + 1));
+        QCOMPARE(previous, lastOver >= 0 ? HistoryLinesBackward::Previous::TooLong : HistoryLinesBackward::Previous::Start);
+        QCOMPARE(reverse.tornTail(), tail > 0);
+    }
+    // Each byte looked at for a line end once, however long its line.
+    QVERIFY(reverse.bytesScanned() <= bytes.size());
+    if (previous == HistoryLinesBackward::Previous::Start)
+        QCOMPARE(reverse.bytesScanned(), qint64(bytes.size()));
+
+    // Taken up again before a line, as a reading that closed the file does.
+    if (lastOver < 0 && !tailOver && all.size() >= 2) {
+        const qsizetype middle = all.size() / 2;
+        HistoryLinesBackward again(file, bound, starts[middle]);
+        QList<QByteArray> before;
+        while (again.previous(line, offset) == HistoryLinesBackward::Previous::Line)
+            before.prepend(line.toByteArray());
+        QCOMPARE(before, all.mid(0, middle));
+        QVERIFY(!again.tornTail());
     }
 }
 
