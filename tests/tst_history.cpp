@@ -29,9 +29,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +71,8 @@ private slots:
     void tornTailReadOnceGrown();
     void mergeTakesChainBeforeClocks();
     void listingBesideAnOverLongLine();
+    void readingsOfManyFilesHoldFewDescriptors();
+    void fileReplacedWhileReadIsNotRead();
     void indexAgainstWholeReading_data();
     void indexAgainstWholeReading();
     void queuedBehindFirstReading();
@@ -1236,6 +1241,149 @@ void TestHistory::listingBesideAnOverLongLine()
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     QCOMPARE(devices, (QStringList{"four", "three", "two", "one"}));
+}
+
+namespace {
+
+// The descriptors the process holds open now on the folder or its files.
+qsizetype openDescriptorsIn(const QString &folder)
+{
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    qsizetype open = 0;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), target, sizeof target);
+        open += length >= prefix.size() && QByteArrayView(target, length).startsWith(prefix);
+    }
+    return open;
+}
+
+} // namespace
+
+void TestHistory::readingsOfManyFilesHoldFewDescriptors()
+{
+    // A file for each console run: 300 of two entries, and one of 3,000 that
+    // is read in many turns. The merged reading, the check of each file and
+    // the newest-first listing hold a few files open at a time, and read
+    // every entry.
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC);
+    constexpr int kFiles = 300;
+    for (int f = 0; f < kFiles; ++f) {
+        QByteArray lines;
+        QString previous;
+        for (int n = 0; n < 2; ++n) {
+            HistoryEntry entry = deviceEntry(QStringLiteral("F%1").arg(f), t0.addSecs(60 * (f + n * kFiles)));
+            entry.sequence = n + 1;
+            entry.previousDigest = previous;
+            const QByteArray line = entry.jsonLine();
+            previous = HistoryEntry::lineDigest(line);
+            lines += line + '\n';
+        }
+        writeAll(dir.filePath(QStringLiteral("desk%1-anna-1-a.jsonl").arg(f, 3, 10, QChar(u'0'))), lines);
+    }
+    {
+        QByteArray lines;
+        QString previous;
+        for (int n = 0; n < 3000; ++n) {
+            HistoryEntry entry = deviceEntry(QStringLiteral("Long"), t0.addSecs(17 * n));
+            entry.sequence = n + 1;
+            entry.previousDigest = previous;
+            const QByteArray line = entry.jsonLine();
+            previous = HistoryEntry::lineDigest(line);
+            lines += line + '\n';
+        }
+        writeAll(dir.filePath(QStringLiteral("desk9-anna-9-long.jsonl")), lines);
+    }
+    constexpr qsizetype kEntries = 2 * kFiles + 3000;
+    std::atomic<qsizetype> most = 0;
+    const auto look = [&] {
+        const qsizetype now = openDescriptorsIn(dir.path());
+        for (qsizetype seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+    };
+
+    HistoryReader merged(dir.path(), HistoryReader::Options{false, true, HistoryReader::Detail::Whole});
+    qsizetype read = 0;
+    QDateTime last;
+    bool ordered = true;
+    merged.follow([&](HistoryReader::ReadEntry &&entry) {
+        look();
+        ordered = ordered && (!last.isValid() || last <= entry.entry.time);
+        last = entry.entry.time;
+        ++read;
+    });
+    QCOMPARE(read, kEntries);
+    QVERIFY(ordered);
+    QCOMPARE(problemTexts(merged), QStringList());
+
+    HistoryReader eachFile(dir.path(), HistoryReader::Options{false, true, HistoryReader::Detail::Heading});
+    read = 0;
+    eachFile.readEachFile([&](HistoryReader::ReadEntry &&) {
+        look();
+        ++read;
+    });
+    QCOMPARE(read, kEntries);
+    QCOMPARE(problemTexts(eachFile), QStringList());
+
+    HistoryListing listing(dir.path());
+    std::atomic<qsizetype> rows = 0;
+    std::atomic<bool> done = false;
+    listing.start([&](HistoryListing::Rows &&delivered, bool last) {
+        look();
+        rows += qsizetype(delivered.size());
+        done = last;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QCOMPARE(qsizetype(rows), kEntries);
+    // The folder held, and a file being read.
+    QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 open at once").arg(qsizetype(most))));
+}
+
+void TestHistory::fileReplacedWhileReadIsNotRead()
+{
+    // A long file beside many short ones is read in turns, its name opened
+    // again for each. Replaced by another file after its first entry was
+    // handed on, it is named, and nothing of the other file is read.
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC);
+    for (int f = 0; f < 300; ++f)
+        writeAll(dir.filePath(QStringLiteral("desk%1-anna-1-a.jsonl").arg(f, 3, 10, QChar(u'0'))),
+                 deviceEntry(QStringLiteral("F%1").arg(f), t0.addSecs(60 * f)).jsonLine() + '\n');
+    const auto longFile = [&](const QString &device) {
+        QByteArray lines;
+        for (int n = 0; n < 3000; ++n)
+            lines += deviceEntry(device, t0.addSecs(7 * n)).jsonLine() + '\n';
+        return lines;
+    };
+    const QString name = QStringLiteral("desk9-anna-9-long.jsonl");
+    writeAll(dir.filePath(name), longFile(QStringLiteral("Long")));
+    writeAll(dir.filePath(QStringLiteral("planted")), longFile(QStringLiteral("Planted")));
+
+    HistoryReader reader(dir.path(), HistoryReader::Options{false, false, HistoryReader::Detail::Merging});
+    QMap<QString, qsizetype> devices;
+    QList<HistoryReader::Problem> problems;
+    int replaced = -1;
+    reader.follow(
+        [&](HistoryReader::ReadEntry &&read) {
+            if (read.entry.deviceName == u"Long" && replaced < 0)
+                replaced = ::rename(QFile::encodeName(dir.filePath(QStringLiteral("planted"))).constData(),
+                                    QFile::encodeName(dir.filePath(name)).constData());
+            ++devices[read.entry.deviceName.startsWith(u'F') ? QStringLiteral("short") : read.entry.deviceName];
+        },
+        [&](const HistoryReader::Problem &problem) { problems << problem; });
+    QCOMPARE(replaced, 0);
+    QCOMPARE(devices.value(QStringLiteral("short")), 300);
+    QCOMPARE(devices.value(QStringLiteral("Planted")), 0);
+    QVERIFY(devices.value(QStringLiteral("Long")) > 0);
+    QVERIFY(devices.value(QStringLiteral("Long")) < 3000);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().file, name);
+    QVERIFY(problems.first().unread);
+    QCOMPARE(problems.first().what,
+             QStringLiteral("was replaced by another file while it was read: not read from line %1 on")
+                 .arg(devices.value(QStringLiteral("Long")) + 1));
 }
 
 void TestHistory::indexAgainstWholeReading_data()

@@ -26,7 +26,10 @@
 // entry: it is reported as torn, and read again only once the file has
 // grown. follow() reads only what the files gained since, so a console reads
 // the history once and then keeps up. The entries can be handed on one by
-// one as they are merged, in memory that does not grow with their number.
+// one as they are merged, in memory that does not grow with their number:
+// what the files read ahead together is bounded whatever their number, and
+// a file is open only while its lines are read (FileCursor), so that a
+// history of any number of files needs a few descriptors at a time.
 class HistoryReader {
 public:
     struct Problem {
@@ -34,6 +37,9 @@ public:
         qint64 line;  // from 1; 0 for the file as a whole
         QString what;
         bool torn = false;
+        // The file, or its lines from `line` on, could not be read: what it
+        // holds there is not among the entries.
+        bool unread = false;
     };
     struct ReadEntry {
         HistoryEntry entry;
@@ -83,8 +89,10 @@ public:
     // Entries read so far, kept or not.
     qint64 entriesRead() const { return count; }
     // Asks a reading going on in another thread to end after the entry it
-    // hands on; what it read stands, and the next follow() goes on from there.
+    // hands on, and ends this reader's work for good: what it handed on
+    // stands, and every later follow() and readEachFile() reads nothing.
     void stop() { stopping = true; }
+    bool stopped() const { return stopping; }
 
     static constexpr qsizetype maxKeptProblems = 1000;
 
