@@ -9,12 +9,14 @@
 // control characters from the files in each output; the command lines that
 // end with exit code 2, and in the plugin form with 3; and, in this process,
 // that the check gives one report whatever the number of threads that read
-// the units, and a bounded one for hostile counts.
+// the units, and a bounded one for hostile counts; the findings kept up to
+// date after a save when another program writes the file right after it.
 #include "support/OtherUser.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include "check/CheckReport.h"
+#include "check/InstallationFindings.h"
 #include "check/InstallationReading.h"
 #include "check/RouteCheck.h"
 
@@ -51,6 +53,8 @@ private slots:
     void endsWithoutChecking();
     void oneReportOnAnyNumberOfThreads();
     void hostileCountsStayBounded();
+    void refreshReadsWhatCameAfterASave_data();
+    void refreshReadsWhatCameAfterASave();
 };
 
 namespace {
@@ -915,6 +919,66 @@ void TestRouteCheck::hostileCountsStayBounded()
                             "0:00 to 0:00, a limit that nobody set"));
     QVERIFY(devices);
     QVERIFY2(devices->message.contains(QStringLiteral("([device40] to [device999999])")), qPrintable(devices->message));
+}
+
+void TestRouteCheck::refreshReadsWhatCameAfterASave_data()
+{
+    // A save wrote its bytes, then another program wrote the file before
+    // the findings were refreshed with the save's bytes: the refresh after
+    // that must find what the file holds.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Changes>("saved");   // what the save wrote, against the clean file
+    QTest::addColumn<Changes>("outside"); // what the other program wrote after it
+    QTest::newRow("unit broken by the save, mended outside")
+        << kUnit << Changes{{kUnit, "priority=2", "priority=7"}} << Changes{};
+    QTest::newRow("unit saved, broken outside")
+        << kUnit << Changes{{kUnit, "Maxlimit=10", "Maxlimit=11"}} << Changes{{kUnit, "priority=2", "priority=7"}};
+    QTest::newRow("alarm targets emptied by the save, mended outside")
+        << kTargets << Changes{{kTargets, "Email=desk@example.org", "Email="}} << Changes{};
+    QTest::newRow("alarm targets saved, emptied outside")
+        << kTargets << Changes{{kTargets, "TargetName=Desk", "TargetName=Hall desk"}}
+        << Changes{{kTargets, "Email=desk@example.org", "Email="}};
+}
+
+void TestRouteCheck::refreshReadsWhatCameAfterASave()
+{
+    QFETCH(QString, file);
+    QFETCH(Changes, saved);
+    QFETCH(Changes, outside);
+    const auto changed = [&](const Changes &changes) {
+        QByteArray text = kClean.value(file);
+        for (const Change &change : changes)
+            text.replace(change.from, change.to);
+        return text;
+    };
+    const auto messages = [](const std::vector<CheckFinding> &findings) {
+        QStringList all;
+        for (const CheckFinding &finding : findings)
+            all << finding.message;
+        return all;
+    };
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    for (auto it = kClean.begin(); it != kClean.end(); ++it)
+        installation.write(it.key(), it.value());
+    InstallationFindings findings;
+    findings.checkAll();
+
+    const QByteArray savedBytes = changed(saved);
+    QVERIFY(savedBytes != kClean.value(file));
+    installation.write(file, savedBytes);
+    const QStringList ofTheSave = messages(RouteCheck(InstallationReading::readAll()).run().findings);
+    installation.write(file, changed(outside));
+    const RouteCheck::Result now = RouteCheck(InstallationReading::readAll()).run();
+    QVERIFY(messages(now.findings) != ofTheSave);
+
+    if (file == kUnit)
+        findings.refresh({QStringLiteral("Hall.ini"), false, installation.path(file), savedBytes});
+    else
+        findings.refresh({QString(), true, installation.path(file), savedBytes});
+    QCOMPARE(messages(findings.findings()), ofTheSave);
+    findings.refresh({});
+    QCOMPARE(messages(findings.findings()), messages(now.findings));
+    QCOMPARE(findings.summary(), now.summary());
 }
 
 QTEST_GUILESS_MAIN(TestRouteCheck)

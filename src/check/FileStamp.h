@@ -19,10 +19,20 @@ struct FileStamp {
     qint64 size = -1;
     // The time of the last write in the file system's own units: compared, never shown.
     qint64 modified = -1;
+    // False for the stamp of bytes known without looking at their file (what
+    // a save wrote): the file may already hold others, so it differs from
+    // every stamp that of() gives and the file is read at the next look.
+    bool lookedAt = true;
 
     bool operator==(const FileStamp &) const = default;
 
     // The file that path leads to, links followed; nothing exists where no
     // file can be looked at there.
     static FileStamp of(const QString &path);
+    static FileStamp notLookedAt()
+    {
+        FileStamp stamp;
+        stamp.lookedAt = false;
+        return stamp;
+    }
 };

@@ -75,14 +75,19 @@ void InstallationFindings::checkAll()
     for (const QString &file : files)
         stamps.push_back(directory ? FileStamp::of(unitPath(*directory, file)) : FileStamp());
     const InstallationReading reading = InstallationReading::readAll();
-    // The listing the reading took is the one that counts.
+    // The listing the reading took is the one that counts. A file the first
+    // listing did not name was read without a stamp taken before: the next
+    // refresh reads it again.
     listing.clear();
     for (qsizetype i = 0; i < reading.unitCount(); ++i)
         listing << reading.unitFile(i);
     if (listing != files) {
-        stamps.clear();
-        for (const QString &file : listing)
-            stamps.push_back(directory ? FileStamp::of(unitPath(*directory, file)) : FileStamp());
+        std::vector<FileStamp> taken;
+        for (const QString &file : std::as_const(listing)) {
+            const qsizetype at = files.indexOf(file);
+            taken.push_back(at >= 0 ? stamps[size_t(at)] : FileStamp::notLookedAt());
+        }
+        stamps = std::move(taken);
     }
     units.clear();
     alarmUnit = reading.withUnits({});
@@ -109,22 +114,27 @@ void InstallationFindings::refresh(const Saved &saved)
         checkAll();
         return;
     }
+    const bool unitBytesKnown = !saved.unitFile.isEmpty() && !saved.path.isEmpty();
     QList<qsizetype> again;
     std::vector<FileStamp> stamps;
     for (qsizetype i = 0; i < qsizetype(units.size()); ++i) {
+        const bool saving = units[size_t(i)].file == saved.unitFile;
         const FileStamp now = FileStamp::of(unitPath(unitDirectory, units[size_t(i)].file));
-        if (units[size_t(i)].file == saved.unitFile || !(now == units[size_t(i)].stamp)) {
+        if (saving || !(now == units[size_t(i)].stamp)) {
             again << i;
-            stamps.push_back(now);
+            // Another program may have written the file since the save: its
+            // stamp now is not the stamp of the bytes the save wrote.
+            stamps.push_back(saving && unitBytesKnown ? FileStamp::notLookedAt() : now);
         }
     }
     const FileStamp targetsNow = FileStamp::of(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead,
                                                    ConfigPath::CaseRule::AnyCaseAlike)
                                          .value_or(QString()));
     const bool targetsChanged = saved.alarmTargets || !(targetsNow == targetStamp);
-    targetStamp = targetsNow;
+    const bool targetBytesKnown = saved.alarmTargets && !saved.path.isEmpty();
+    targetStamp = targetBytesKnown ? FileStamp::notLookedAt() : targetsNow;
     if (targetsChanged) {
-        InstallationReading now = saved.alarmTargets && !saved.path.isEmpty()
+        InstallationReading now = targetBytesKnown
             ? alarmUnit->withUnits({}, {}, InstallationReading::KnownFile{saved.path, saved.bytes})
             : InstallationReading::readAlarmUnit();
         if (now.alarmTargets().error.isEmpty() != alarmUnit->alarmTargets().error.isEmpty()) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 // The route check's findings of the whole installation, kept up to date after
-// saves by checking again only what may have changed: the unit a save wrote,
+// saves by checking again only what may have changed: the unit a save wrote
+// (from the bytes it wrote, and from the disk at the next refresh, as another
+// program may have written the file since),
 // after a save of the alarm targets every unit with a route through a target
 // whose record changed, and every file that is no longer the one of its last
 // check (another file at its name, another size or another time of its last
