@@ -76,6 +76,8 @@ private slots:
     void indexAgainstWholeReading_data();
     void indexAgainstWholeReading();
     void queuedBehindFirstReading();
+    void closedDuringFirstReading_data();
+    void closedDuringFirstReading();
     void fastParserReadsAsQt_data();
     void fastParserReadsAsQt();
     void backwardLinesMatchForward_data();
@@ -1524,6 +1526,64 @@ void TestHistory::queuedBehindFirstReading()
     QCOMPARE(all[40001].entry.changes,
              (Changes{{"device1", "CaptionInterval", QStringLiteral("5"), QStringLiteral("6")}}));
     QVERIFY(all[40000].entry.time <= all[40001].entry.time);
+    QCOMPARE(problemTexts(reader), QStringList());
+}
+
+void TestHistory::closedDuringFirstReading_data()
+{
+    QTest::addColumn<bool>("saved"); // a save queued behind the reading as well as the page
+    QTest::newRow("a page shown, then closed") << false;
+    QTest::newRow("a page shown and saved, then closed") << true;
+}
+
+void TestHistory::closedDuringFirstReading()
+{
+    // D7's first entry heads the file and its last one ends it: an index
+    // stopped anywhere between holds a state of D7 that is not its last.
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    constexpr int kEntries = 40000;
+    {
+        QFile file(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QString previous;
+        for (int n = 0; n < kEntries; ++n) {
+            const int device = n == 0 || n == kEntries - 1 ? 7 : 100 + n % 100;
+            HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(device), QString::number(n), t0.addSecs(n));
+            entry.sequence = n + 1;
+            entry.previousDigest = previous;
+            const QByteArray line = entry.jsonLine();
+            previous = HistoryEntry::lineDigest(line);
+            file.write(line + '\n');
+        }
+    }
+    const QString last = QString::number(kEntries - 1);
+    bool stoppedMidway = false;
+    {
+        ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
+        // The page shows D7 as its last entry recorded it: no outside change.
+        console.noticeDevice(QStringLiteral("Hall"), shownDevice(QStringLiteral("D7"), last));
+        if (saved) {
+            const SavedFile file{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
+                                 QByteArray("[device1]\nCaptionInterval=6\n"), true};
+            const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
+            QCOMPARE(console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, file, QStringLiteral("Hall"),
+                                              QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after),
+                     std::nullopt);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingEntries() > 0, 30000);
+        stoppedMidway = !console.firstReadingDone();
+    }
+    if (!stoppedMidway)
+        QSKIP("the first reading was done before the console closed");
+    HistoryReader reader(dir.path());
+    const QList<HistoryReader::ReadEntry> all = reader.follow();
+    QStringList kinds;
+    for (qsizetype at = kEntries; at < all.size(); ++at)
+        kinds << HistoryEntry::kindName(all[at].entry.kind);
+    // The operator's save is recorded all the same; no change is made up.
+    QCOMPARE(kinds, saved ? QStringList{HistoryEntry::kindName(HistoryEntry::Kind::DeviceSave)} : QStringList{});
     QCOMPARE(problemTexts(reader), QStringList());
 }
 
