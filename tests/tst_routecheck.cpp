@@ -29,8 +29,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,8 @@ private slots:
     void hostileCountsStayBounded();
     void refreshReadsWhatCameAfterASave_data();
     void refreshReadsWhatCameAfterASave();
+    void keptHistoryReadsAsAWholeOne_data();
+    void keptHistoryReadsAsAWholeOne();
 };
 
 namespace {
@@ -979,6 +983,71 @@ void TestRouteCheck::refreshReadsWhatCameAfterASave()
     findings.refresh({});
     QCOMPARE(messages(findings.findings()), messages(now.findings));
     QCOMPARE(findings.summary(), now.summary());
+}
+
+void TestRouteCheck::keptHistoryReadsAsAWholeOne_data()
+{
+    // What happened to the example's history after a first check, before
+    // the Depot's unit is checked again by the same findings.
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("removalStays"); // the Chiller's section still told as left by the save
+    QTest::newRow("nothing") << QString() << true;
+    QTest::newRow("an entry appended that breaks the chain") << QStringLiteral("entry altered") << false;
+    QTest::newRow("the history file removed") << QStringLiteral("history removed") << false;
+    QTest::newRow("the history file replaced by a copy of its first line")
+        << QStringLiteral("replaced") << true;
+}
+
+void TestRouteCheck::keptHistoryReadsAsAWholeOne()
+{
+    QFETCH(QString, after);
+    QFETCH(bool, removalStays);
+    const auto depotFindings = [](const std::vector<CheckFinding> &findings) {
+        QStringList found;
+        for (const CheckFinding &finding : findings)
+            if (finding.unit == u"Depot")
+                found << finding.message;
+        return found;
+    };
+    const auto removal = [](const QStringList &messages) {
+        return std::any_of(messages.begin(), messages.end(), [](const QString &message) {
+            return message.contains(u"[ChillerLimits1] was removed by the save of anna@desk1");
+        });
+    };
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    copyTree(QStringLiteral(KELVORA_SOURCE_DIR "/examples/findings"), installation.path());
+    InstallationFindings findings;
+    findings.checkAll();
+    QVERIFY(removal(depotFindings(findings.findings())));
+
+    const QString depot = QStringLiteral("kelvora/surveillanceunits/Depot.ini");
+    QDir history(installation.path(QStringLiteral("kelvora-history")));
+    const QString historyFile = QStringLiteral("kelvora-history/") + history.entryList(QDir::Files).value(0);
+    const QByteArray lines = installation.read(historyFile);
+    if (after == u"entry altered") {
+        QByteArray line = lines.trimmed();
+        line.replace("\"seq\":1", "\"seq\":2").replace("\"prev\":\"\"", "\"prev\":\"" + QByteArray(64, 'a') + '"');
+        installation.write(historyFile, lines + line + '\n');
+    } else if (after == u"history removed") {
+        QVERIFY(history.removeRecursively());
+    } else if (after == u"replaced") {
+        // Another file at the name, holding the same first entry.
+        const QString copy = installation.path(historyFile + QStringLiteral(".new"));
+        installation.write(historyFile + QStringLiteral(".new"), lines);
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(installation.path(historyFile)).constData()), 0);
+    }
+    // The Depot's unit touched, so that the refresh checks it again.
+    const QByteArray path = QFile::encodeName(installation.path(depot));
+    struct stat status {};
+    QCOMPARE(::stat(path.constData(), &status), 0);
+    const timespec times[2] = {status.st_atim, {status.st_mtim.tv_sec + 2, status.st_mtim.tv_nsec}};
+    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+
+    findings.refresh({});
+    QVERIFY(findings.renewedUnits().contains(QStringLiteral("Depot.ini")));
+    const QStringList whole = depotFindings(RouteCheck(InstallationReading::readAll()).run().findings);
+    QCOMPARE(removal(whole), removalStays);
+    QCOMPARE(depotFindings(findings.findings()), whole);
 }
 
 QTEST_GUILESS_MAIN(TestRouteCheck)

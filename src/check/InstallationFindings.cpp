@@ -4,6 +4,7 @@
 #include "check/InstallationFindings.h"
 
 #include "check/RouteCheck.h"
+#include "history/ConsoleHistory.h"
 #include "store/ConfigFileNames.h"
 #include "store/ConfigPath.h"
 #include "store/GUIControl.h"
@@ -176,7 +177,13 @@ void InstallationFindings::refresh(const Saved &saved)
 
 void InstallationFindings::take(const InstallationReading &reading, const std::vector<FileStamp> &unitStamps, bool all)
 {
-    const RouteCheck::Result result = RouteCheck(reading).run();
+    // The history beside the configuration root, where the check is made.
+    const QString history = ConsoleHistory::defaultFolder();
+    if (!removedRows || removedRows->historyFolder() != history)
+        removedRows = std::make_shared<RemovedLimitRows>(history);
+    else
+        removedRows->followLater();
+    const RouteCheck::Result result = RouteCheck(reading, removedRows).run();
     qsizetype headCount = qsizetype(result.findings.size());
     for (const RouteCheck::Result::UnitPart &part : result.units)
         headCount -= part.findings;

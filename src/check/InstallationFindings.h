@@ -6,10 +6,12 @@
 #include "check/CheckFinding.h"
 #include "check/FileStamp.h"
 #include "check/InstallationReading.h"
+#include "check/RemovedLimitRows.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +64,9 @@ private:
                                       const InstallationReading::RecordFile &after);
     void take(const InstallationReading &reading, const std::vector<FileStamp> &unitStamps, bool all);
 
+    // Kept from one check to the next and brought up to date by following
+    // the history: a check reads only what it gained since.
+    std::shared_ptr<RemovedLimitRows> removedRows;
     QStringList listing;
     QString unitDirectory;
     std::vector<UnitState> units;

@@ -154,12 +154,15 @@ private:
     bool startsWhereLeft(const HistoryFile &file)
     {
         if (state.opened && state.identity != file.identity()) {
-            reader.report(Problem{name, 0, QStringLiteral("was replaced by another file since it was read; read "
-                                                           "again from its start")},
+            reader.report(Problem{name, 0,
+                                  QStringLiteral("was replaced by another file since it was read; read again from its "
+                                                 "start"),
+                                  false, false, true},
                           notice);
             resetState();
         } else if (state.opened && file.size() < state.offset) {
-            reader.report(Problem{name, state.lines, QStringLiteral("was cut after line %1").arg(state.lines)},
+            reader.report(Problem{name, state.lines, QStringLiteral("was cut after line %1").arg(state.lines), false,
+                                  false, true},
                           notice);
             resetState();
         }
@@ -465,6 +468,7 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
     found.removeIf([](const Problem &problem) { return problem.torn; });
     const HistoryFolderView folder(folderPath);
     if (folder.problem()) {
+        listed.clear();
         if (folderRefusal != *folder.problem())
             report(Problem{QString(), 0, *folder.problem(), false, true}, notice);
         folderRefusal = *folder.problem();
@@ -478,6 +482,7 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
         visit(std::move(read));
     };
     const QStringList names = folder.historyNames();
+    listed = names;
     // A file read alone has the whole of what is read ahead; in a merge, its share.
     constexpr qsizetype kMostAhead = kBatchesAhead * kBatchBytes;
     const qsizetype aheadBytes =

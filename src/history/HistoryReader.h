@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -40,6 +41,9 @@ public:
         // The file, or its lines from `line` on, could not be read: what it
         // holds there is not among the entries.
         bool unread = false;
+        // The file was replaced or cut since it was last read, and is read
+        // again from its start: what was read of it before no longer stands.
+        bool restarted = false;
     };
     struct ReadEntry {
         HistoryEntry entry;
@@ -88,6 +92,8 @@ public:
     QList<Problem> breaks() const;
     // Entries read so far, kept or not.
     qint64 entriesRead() const { return count; }
+    // The history files that the last reading found in the folder.
+    const QStringList &filesListed() const { return listed; }
     // Asks a reading going on in another thread to end after the entry it
     // hands on, and ends this reader's work for good: what it handed on
     // stands, and every later follow() and readEachFile() reads nothing.
@@ -118,6 +124,7 @@ private:
     Options options;
     std::map<QString, FileState> files; // each cursor holds on to its state: no rehashing
     QString folderRefusal;
+    QStringList listed;
     QList<ReadEntry> all;
     QList<Problem> found;
     qint64 count = 0;
