@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1415,6 +1416,36 @@ HistoryEntry savedAs(const QString &device, const QString &interval, const QDate
     return entry;
 }
 
+// The console's save of D7's interval, from 5 to 6, in dir's Hall.ini.
+std::optional<QString> saveD7(ConsoleHistory &console, const QTemporaryDir &dir)
+{
+    const SavedFile saved{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
+                          QByteArray("[device1]\nCaptionInterval=6\n"), true};
+    const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
+    return console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, saved, QStringLiteral("Hall"),
+                                    QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after);
+}
+
+// Another console's file of saves chained as a console chains them, entry n
+// a second after t0, of the device deviceOf(n), with interval n.
+bool writeChainedSaves(const QString &path, const QDateTime &t0, int count, const std::function<int(int)> &deviceOf)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QString previous;
+    for (int n = 0; n < count; ++n) {
+        HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(deviceOf(n)), QString::number(n), t0.addSecs(n));
+        entry.sequence = n + 1;
+        entry.previousDigest = previous;
+        const QByteArray line = entry.jsonLine();
+        previous = HistoryEntry::lineDigest(line);
+        if (file.write(line + '\n') != line.size() + 1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TestHistory::indexAgainstWholeReading()
@@ -1490,28 +1521,12 @@ void TestHistory::queuedBehindFirstReading()
     // the page is shown and saved; its lines chained as a console chains them.
     QTemporaryDir dir;
     const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    {
-        QFile file(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QString previous;
-        for (int n = 0; n < 40000; ++n) {
-            HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(n % 100), QString::number(n), t0.addSecs(n));
-            entry.sequence = n + 1;
-            entry.previousDigest = previous;
-            const QByteArray line = entry.jsonLine();
-            previous = HistoryEntry::lineDigest(line);
-            file.write(line + '\n');
-        }
-    }
+    QVERIFY(writeChainedSaves(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")), t0, 40000,
+                              [](int n) { return n % 100; }));
     ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
     // D7's last recorded interval is 39907: 5 is another program's.
     console.noticeDevice(QStringLiteral("Hall"), shownDevice(QStringLiteral("D7"), QStringLiteral("5")));
-    const SavedFile saved{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
-                          QByteArray("[device1]\nCaptionInterval=6\n"), true};
-    const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
-    QCOMPARE(console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, saved, QStringLiteral("Hall"),
-                                      QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after),
-             std::nullopt);
+    QCOMPARE(saveD7(console, dir), std::nullopt);
     if (console.firstReadingDone())
         QSKIP("the first reading was done before the save; nothing was queued");
     QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingDone(), 60000);
@@ -1544,34 +1559,16 @@ void TestHistory::closedDuringFirstReading()
     QTemporaryDir dir;
     const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     constexpr int kEntries = 40000;
-    {
-        QFile file(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QString previous;
-        for (int n = 0; n < kEntries; ++n) {
-            const int device = n == 0 || n == kEntries - 1 ? 7 : 100 + n % 100;
-            HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(device), QString::number(n), t0.addSecs(n));
-            entry.sequence = n + 1;
-            entry.previousDigest = previous;
-            const QByteArray line = entry.jsonLine();
-            previous = HistoryEntry::lineDigest(line);
-            file.write(line + '\n');
-        }
-    }
+    QVERIFY(writeChainedSaves(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")), t0, kEntries,
+                              [](int n) { return n == 0 || n == kEntries - 1 ? 7 : 100 + n % 100; }));
     const QString last = QString::number(kEntries - 1);
     bool stoppedMidway = false;
     {
         ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
         // The page shows D7 as its last entry recorded it: no outside change.
         console.noticeDevice(QStringLiteral("Hall"), shownDevice(QStringLiteral("D7"), last));
-        if (saved) {
-            const SavedFile file{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
-                                 QByteArray("[device1]\nCaptionInterval=6\n"), true};
-            const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
-            QCOMPARE(console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, file, QStringLiteral("Hall"),
-                                              QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after),
-                     std::nullopt);
-        }
+        if (saved)
+            QCOMPARE(saveD7(console, dir), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingEntries() > 0, 30000);
         stoppedMidway = !console.firstReadingDone();
     }
