@@ -17,11 +17,15 @@ namespace {
 // A count as the store reads it from the text after the "=" of its line
 // (blanks and quotes around it go); 0 for no integer, as no record is then in
 // sight.
-qint64 countOf(const QString &stored)
+qint32 countOf(const QString &stored)
 {
+    // Digits alone read as they are; only other texts need the store's reading.
+    if (!stored.isEmpty() && stored.size() <= 9
+        && std::all_of(stored.begin(), stored.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return qint32(std::clamp<qint64>(IntegerText::parse(stored).value_or(0), 0, ConfigFile::maxRecords));
     const ProfileFile line(QByteArrayLiteral("[s]\nk=") + stored.toUtf8() + '\n');
     const QString text = line.readString(u"s", u"k", QStringLiteral("0"));
-    return std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, ConfigFile::maxRecords);
+    return qint32(std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, ConfigFile::maxRecords));
 }
 
 QString deviceKey(const QString &unitFile, const QString &deviceName)
@@ -103,10 +107,8 @@ void RemovedLimitRows::take(const HistoryReader::ReadEntry &read) const
         return;
     Fact fact;
     fact.file = file;
-    if (entry.state.section.isEmpty() || entry.state.record.size() < 5) {
-        // Saved without the state after it: the count is unknown from here.
-        fact.countKnown = false;
-    } else {
+    // Saved without the state after it, the count is unknown from there.
+    if (!entry.state.section.isEmpty() && entry.state.record.size() >= 5) {
         fact.after = countOf(entry.state.record[4]);
         fact.before = fact.after;
         const QByteArray section = ProfileFile::foldedName(entry.state.section);
@@ -119,7 +121,13 @@ void RemovedLimitRows::take(const HistoryReader::ReadEntry &read) const
             removalsMade.push_back(Removal{entry.operatorName, entry.host, entry.time});
         }
     }
-    devices[deviceKey(unitFile, entry.deviceName)].push_back(fact);
+    std::vector<Fact> &facts = devices[deviceKey(unitFile, entry.deviceName)];
+    // A count that stays what the fact before it, of the same file, left
+    // tells nothing more, and goes wherever that one goes.
+    if (!facts.empty() && fact.after != Fact::kUnknown && fact.removal < 0 && fact.before == fact.after
+        && facts.back().file == file && facts.back().after == fact.before)
+        return;
+    facts.push_back(fact);
 }
 
 std::vector<std::optional<RemovedLimitRows::Removal>>
@@ -140,7 +148,7 @@ RemovedLimitRows::removals(const QString &unitFile, const QString &deviceName, q
     std::vector<Change> changes;
     std::optional<qint64> lastCount;
     for (const Fact &fact : *device) {
-        if (!fact.countKnown) {
+        if (fact.after == Fact::kUnknown) {
             changes.push_back({0, std::numeric_limits<qint64>::max(), nullptr});
             lastCount.reset();
             continue;

@@ -60,11 +60,11 @@ private:
     // One device entry: the count before and after it, and the save that
     // lowered it, where one did.
     struct Fact {
+        static constexpr qint32 kUnknown = -1; // saved without the state after it
         qint32 file = 0;
         qint32 removal = -1; // in removalsMade
-        qint64 before = 0;
-        qint64 after = 0;
-        bool countKnown = true; // false: saved without the state after it
+        qint32 before = 0;   // counts are at most ConfigFile::maxRecords
+        qint32 after = kUnknown;
     };
     // A change of a device's AlarmModes from one count to another.
     struct Change {
