@@ -18,7 +18,9 @@
 #include "check/CheckReport.h"
 #include "check/InstallationFindings.h"
 #include "check/InstallationReading.h"
+#include "check/RemovedLimitRows.h"
 #include "check/RouteCheck.h"
+#include "history/HistoryWriter.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -27,6 +29,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -59,6 +62,8 @@ private slots:
     void refreshReadsWhatCameAfterASave();
     void keptHistoryReadsAsAWholeOne_data();
     void keptHistoryReadsAsAWholeOne();
+    void removalsOfTwoConsolesFiles_data();
+    void removalsOfTwoConsolesFiles();
 };
 
 namespace {
@@ -1048,6 +1053,92 @@ void TestRouteCheck::keptHistoryReadsAsAWholeOne()
     const QStringList whole = depotFindings(RouteCheck(InstallationReading::readAll()).run().findings);
     QCOMPARE(removal(whole), removalStays);
     QCOMPARE(depotFindings(findings.findings()), whole);
+}
+
+void TestRouteCheck::removalsOfTwoConsolesFiles_data()
+{
+    // Entries of the Pump's count by two consoles, each in its own file:
+    // "C kind FROM TO", C the console (1 or 2), kind "save" or "outside".
+    // Asked for limit numbers 1 and 2 at AlarmModes 1: whose save left each
+    // section, first as the files are, then once console 1's file is altered.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("whole");   // for numbers 1 and 2: the operator who left it, or "-"
+    QTest::addColumn<QStringList>("altered"); // the same once console 1's chain is broken
+    QTest::newRow("one save, then the count kept by the same console")
+        << QStringList{"1 save 3 1", "1 save 1 1", "1 save 1 1"} << QStringList{"one", "one"} << QStringList{"-", "-"};
+    QTest::newRow("one save, then the count kept by the other console")
+        << QStringList{"1 save 3 1", "2 save 1 1"} << QStringList{"one", "one"} << QStringList{"-", "-"};
+    QTest::newRow("a save of each console")
+        << QStringList{"2 save 3 2", "2 save 2 2", "1 save 2 1", "1 save 1 1"} << QStringList{"one", "two"}
+        << QStringList{"-", "two"};
+    QTest::newRow("the other console's save after one kept the count")
+        << QStringList{"1 save 3 3", "1 save 3 3", "2 save 3 1"} << QStringList{"two", "two"} << QStringList{"two", "two"};
+    // Console 2's entry keeps the count that console 1 raised: once console
+    // 1's file goes, it tells of a change that no entry left.
+    QTest::newRow("the count one console raised kept by the other")
+        << QStringList{"2 save 4 1", "1 save 1 3", "2 save 3 3"} << QStringList{"-", "-"} << QStringList{"-", "-"};
+    QTest::newRow("lowered outside after a save")
+        << QStringList{"1 save 3 2", "2 outside 2 1"} << QStringList{"-", "one"} << QStringList{"-", "-"};
+}
+
+void TestRouteCheck::removalsOfTwoConsolesFiles()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, whole);
+    QFETCH(QStringList, altered);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("kelvora-history"));
+    HistoryWriter one(folder);
+    HistoryWriter two(folder);
+    const QDateTime t0(QDate(2027, 1, 1), QTime(8, 0), Qt::UTC);
+    const auto append = [&](const QString &step, int n) {
+        const QStringList words = step.split(u' ');
+        HistoryEntry entry;
+        entry.kind = words[1] == u"save" ? HistoryEntry::Kind::DeviceSave : HistoryEntry::Kind::OutsideChange;
+        entry.time = t0.addSecs(60 * n);
+        entry.operatorName = words[0] == u"1" ? QStringLiteral("one") : QStringLiteral("two");
+        entry.host = QStringLiteral("desk");
+        entry.programVersion = QStringLiteral("1.0");
+        entry.file = QStringLiteral("surveillanceunits/Hall.ini");
+        entry.unit = QStringLiteral("Hall");
+        entry.deviceName = QStringLiteral("Pump");
+        if (words[2] != words[3])
+            entry.changes = {KeyChange{QStringLiteral("device0"), QStringLiteral("AlarmModes"), words[2], words[3]}};
+        entry.state = ShownState{QStringLiteral("device0"),
+                                 {QStringLiteral("1"), QStringLiteral("Pump"), QStringLiteral("Pressure"),
+                                  QStringLiteral("30"), words[3]},
+                                 {}};
+        return (words[0] == u"1" ? one : two).append(entry);
+    };
+    const auto ask = [&](const RemovedLimitRows &rows) {
+        QStringList said;
+        for (const std::optional<RemovedLimitRows::Removal> &removal :
+             rows.removals(QStringLiteral("Hall.ini"), QStringLiteral("Pump"), 1, {1, 2}))
+            said << (removal ? removal->operatorName : QStringLiteral("-"));
+        return said;
+    };
+    // One reading kept from the first entry on and followed, against whole ones.
+    RemovedLimitRows kept(folder);
+    for (qsizetype n = 0; n < steps.size(); ++n) {
+        QCOMPARE(append(steps[n], int(n)), std::nullopt);
+        kept.followLater();
+        QCOMPARE(ask(kept), ask(RemovedLimitRows(folder)));
+    }
+    QCOMPARE(ask(kept), whole);
+
+    // An entry in console 1's file that names a line before it other than the one there.
+    QFile file(one.currentFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray line = file.readAll().split('\n').value(0);
+    file.close();
+    line.replace(QRegularExpression(QStringLiteral("\"seq\":\\d+")).match(QString::fromLatin1(line)).captured().toLatin1(),
+                 "\"seq\":99");
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(line + '\n');
+    file.close();
+    kept.followLater();
+    QCOMPARE(ask(RemovedLimitRows(folder)), altered);
+    QCOMPARE(ask(kept), altered);
 }
 
 QTEST_GUILESS_MAIN(TestRouteCheck)
