@@ -14,7 +14,8 @@
 // history, and "kelvora --history --format json" and "--verify" run on it and
 // on one of 1,000,000 entries, each timed against the floor of reading every
 // history file's bytes and finding their line ends (for --verify also the
-// SHA-256 of every line). "Save new settings" is timed again with the Check
+// SHA-256 of every line); "kelvora --check" beside each, with one device's
+// limit section beyond its count, which makes it read the history. "Save new settings" is timed again with the Check
 // Installation window open, and beside it the time until that window shows the
 // save.
 //
@@ -59,6 +60,9 @@ constexpr double kHistoryFilledRatio = 20;
 constexpr double kHistoryPeakMegabytes = 200;
 constexpr double kCommandRatio = 10;
 constexpr double kCommandPeakMegabytes = 50;
+// --check beside such a history: the history's reading as above, and the
+// check's own memory (22 MB on the small installation without a history).
+constexpr double kCheckBesideHistoryPeakMegabytes = kCommandPeakMegabytes + 25;
 constexpr double kSaveCheckingRatio = 3; // to the save floor, the Check Installation window open (1,000 x 100)
 
 struct Options {
@@ -613,7 +617,7 @@ int main(int argc, char *argv[])
             met &= verdict(QStringLiteral("--verify on %1, peak memory").arg(entries),
                            column.highest(QStringLiteral("verify_kb")) / 1024, kCommandPeakMegabytes, " MB");
             met &= verdict(QStringLiteral("--check beside %1, peak memory").arg(entries),
-                           column.highest(QStringLiteral("check_kb")) / 1024, kCommandPeakMegabytes, " MB");
+                           column.highest(QStringLiteral("check_kb")) / 1024, kCheckBesideHistoryPeakMegabytes, " MB");
         }
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
                     (startup - alone) / floor);
