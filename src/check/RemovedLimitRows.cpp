@@ -65,8 +65,15 @@ void RemovedLimitRows::follow() const
                                drop(problem.file, problem.restarted ? Drop::ReadAgain : Drop::ForGood);
                        });
     } catch (const std::exception &) {
-        // What was read stands; a history that cannot be read tells of no
-        // later save: the sections it would name stay in doubt.
+        // What was not read may undo what was: a history that cannot be read
+        // whole tells of no save, and the sections stay in doubt until the
+        // next reading, from the start.
+        reader.reset();
+        fileNumbers.clear();
+        altered.clear();
+        devices.clear();
+        removalsMade.clear();
+        return;
     }
     // A file gone from the folder tells nothing any more, as a reading of
     // the history now would not find it.

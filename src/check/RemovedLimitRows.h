@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QList>
 #include <QSet>
 #include <QString>
 
