@@ -26,8 +26,9 @@ struct ProcessFigures {
     double peakKilobytes = 0;
 };
 
-// Runs the program with its output thrown away; its own peak memory from wait4.
-ProcessFigures runProgram(const QString &program, const QStringList &arguments)
+// Runs the program with its output thrown away; its own peak memory from
+// wait4. An exit code above mostExit is a failure.
+ProcessFigures runProgram(const QString &program, const QStringList &arguments, int mostExit = 1)
 {
     std::vector<QByteArray> texts{QFile::encodeName(program)};
     for (const QString &argument : arguments)
@@ -49,8 +50,8 @@ ProcessFigures runProgram(const QString &program, const QStringList &arguments)
     }
     int status = 0;
     rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        throw std::runtime_error("the history command failed: " + program.toStdString());
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > mostExit)
+        throw std::runtime_error("the command failed: " + program.toStdString());
     return ProcessFigures{double(clock.nsecsElapsed()) / 1e6, double(usage.ru_maxrss)};
 }
 
@@ -70,6 +71,10 @@ WindowRun::Figures HistoryCommandRun::measure(const QString &program, const QStr
         runProgram(program, {QStringLiteral("-C"), installation, QStringLiteral("--history"), QStringLiteral("--verify")});
     figures[QStringLiteral("verify")] = verify.milliseconds;
     figures[QStringLiteral("verify_kb")] = verify.peakKilobytes;
+    // Ends with 2 where a route is broken.
+    const ProcessFigures check = runProgram(program, {QStringLiteral("-C"), installation, QStringLiteral("--check")}, 2);
+    figures[QStringLiteral("check")] = check.milliseconds;
+    figures[QStringLiteral("check_kb")] = check.peakKilobytes;
     const QStringList files = ReadingFloor::filesBelow(installation + QStringLiteral("/kelvora-history"));
     ReadingFloor floor;
     QByteArray bytes;

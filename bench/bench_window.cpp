@@ -14,7 +14,8 @@
 // history, and "kelvora --history --format json" and "--verify" run on it and
 // on one of 1,000,000 entries, each timed against the floor of reading every
 // history file's bytes and finding their line ends (for --verify also the
-// SHA-256 of every line). "Save new settings" is timed again with the Check
+// SHA-256 of every line); "kelvora --check" beside each, with one device's
+// limit section beyond its count, which makes it read the history. "Save new settings" is timed again with the Check
 // Installation window open, and beside it the time until that window shows the
 // save.
 //
@@ -59,6 +60,9 @@ constexpr double kHistoryFilledRatio = 20;
 constexpr double kHistoryPeakMegabytes = 200;
 constexpr double kCommandRatio = 10;
 constexpr double kCommandPeakMegabytes = 50;
+// --check beside such a history: the history's reading as above, and the
+// check's own memory (22 MB on the small installation without a history).
+constexpr double kCheckBesideHistoryPeakMegabytes = kCommandPeakMegabytes + 25;
 constexpr double kSaveCheckingRatio = 3; // to the save floor, the Check Installation window open (1,000 x 100)
 
 struct Options {
@@ -274,6 +278,26 @@ int runCommandChild(int argc, char *argv[])
     return 0;
 }
 
+// The first device of the first unit with its last limit section beyond
+// its count, so that --check reads the history to tell whether a save left
+// it there.
+void leaveSectionBeyondCount(const QString &installation)
+{
+    QFile file(installation + QStringLiteral("/kelvora/surveillanceunits/Unit0000.ini"));
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open " + file.fileName().toStdString());
+    QByteArray text = file.readAll();
+    const QByteArray key = "AlarmModes=";
+    const qsizetype at = text.indexOf(key);
+    const qsizetype end = at < 0 ? -1 : text.indexOf('\r', at);
+    const int count = at < 0 || end < 0 ? 0 : text.mid(at + key.size(), end - at - key.size()).toInt();
+    if (count < 1)
+        throw std::runtime_error("no count to lower in " + file.fileName().toStdString());
+    text.replace(at + key.size(), end - at - key.size(), QByteArray::number(count - 1));
+    if (!file.resize(0) || !file.seek(0) || file.write(text) != text.size())
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+}
+
 // A history generated in a process of its own: the memory it takes is never
 // counted as a run's, whose peak a child started from this process inherits.
 void generateHistory(const QString &folder, int entries, int consoles)
@@ -457,6 +481,7 @@ int main(int argc, char *argv[])
         for (const int entries : options.commandEntries) {
             commandColumns.push_back(generate(tiny));
             generateHistory(commandColumns.back().dir->path() + QStringLiteral("/kelvora-history"), entries, 4);
+            leaveSectionBeyondCount(commandColumns.back().dir->path());
         }
 
         const QString loadBefore = loadAverage();
@@ -533,12 +558,15 @@ int main(int argc, char *argv[])
             const double lines = statistic.of(column, QStringLiteral("floor_lines"));
             const double hashes = statistic.of(column, QStringLiteral("floor_hashes"));
             std::printf("  %s entries on the command line: floor %.2f ms (with every line's SHA-256 %.2f ms); "
-                        "--history --format json %.2f ms, %.2fx, %.1f MB; --verify %.2f ms, %.2fx, %.1f MB\n",
+                        "--history --format json %.2f ms, %.2fx, %.1f MB; --verify %.2f ms, %.2fx, %.1f MB; "
+                        "--check %.2f ms, %.2fx, %.1f MB\n",
                         qPrintable(thousands(options.commandEntries[&column - &commandColumns.front()])), lines, hashes,
                         statistic.of(column, QStringLiteral("json")), statistic.of(column, QStringLiteral("json")) / lines,
                         column.highest(QStringLiteral("json_kb")) / 1024, statistic.of(column, QStringLiteral("verify")),
                         statistic.of(column, QStringLiteral("verify")) / hashes,
-                        column.highest(QStringLiteral("verify_kb")) / 1024);
+                        column.highest(QStringLiteral("verify_kb")) / 1024, statistic.of(column, QStringLiteral("check")),
+                        statistic.of(column, QStringLiteral("check")) / hashes,
+                        column.highest(QStringLiteral("check_kb")) / 1024);
         }
 
         const Column &first = columns.front();
@@ -588,6 +616,8 @@ int main(int argc, char *argv[])
                            column.highest(QStringLiteral("json_kb")) / 1024, kCommandPeakMegabytes, " MB");
             met &= verdict(QStringLiteral("--verify on %1, peak memory").arg(entries),
                            column.highest(QStringLiteral("verify_kb")) / 1024, kCommandPeakMegabytes, " MB");
+            met &= verdict(QStringLiteral("--check beside %1, peak memory").arg(entries),
+                           column.highest(QStringLiteral("check_kb")) / 1024, kCheckBesideHistoryPeakMegabytes, " MB");
         }
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
                     (startup - alone) / floor);

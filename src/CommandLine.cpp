@@ -186,8 +186,11 @@ std::optional<int> CommandLine::runHistory() const
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     };
     const QString folder = ConsoleHistory::defaultFolder();
-    // A torn last line and a file that is not read are named, never taken for entries.
-    const HistoryReader::Notice notice = [this](const HistoryReader::Problem &problem) {
+    // A torn last line and a file that is not read are named, never taken
+    // for entries; what could not be read makes the listing end with 1.
+    bool wholeListed = true;
+    const HistoryReader::Notice notice = [this, &wholeListed](const HistoryReader::Problem &problem) {
+        wholeListed = wholeListed && !problem.unread;
         print(stderr, program + QStringLiteral(": ") + HistoryReport::problemLine(problem) + u'\n');
     };
     try {
@@ -205,7 +208,7 @@ std::optional<int> CommandLine::runHistory() const
         return 1;
     }
     std::fflush(stdout);
-    return 0;
+    return wholeListed ? 0 : 1;
 }
 
 std::optional<int> CommandLine::readCheck()
@@ -295,8 +298,10 @@ QString CommandLine::helpText() const
                                  "missing or the check cannot run. With --check --format plugin: 0 (OK) when "
                                  "nothing is broken or suspect, 1 (WARNING) when something is suspect, 2 "
                                  "(CRITICAL) when something is broken, 3 (UNKNOWN) when the check cannot run: "
-                                 "no DIR/kelvora, or a wrong command line. After --history --verify: 1 where a "
-                                 "history file's chain is not whole. With --report: 0 once the report is written, "
+                                 "no DIR/kelvora, or a wrong command line. With --history: 1 where a history "
+                                 "file, or part of one, could not be read (its entries there are not listed). "
+                                 "After --history --verify: 1 where a history file's chain is not whole. With "
+                                 "--report: 0 once the report is written, "
                                  "1 where it cannot be written (FILE inside ./kelvora, a FILE that is there without "
                                  "--force, a folder that cannot be written), %1 when DIR/kelvora is missing.\n")
                       .arg(usageError);

@@ -26,7 +26,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <memory>
 #include <vector>
@@ -49,6 +51,7 @@ private slots:
     void historyBesideWhatIsNoRegularFile_data();
     void historyBesideWhatIsNoRegularFile();
     void streamingMatchesWholeReading();
+    void historyOfManyFilesWithFewDescriptors();
     void historySinceTakesTheTime_data();
     void historySinceTakesTheTime();
 };
@@ -433,7 +436,8 @@ void TestCommandLine::historyBesideWhatIsNoRegularFile()
     }
     const Run listing = runProgram({"--history"}, site.path());
     QVERIFY2(listing.finished, "--history hangs");
-    QCOMPARE(listing.exitCode, 0);
+    // Listed without what the planted file may hold: a script is told so.
+    QCOMPARE(listing.exitCode, 1);
     QCOMPARE(listing.out.count(QStringLiteral("Save new settings")), 2);
     QCOMPARE(listing.err, QStringLiteral("kelvora: desk0-planted.jsonl: ") + problem + u'\n');
     const Run verify = runProgram({"--history", "--verify"}, site.path());
@@ -497,6 +501,65 @@ void TestCommandLine::streamingMatchesWholeReading()
     const Run verify = runProgram({"--history", "--verify"}, site.path());
     QCOMPARE(verify.exitCode, 1);
     QVERIFY2(verify.out.endsWith(u"line 301 is torn (a write cut short)\n"), qPrintable(verify.out));
+}
+
+void TestCommandLine::historyOfManyFilesWithFewDescriptors()
+{
+    // Each console run makes a file: 400 of two entries, and one of 3,000
+    // that is read in many turns, its name opened again for each. With 64
+    // descriptors to the process, every entry is listed, every chain checked
+    // and the report holds them all.
+    ScratchInstallation site(ScratchInstallation::LineEnds::CrLf);
+    site.copyDemo();
+    constexpr int kFiles = 400;
+    const QDateTime t0(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC);
+    const auto timeOf = [&](int minutes) { return t0.addSecs(qint64(minutes) * 60).toString(Qt::ISODate).toUtf8(); };
+    for (int f = 0; f < kFiles; ++f) {
+        const QByteArray first = timeOf(f), second = timeOf(kFiles + f);
+        writeHistory(site, QStringLiteral("desk%1-anna-%1-a.jsonl").arg(f, 3, 10, QChar(u'0')),
+                     chain({{first.constData(), "Hall", "A", kIntervalChange},
+                            {second.constData(), "Hall", "B", kIntervalChange}}));
+    }
+    QList<QByteArray> times;
+    for (int n = 0; n < 3000; ++n)
+        times << timeOf(n);
+    QList<std::array<const char *, 4>> entries;
+    for (const QByteArray &time : times)
+        entries.append({time.constData(), "Office", "Long", kIntervalChange});
+    writeHistory(site, QStringLiteral("desk9-anna-9-long.jsonl"), chain(entries));
+    QByteArray expected;
+    for (const HistoryReader::ReadEntry &read : HistoryReader(site.path(QStringLiteral("kelvora-history"))).follow())
+        expected += read.line + '\n';
+    QCOMPARE(expected.count('\n'), 2 * kFiles + 3000);
+
+    const auto fewDescriptors = [] {
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(99);
+    };
+    const auto run = [&](const QStringList &arguments) {
+        const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, site.path(), kFinishMs,
+                                              fewDescriptors);
+        return Run{ran.exitCode, ran.finished, QString::fromUtf8(ran.out), QString::fromUtf8(ran.err)};
+    };
+    const Run json = run({"--history", "--format", "json"});
+    QVERIFY2(json.finished, "--history hangs");
+    QCOMPARE(json.err, QString());
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.out.toUtf8(), expected);
+    const Run verify = run({"--history", "--verify"});
+    QCOMPARE(verify.err, QString());
+    QCOMPARE(verify.out, QStringLiteral("%1 entries; every chain is whole.\n").arg(2 * kFiles + 3000));
+    QCOMPARE(verify.exitCode, 0);
+    const QString report = site.path(QStringLiteral("report.html"));
+    const Run reported = run({"--report", report, "--since", "2026-01-01"});
+    QVERIFY2(reported.exitCode == 0, qPrintable(reported.err));
+    QFile page(report);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray html = page.readAll();
+    QCOMPARE(html.count("Office / Long"), 3000);
+    QCOMPARE(html.count("Hall / A"), kFiles);
+    QVERIFY2(!html.contains("cannot be read"), html.right(2000).constData());
 }
 
 void TestCommandLine::historySinceTakesTheTime_data()

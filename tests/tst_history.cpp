@@ -29,9 +29,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,9 +72,13 @@ private slots:
     void tornTailReadOnceGrown();
     void mergeTakesChainBeforeClocks();
     void listingBesideAnOverLongLine();
+    void readingsOfManyFilesHoldFewDescriptors();
+    void fileReplacedWhileReadIsNotRead();
     void indexAgainstWholeReading_data();
     void indexAgainstWholeReading();
     void queuedBehindFirstReading();
+    void closedDuringFirstReading_data();
+    void closedDuringFirstReading();
     void fastParserReadsAsQt_data();
     void fastParserReadsAsQt();
     void backwardLinesMatchForward_data();
@@ -1238,6 +1246,149 @@ void TestHistory::listingBesideAnOverLongLine()
     QCOMPARE(devices, (QStringList{"four", "three", "two", "one"}));
 }
 
+namespace {
+
+// The descriptors the process holds open now on the folder or its files.
+qsizetype openDescriptorsIn(const QString &folder)
+{
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    qsizetype open = 0;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), target, sizeof target);
+        open += length >= prefix.size() && QByteArrayView(target, length).startsWith(prefix);
+    }
+    return open;
+}
+
+} // namespace
+
+void TestHistory::readingsOfManyFilesHoldFewDescriptors()
+{
+    // A file for each console run: 300 of two entries, and one of 3,000 that
+    // is read in many turns. The merged reading, the check of each file and
+    // the newest-first listing hold a few files open at a time, and read
+    // every entry.
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC);
+    constexpr int kFiles = 300;
+    for (int f = 0; f < kFiles; ++f) {
+        QByteArray lines;
+        QString previous;
+        for (int n = 0; n < 2; ++n) {
+            HistoryEntry entry = deviceEntry(QStringLiteral("F%1").arg(f), t0.addSecs(60 * (f + n * kFiles)));
+            entry.sequence = n + 1;
+            entry.previousDigest = previous;
+            const QByteArray line = entry.jsonLine();
+            previous = HistoryEntry::lineDigest(line);
+            lines += line + '\n';
+        }
+        writeAll(dir.filePath(QStringLiteral("desk%1-anna-1-a.jsonl").arg(f, 3, 10, QChar(u'0'))), lines);
+    }
+    {
+        QByteArray lines;
+        QString previous;
+        for (int n = 0; n < 3000; ++n) {
+            HistoryEntry entry = deviceEntry(QStringLiteral("Long"), t0.addSecs(17 * n));
+            entry.sequence = n + 1;
+            entry.previousDigest = previous;
+            const QByteArray line = entry.jsonLine();
+            previous = HistoryEntry::lineDigest(line);
+            lines += line + '\n';
+        }
+        writeAll(dir.filePath(QStringLiteral("desk9-anna-9-long.jsonl")), lines);
+    }
+    constexpr qsizetype kEntries = 2 * kFiles + 3000;
+    std::atomic<qsizetype> most = 0;
+    const auto look = [&] {
+        const qsizetype now = openDescriptorsIn(dir.path());
+        for (qsizetype seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+    };
+
+    HistoryReader merged(dir.path(), HistoryReader::Options{false, true, HistoryReader::Detail::Whole});
+    qsizetype read = 0;
+    QDateTime last;
+    bool ordered = true;
+    merged.follow([&](HistoryReader::ReadEntry &&entry) {
+        look();
+        ordered = ordered && (!last.isValid() || last <= entry.entry.time);
+        last = entry.entry.time;
+        ++read;
+    });
+    QCOMPARE(read, kEntries);
+    QVERIFY(ordered);
+    QCOMPARE(problemTexts(merged), QStringList());
+
+    HistoryReader eachFile(dir.path(), HistoryReader::Options{false, true, HistoryReader::Detail::Heading});
+    read = 0;
+    eachFile.readEachFile([&](HistoryReader::ReadEntry &&) {
+        look();
+        ++read;
+    });
+    QCOMPARE(read, kEntries);
+    QCOMPARE(problemTexts(eachFile), QStringList());
+
+    HistoryListing listing(dir.path());
+    std::atomic<qsizetype> rows = 0;
+    std::atomic<bool> done = false;
+    listing.start([&](HistoryListing::Rows &&delivered, bool last) {
+        look();
+        rows += qsizetype(delivered.size());
+        done = last;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QCOMPARE(qsizetype(rows), kEntries);
+    // The folder held, and a file being read.
+    QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 open at once").arg(qsizetype(most))));
+}
+
+void TestHistory::fileReplacedWhileReadIsNotRead()
+{
+    // A long file beside many short ones is read in turns, its name opened
+    // again for each. Replaced by another file after its first entry was
+    // handed on, it is named, and nothing of the other file is read.
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC);
+    for (int f = 0; f < 300; ++f)
+        writeAll(dir.filePath(QStringLiteral("desk%1-anna-1-a.jsonl").arg(f, 3, 10, QChar(u'0'))),
+                 deviceEntry(QStringLiteral("F%1").arg(f), t0.addSecs(60 * f)).jsonLine() + '\n');
+    const auto longFile = [&](const QString &device) {
+        QByteArray lines;
+        for (int n = 0; n < 3000; ++n)
+            lines += deviceEntry(device, t0.addSecs(7 * n)).jsonLine() + '\n';
+        return lines;
+    };
+    const QString name = QStringLiteral("desk9-anna-9-long.jsonl");
+    writeAll(dir.filePath(name), longFile(QStringLiteral("Long")));
+    writeAll(dir.filePath(QStringLiteral("planted")), longFile(QStringLiteral("Planted")));
+
+    HistoryReader reader(dir.path(), HistoryReader::Options{false, false, HistoryReader::Detail::Merging});
+    QMap<QString, qsizetype> devices;
+    QList<HistoryReader::Problem> problems;
+    int replaced = -1;
+    reader.follow(
+        [&](HistoryReader::ReadEntry &&read) {
+            if (read.entry.deviceName == u"Long" && replaced < 0)
+                replaced = ::rename(QFile::encodeName(dir.filePath(QStringLiteral("planted"))).constData(),
+                                    QFile::encodeName(dir.filePath(name)).constData());
+            ++devices[read.entry.deviceName.startsWith(u'F') ? QStringLiteral("short") : read.entry.deviceName];
+        },
+        [&](const HistoryReader::Problem &problem) { problems << problem; });
+    QCOMPARE(replaced, 0);
+    QCOMPARE(devices.value(QStringLiteral("short")), 300);
+    QCOMPARE(devices.value(QStringLiteral("Planted")), 0);
+    QVERIFY(devices.value(QStringLiteral("Long")) > 0);
+    QVERIFY(devices.value(QStringLiteral("Long")) < 3000);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().file, name);
+    QVERIFY(problems.first().unread);
+    QCOMPARE(problems.first().what,
+             QStringLiteral("was replaced by another file while it was read: not read from line %1 on")
+                 .arg(devices.value(QStringLiteral("Long")) + 1));
+}
+
 void TestHistory::indexAgainstWholeReading_data()
 {
     QTest::addColumn<QString>("history");
@@ -1263,6 +1414,36 @@ HistoryEntry savedAs(const QString &device, const QString &interval, const QDate
     HistoryEntry entry = deviceEntry(device, time);
     entry.state = ConsoleHistory::stateOf(shownDevice(device, interval));
     return entry;
+}
+
+// The console's save of D7's interval, from 5 to 6, in dir's Hall.ini.
+std::optional<QString> saveD7(ConsoleHistory &console, const QTemporaryDir &dir)
+{
+    const SavedFile saved{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
+                          QByteArray("[device1]\nCaptionInterval=6\n"), true};
+    const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
+    return console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, saved, QStringLiteral("Hall"),
+                                    QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after);
+}
+
+// Another console's file of saves chained as a console chains them, entry n
+// a second after t0, of the device deviceOf(n), with interval n.
+bool writeChainedSaves(const QString &path, const QDateTime &t0, int count, const std::function<int(int)> &deviceOf)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QString previous;
+    for (int n = 0; n < count; ++n) {
+        HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(deviceOf(n)), QString::number(n), t0.addSecs(n));
+        entry.sequence = n + 1;
+        entry.previousDigest = previous;
+        const QByteArray line = entry.jsonLine();
+        previous = HistoryEntry::lineDigest(line);
+        if (file.write(line + '\n') != line.size() + 1)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -1340,28 +1521,12 @@ void TestHistory::queuedBehindFirstReading()
     // the page is shown and saved; its lines chained as a console chains them.
     QTemporaryDir dir;
     const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    {
-        QFile file(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QString previous;
-        for (int n = 0; n < 40000; ++n) {
-            HistoryEntry entry = savedAs(QStringLiteral("D%1").arg(n % 100), QString::number(n), t0.addSecs(n));
-            entry.sequence = n + 1;
-            entry.previousDigest = previous;
-            const QByteArray line = entry.jsonLine();
-            previous = HistoryEntry::lineDigest(line);
-            file.write(line + '\n');
-        }
-    }
+    QVERIFY(writeChainedSaves(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")), t0, 40000,
+                              [](int n) { return n % 100; }));
     ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
     // D7's last recorded interval is 39907: 5 is another program's.
     console.noticeDevice(QStringLiteral("Hall"), shownDevice(QStringLiteral("D7"), QStringLiteral("5")));
-    const SavedFile saved{dir.filePath(QStringLiteral("Hall.ini")), QByteArray("[device1]\nCaptionInterval=5\n"),
-                          QByteArray("[device1]\nCaptionInterval=6\n"), true};
-    const ShownDevice after = shownDevice(QStringLiteral("D7"), QStringLiteral("6"));
-    QCOMPARE(console.recordDeviceSave(ConsoleHistory::SaveKind::DeviceSave, saved, QStringLiteral("Hall"),
-                                      QStringLiteral("Hall.ini"), QStringLiteral("D7"), &after),
-             std::nullopt);
+    QCOMPARE(saveD7(console, dir), std::nullopt);
     if (console.firstReadingDone())
         QSKIP("the first reading was done before the save; nothing was queued");
     QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingDone(), 60000);
@@ -1376,6 +1541,46 @@ void TestHistory::queuedBehindFirstReading()
     QCOMPARE(all[40001].entry.changes,
              (Changes{{"device1", "CaptionInterval", QStringLiteral("5"), QStringLiteral("6")}}));
     QVERIFY(all[40000].entry.time <= all[40001].entry.time);
+    QCOMPARE(problemTexts(reader), QStringList());
+}
+
+void TestHistory::closedDuringFirstReading_data()
+{
+    QTest::addColumn<bool>("saved"); // a save queued behind the reading as well as the page
+    QTest::newRow("a page shown, then closed") << false;
+    QTest::newRow("a page shown and saved, then closed") << true;
+}
+
+void TestHistory::closedDuringFirstReading()
+{
+    // D7's first entry heads the file and its last one ends it: an index
+    // stopped anywhere between holds a state of D7 that is not its last.
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    constexpr int kEntries = 40000;
+    QVERIFY(writeChainedSaves(dir.filePath(QStringLiteral("desk9-other-1-a.jsonl")), t0, kEntries,
+                              [](int n) { return n == 0 || n == kEntries - 1 ? 7 : 100 + n % 100; }));
+    const QString last = QString::number(kEntries - 1);
+    bool stoppedMidway = false;
+    {
+        ConsoleHistory console(dir.path(), QStringLiteral("1.0"));
+        // The page shows D7 as its last entry recorded it: no outside change.
+        console.noticeDevice(QStringLiteral("Hall"), shownDevice(QStringLiteral("D7"), last));
+        if (saved)
+            QCOMPARE(saveD7(console, dir), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(console.firstReadingEntries() > 0, 30000);
+        stoppedMidway = !console.firstReadingDone();
+    }
+    if (!stoppedMidway)
+        QSKIP("the first reading was done before the console closed");
+    HistoryReader reader(dir.path());
+    const QList<HistoryReader::ReadEntry> all = reader.follow();
+    QStringList kinds;
+    for (qsizetype at = kEntries; at < all.size(); ++at)
+        kinds << HistoryEntry::kindName(all[at].entry.kind);
+    // The operator's save is recorded all the same; no change is made up.
+    QCOMPARE(kinds, saved ? QStringList{HistoryEntry::kindName(HistoryEntry::Kind::DeviceSave)} : QStringList{});
     QCOMPARE(problemTexts(reader), QStringList());
 }
 
@@ -1398,6 +1603,15 @@ void TestHistory::fastParserReadsAsQt_data()
     HistoryEntry utc = entry;
     utc.time = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     QTest::newRow("in UTC") << utc.jsonLine();
+    HistoryEntry counted = entry;
+    counted.state.record = {QStringLiteral("5"), QStringLiteral("Pump"), QStringLiteral("Pressure"),
+                            QStringLiteral("30"), QStringLiteral("1")};
+    counted.changes << KeyChange{QStringLiteral("device1"), QStringLiteral("AlarmModes"), QStringLiteral("2"),
+                                 QStringLiteral("1")}
+                    << KeyChange{QStringLiteral("device1"), QStringLiteral("alarmmodes"), std::nullopt, QStringLiteral("1")}
+                    << KeyChange{QStringLiteral("device1"), QStringLiteral("AlarmModesOld"), QStringLiteral("2"),
+                                 std::nullopt};
+    QTest::newRow("a count changed") << counted.jsonLine();
     HistoryEntry west = entry;
     west.time = QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -(9 * 3600 + 30 * 60));
     QTest::newRow("west of UTC") << west.jsonLine();
@@ -1480,38 +1694,103 @@ void TestHistory::fastParserReadsAsQt()
     QCOMPARE(shown->time, qt->time);
     QCOMPARE(shown->deviceName, qt->deviceName);
     QCOMPARE(LineDigest().of(line), HistoryEntry::lineDigest(line));
+    // Every field in one reading, as the reader's whole reading takes them.
+    const std::optional<HistoryEntry> all = parser.parse(line, EntryLineParser::Fields::Whole);
+    QVERIFY(all);
+    QCOMPARE(all->jsonLine(), qt->jsonLine());
+    QCOMPARE(all->state, qt->state);
+    QCOMPARE(whole.first().entry.jsonLine(), qt->jsonLine());
+    // What tells the rows that a save removed: the changes of AlarmModes alone.
+    const std::optional<HistoryEntry> counts = parser.parse(line, EntryLineParser::Fields::CountChanges);
+    QVERIFY(counts);
+    Changes countChanges;
+    for (const KeyChange &change : qt->changes)
+        if (change.key.compare(u"AlarmModes", Qt::CaseInsensitive) == 0)
+            countChanges << change;
+    QCOMPARE(counts->changes, countChanges);
+    QCOMPARE(counts->state.section, qt->state.section);
+    QCOMPARE(counts->state.record, qt->state.record);
+    QCOMPARE(counts->operatorName, qt->operatorName);
+    QCOMPARE(counts->host, qt->host);
+    QCOMPARE(counts->time, qt->time);
+    QCOMPARE(counts->previousDigest, qt->previousDigest);
+    QCOMPARE(counts->sequence, qt->sequence);
+    QCOMPARE(counts->deviceName, qt->deviceName);
+    QCOMPARE(counts->file, qt->file);
 }
 
 void TestHistory::backwardLinesMatchForward_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("overBound"); // a line longer than 500,000 bytes
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("one line") << QByteArray("one\n") << false;
-    QTest::newRow("torn only") << QByteArray("torn") << false;
-    QTest::newRow("a torn tail") << QByteArray("a\nbb\n\nccc") << false;
-    QTest::newRow("empty lines") << QByteArray("\n\n\n") << false;
+    QTest::addColumn<qint64>("bound"); // the longest line either reading takes
+    const qint64 whole = HistoryEntry::maxLineBytes;
+    QTest::newRow("empty") << QByteArray() << whole;
+    QTest::newRow("one line") << QByteArray("one\n") << whole;
+    QTest::newRow("torn only") << QByteArray("torn") << whole;
+    QTest::newRow("a torn tail") << QByteArray("a\nbb\n\nccc") << whole;
+    QTest::newRow("empty lines") << QByteArray("\n\n\n") << whole;
     QByteArray many;
     for (int n = 0; n < 20000; ++n)
         many += QByteArray(n % 97, char('a' + n % 26)) + '\n';
-    QTest::newRow("many lines over several slices") << many << false;
-    QTest::newRow("a line longer than a slice")
-        << QByteArray("x\n" + QByteArray(700000, 'y') + "\nz\n" + QByteArray(300000, 'w')) << true;
+    QTest::newRow("many lines over several slices") << many << whole;
+    const QByteArray overBound("x\n" + QByteArray(700000, 'y') + "\nz\n" + QByteArray(300000, 'w'));
+    QTest::newRow("a line longer than a slice") << overBound << whole;
+    QTest::newRow("a line longer than the bound") << overBound << qint64(500000);
+    // Lines of lengths around the slice that a reading backwards reads at a
+    // time (256 KiB), as the first line, in the middle and torn at the end;
+    // with a bound just above and just below them.
+    constexpr qsizetype kSlice = qsizetype(256) << 10;
+    for (const qsizetype length : {kSlice - 2, kSlice - 1, kSlice, kSlice + 1, 2 * kSlice - 1, 2 * kSlice + 3}) {
+        const QByteArray line(length, 'L');
+        const QList<std::pair<const char *, QByteArray>> files{
+            {"first", line + "\nshort\n"},
+            {"alone", line + '\n'},
+            {"middle", "a\n" + line + "\nb\n"},
+            {"before a torn tail", "a\n" + line + "\ntorn"},
+            {"torn", "a\nb\n" + line},
+            {"twice", line + '\n' + line + "\nc\n"},
+        };
+        for (const auto &[where, bytes] : files)
+            for (const qint64 bound : {qint64(length), qint64(length - 1)})
+                QTest::addRow("%lld bytes, %s, bound %lld", qint64(length), where, bound) << bytes << bound;
+    }
+    QByteArray longLine = "a\n" + QByteArray(3 << 20, 'M') + "\nb\n";
+    QTest::newRow("a line of 3 MiB") << longLine << whole;
 }
 
 void TestHistory::backwardLinesMatchForward()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, overBound);
+    QFETCH(qint64, bound);
     QTemporaryDir dir;
     writeAll(dir.filePath(QStringLiteral("lines.jsonl")), bytes);
     const HistoryFolderView folder(dir.path());
     std::variant<HistoryFile, QString> opened = folder.open(QStringLiteral("lines.jsonl"));
     QVERIFY(std::holds_alternative<HistoryFile>(opened));
     const HistoryFile &file = std::get<HistoryFile>(opened);
+    // Every line with its start, and the torn tail, as the bytes hold them.
+    QList<QByteArray> all;
+    QList<qint64> starts;
+    for (qsizetype from = 0, end; (end = bytes.indexOf('\n', from)) >= 0; from = end + 1) {
+        all << bytes.mid(from, end - from);
+        starts << from;
+    }
+    const qsizetype tail = bytes.size() - (starts.isEmpty() ? 0 : starts.last() + all.last().size() + 1);
+    // Forwards, the lines up to the first one over the bound (a torn tail
+    // over it counts); backwards, those after the last one over it.
+    qsizetype firstOver = all.size();
+    qsizetype lastOver = -1;
+    for (qsizetype n = 0; n < all.size(); ++n) {
+        if (all[n].size() > bound) {
+            firstOver = std::min(firstOver, n);
+            lastOver = n;
+        }
+    }
+    const bool tailOver = tail > bound;
+
     QList<QByteArray> forward;
     QList<qint64> forwardOffsets;
-    HistoryLines lines(file, 0, HistoryEntry::maxLineBytes);
+    HistoryLines lines(file, 0, bound);
     QByteArrayView line;
     HistoryLines::Next next;
     qint64 offset = 0;
@@ -1520,27 +1799,43 @@ void TestHistory::backwardLinesMatchForward()
         forwardOffsets << offset;
         offset = lines.offset();
     }
+    QCOMPARE(forward, all.mid(0, firstOver));
+    QCOMPARE(forwardOffsets, starts.mid(0, firstOver));
+    QCOMPARE(next, firstOver < all.size() || tailOver ? HistoryLines::Next::TooLong
+                   : tail > 0                        ? HistoryLines::Next::Torn
+                                                     : HistoryLines::Next::End);
+
     QList<QByteArray> backward;
     QList<qint64> backwardOffsets;
-    HistoryLinesBackward reverse(file, HistoryEntry::maxLineBytes);
-    while (reverse.previous(line, offset) == HistoryLinesBackward::Previous::Line) {
+    HistoryLinesBackward reverse(file, bound);
+    HistoryLinesBackward::Previous previous;
+    while ((previous = reverse.previous(line, offset)) == HistoryLinesBackward::Previous::Line) {
         backward.prepend(line.toByteArray());
         backwardOffsets.prepend(offset);
     }
-    QCOMPARE(backward, forward);
-    QCOMPARE(backwardOffsets, forwardOffsets);
-    QCOMPARE(reverse.tornTail(), next == HistoryLines::Next::Torn);
-    // A bound below the longest line: neither reads past it.
-    if (overBound) {
-        HistoryLines bounded(file, 0, 500000);
-        while ((next = bounded.next(line)) == HistoryLines::Next::Line) {
-        }
-        QCOMPARE(next, HistoryLines::Next::TooLong);
-        QCOMPARE(bounded.offset(), 2);
-        HistoryLinesBackward boundedBack(file, 500000);
-        QCOMPARE(boundedBack.previous(line, offset), HistoryLinesBackward::Previous::Line);
-        QCOMPARE(line.toByteArray(), QByteArray("z"));
-        QCOMPARE(boundedBack.previous(line, offset), HistoryLinesBackward::Previous::TooLong);
+    if (tailOver) {
+        QCOMPARE(previous, HistoryLinesBackward::Previous::TooLong);
+        QVERIFY(backward.isEmpty());
+    } else {
+        QCOMPARE(backward, all.mid(lastOver + 1));
+        QCOMPARE(backwardOffsets, starts.mid(lastOver + 1));
+        QCOMPARE(previous, lastOver >= 0 ? HistoryLinesBackward::Previous::TooLong : HistoryLinesBackward::Previous::Start);
+        QCOMPARE(reverse.tornTail(), tail > 0);
+    }
+    // Each byte looked at for a line end once, however long its line.
+    QVERIFY(reverse.bytesScanned() <= bytes.size());
+    if (previous == HistoryLinesBackward::Previous::Start)
+        QCOMPARE(reverse.bytesScanned(), qint64(bytes.size()));
+
+    // Taken up again before a line, as a reading that closed the file does.
+    if (lastOver < 0 && !tailOver && all.size() >= 2) {
+        const qsizetype middle = all.size() / 2;
+        HistoryLinesBackward again(file, bound, starts[middle]);
+        QList<QByteArray> before;
+        while (again.previous(line, offset) == HistoryLinesBackward::Previous::Line)
+            before.prepend(line.toByteArray());
+        QCOMPARE(before, all.mid(0, middle));
+        QVERIFY(!again.tornTail());
     }
 }
 

@@ -9,14 +9,18 @@
 // control characters from the files in each output; the command lines that
 // end with exit code 2, and in the plugin form with 3; and, in this process,
 // that the check gives one report whatever the number of threads that read
-// the units, and a bounded one for hostile counts.
+// the units, and a bounded one for hostile counts; the findings kept up to
+// date after a save when another program writes the file right after it.
 #include "support/OtherUser.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include "check/CheckReport.h"
+#include "check/InstallationFindings.h"
 #include "check/InstallationReading.h"
+#include "check/RemovedLimitRows.h"
 #include "check/RouteCheck.h"
+#include "history/HistoryWriter.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -25,10 +29,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +58,12 @@ private slots:
     void endsWithoutChecking();
     void oneReportOnAnyNumberOfThreads();
     void hostileCountsStayBounded();
+    void refreshReadsWhatCameAfterASave_data();
+    void refreshReadsWhatCameAfterASave();
+    void keptHistoryReadsAsAWholeOne_data();
+    void keptHistoryReadsAsAWholeOne();
+    void removalsOfTwoConsolesFiles_data();
+    void removalsOfTwoConsolesFiles();
 };
 
 namespace {
@@ -915,6 +928,217 @@ void TestRouteCheck::hostileCountsStayBounded()
                             "0:00 to 0:00, a limit that nobody set"));
     QVERIFY(devices);
     QVERIFY2(devices->message.contains(QStringLiteral("([device40] to [device999999])")), qPrintable(devices->message));
+}
+
+void TestRouteCheck::refreshReadsWhatCameAfterASave_data()
+{
+    // A save wrote its bytes, then another program wrote the file before
+    // the findings were refreshed with the save's bytes: the refresh after
+    // that must find what the file holds.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Changes>("saved");   // what the save wrote, against the clean file
+    QTest::addColumn<Changes>("outside"); // what the other program wrote after it
+    QTest::newRow("unit broken by the save, mended outside")
+        << kUnit << Changes{{kUnit, "priority=2", "priority=7"}} << Changes{};
+    QTest::newRow("unit saved, broken outside")
+        << kUnit << Changes{{kUnit, "Maxlimit=10", "Maxlimit=11"}} << Changes{{kUnit, "priority=2", "priority=7"}};
+    QTest::newRow("alarm targets emptied by the save, mended outside")
+        << kTargets << Changes{{kTargets, "Email=desk@example.org", "Email="}} << Changes{};
+    QTest::newRow("alarm targets saved, emptied outside")
+        << kTargets << Changes{{kTargets, "TargetName=Desk", "TargetName=Hall desk"}}
+        << Changes{{kTargets, "Email=desk@example.org", "Email="}};
+}
+
+void TestRouteCheck::refreshReadsWhatCameAfterASave()
+{
+    QFETCH(QString, file);
+    QFETCH(Changes, saved);
+    QFETCH(Changes, outside);
+    const auto changed = [&](const Changes &changes) {
+        QByteArray text = kClean.value(file);
+        for (const Change &change : changes)
+            text.replace(change.from, change.to);
+        return text;
+    };
+    const auto messages = [](const std::vector<CheckFinding> &findings) {
+        QStringList all;
+        for (const CheckFinding &finding : findings)
+            all << finding.message;
+        return all;
+    };
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    for (auto it = kClean.begin(); it != kClean.end(); ++it)
+        installation.write(it.key(), it.value());
+    InstallationFindings findings;
+    findings.checkAll();
+
+    const QByteArray savedBytes = changed(saved);
+    QVERIFY(savedBytes != kClean.value(file));
+    installation.write(file, savedBytes);
+    const QStringList ofTheSave = messages(RouteCheck(InstallationReading::readAll()).run().findings);
+    installation.write(file, changed(outside));
+    const RouteCheck::Result now = RouteCheck(InstallationReading::readAll()).run();
+    QVERIFY(messages(now.findings) != ofTheSave);
+
+    if (file == kUnit)
+        findings.refresh({QStringLiteral("Hall.ini"), false, installation.path(file), savedBytes});
+    else
+        findings.refresh({QString(), true, installation.path(file), savedBytes});
+    QCOMPARE(messages(findings.findings()), ofTheSave);
+    findings.refresh({});
+    QCOMPARE(messages(findings.findings()), messages(now.findings));
+    QCOMPARE(findings.summary(), now.summary());
+}
+
+void TestRouteCheck::keptHistoryReadsAsAWholeOne_data()
+{
+    // What happened to the example's history after a first check, before
+    // the Depot's unit is checked again by the same findings.
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("removalStays"); // the Chiller's section still told as left by the save
+    QTest::newRow("nothing") << QString() << true;
+    QTest::newRow("an entry appended that breaks the chain") << QStringLiteral("entry altered") << false;
+    QTest::newRow("the history file removed") << QStringLiteral("history removed") << false;
+    QTest::newRow("the history file replaced by a copy of its first line")
+        << QStringLiteral("replaced") << true;
+}
+
+void TestRouteCheck::keptHistoryReadsAsAWholeOne()
+{
+    QFETCH(QString, after);
+    QFETCH(bool, removalStays);
+    const auto depotFindings = [](const std::vector<CheckFinding> &findings) {
+        QStringList found;
+        for (const CheckFinding &finding : findings)
+            if (finding.unit == u"Depot")
+                found << finding.message;
+        return found;
+    };
+    const auto removal = [](const QStringList &messages) {
+        return std::any_of(messages.begin(), messages.end(), [](const QString &message) {
+            return message.contains(u"[ChillerLimits1] was removed by the save of anna@desk1");
+        });
+    };
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    copyTree(QStringLiteral(KELVORA_SOURCE_DIR "/examples/findings"), installation.path());
+    InstallationFindings findings;
+    findings.checkAll();
+    QVERIFY(removal(depotFindings(findings.findings())));
+
+    const QString depot = QStringLiteral("kelvora/surveillanceunits/Depot.ini");
+    QDir history(installation.path(QStringLiteral("kelvora-history")));
+    const QString historyFile = QStringLiteral("kelvora-history/") + history.entryList(QDir::Files).value(0);
+    const QByteArray lines = installation.read(historyFile);
+    if (after == u"entry altered") {
+        QByteArray line = lines.trimmed();
+        line.replace("\"seq\":1", "\"seq\":2").replace("\"prev\":\"\"", "\"prev\":\"" + QByteArray(64, 'a') + '"');
+        installation.write(historyFile, lines + line + '\n');
+    } else if (after == u"history removed") {
+        QVERIFY(history.removeRecursively());
+    } else if (after == u"replaced") {
+        // Another file at the name, holding the same first entry.
+        const QString copy = installation.path(historyFile + QStringLiteral(".new"));
+        installation.write(historyFile + QStringLiteral(".new"), lines);
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(installation.path(historyFile)).constData()), 0);
+    }
+    // The Depot's unit touched, so that the refresh checks it again.
+    const QByteArray path = QFile::encodeName(installation.path(depot));
+    struct stat status {};
+    QCOMPARE(::stat(path.constData(), &status), 0);
+    const timespec times[2] = {status.st_atim, {status.st_mtim.tv_sec + 2, status.st_mtim.tv_nsec}};
+    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+
+    findings.refresh({});
+    QVERIFY(findings.renewedUnits().contains(QStringLiteral("Depot.ini")));
+    const QStringList whole = depotFindings(RouteCheck(InstallationReading::readAll()).run().findings);
+    QCOMPARE(removal(whole), removalStays);
+    QCOMPARE(depotFindings(findings.findings()), whole);
+}
+
+void TestRouteCheck::removalsOfTwoConsolesFiles_data()
+{
+    // Entries of the Pump's count by two consoles, each in its own file:
+    // "C kind FROM TO", C the console (1 or 2), kind "save" or "outside".
+    // Asked for limit numbers 1 and 2 at AlarmModes 1: whose save left each
+    // section, first as the files are, then once console 1's file is altered.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("whole");   // for numbers 1 and 2: the operator who left it, or "-"
+    QTest::addColumn<QStringList>("altered"); // the same once console 1's chain is broken
+    QTest::newRow("one save, then the count kept by the same console")
+        << QStringList{"1 save 3 1", "1 save 1 1", "1 save 1 1"} << QStringList{"one", "one"} << QStringList{"-", "-"};
+    QTest::newRow("one save, then the count kept by the other console")
+        << QStringList{"1 save 3 1", "2 save 1 1"} << QStringList{"one", "one"} << QStringList{"-", "-"};
+    QTest::newRow("a save of each console")
+        << QStringList{"2 save 3 2", "2 save 2 2", "1 save 2 1", "1 save 1 1"} << QStringList{"one", "two"}
+        << QStringList{"-", "two"};
+    QTest::newRow("the other console's save after one kept the count")
+        << QStringList{"1 save 3 3", "1 save 3 3", "2 save 3 1"} << QStringList{"two", "two"} << QStringList{"two", "two"};
+    // Console 2's entry keeps the count that console 1 raised: once console
+    // 1's file goes, it tells of a change that no entry left.
+    QTest::newRow("the count one console raised kept by the other")
+        << QStringList{"2 save 4 1", "1 save 1 3", "2 save 3 3"} << QStringList{"-", "-"} << QStringList{"-", "-"};
+    QTest::newRow("lowered outside after a save")
+        << QStringList{"1 save 3 2", "2 outside 2 1"} << QStringList{"-", "one"} << QStringList{"-", "-"};
+}
+
+void TestRouteCheck::removalsOfTwoConsolesFiles()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, whole);
+    QFETCH(QStringList, altered);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("kelvora-history"));
+    HistoryWriter one(folder);
+    HistoryWriter two(folder);
+    const QDateTime t0(QDate(2027, 1, 1), QTime(8, 0), Qt::UTC);
+    const auto append = [&](const QString &step, int n) {
+        const QStringList words = step.split(u' ');
+        HistoryEntry entry;
+        entry.kind = words[1] == u"save" ? HistoryEntry::Kind::DeviceSave : HistoryEntry::Kind::OutsideChange;
+        entry.time = t0.addSecs(60 * n);
+        entry.operatorName = words[0] == u"1" ? QStringLiteral("one") : QStringLiteral("two");
+        entry.host = QStringLiteral("desk");
+        entry.programVersion = QStringLiteral("1.0");
+        entry.file = QStringLiteral("surveillanceunits/Hall.ini");
+        entry.unit = QStringLiteral("Hall");
+        entry.deviceName = QStringLiteral("Pump");
+        if (words[2] != words[3])
+            entry.changes = {KeyChange{QStringLiteral("device0"), QStringLiteral("AlarmModes"), words[2], words[3]}};
+        entry.state = ShownState{QStringLiteral("device0"),
+                                 {QStringLiteral("1"), QStringLiteral("Pump"), QStringLiteral("Pressure"),
+                                  QStringLiteral("30"), words[3]},
+                                 {}};
+        return (words[0] == u"1" ? one : two).append(entry);
+    };
+    const auto ask = [&](const RemovedLimitRows &rows) {
+        QStringList said;
+        for (const std::optional<RemovedLimitRows::Removal> &removal :
+             rows.removals(QStringLiteral("Hall.ini"), QStringLiteral("Pump"), 1, {1, 2}))
+            said << (removal ? removal->operatorName : QStringLiteral("-"));
+        return said;
+    };
+    // One reading kept from the first entry on and followed, against whole ones.
+    RemovedLimitRows kept(folder);
+    for (qsizetype n = 0; n < steps.size(); ++n) {
+        QCOMPARE(append(steps[n], int(n)), std::nullopt);
+        kept.followLater();
+        QCOMPARE(ask(kept), ask(RemovedLimitRows(folder)));
+    }
+    QCOMPARE(ask(kept), whole);
+
+    // An entry in console 1's file that names a line before it other than the one there.
+    QFile file(one.currentFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray line = file.readAll().split('\n').value(0);
+    file.close();
+    line.replace(QRegularExpression(QStringLiteral("\"seq\":\\d+")).match(QString::fromLatin1(line)).captured().toLatin1(),
+                 "\"seq\":99");
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(line + '\n');
+    file.close();
+    kept.followLater();
+    QCOMPARE(ask(RemovedLimitRows(folder)), altered);
+    QCOMPARE(ask(kept), altered);
 }
 
 QTEST_GUILESS_MAIN(TestRouteCheck)

@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 class TestRouteState : public QObject {
     Q_OBJECT
 private slots:
@@ -290,6 +293,9 @@ void TestRouteState::checkWindowMatchesAWholeCheck_data()
     QTest::newRow("alarm target save") << "targets";
     QTest::newRow("overwrite after another program's change") << "overwrite";
     QTest::newRow("another program's edit of a unit that was not saved") << "outside";
+    // A file of the same size and the same time of its last write put in
+    // the unit's place: only its device and inode tell it.
+    QTest::newRow("another program's file of that size and time in place of a unit") << "replaced";
     QTest::newRow("a save that changes nothing") << "unchanged";
 }
 
@@ -325,8 +331,26 @@ void TestRouteState::checkWindowMatchesAWholeCheck()
     } else {
         // Annex is edited by another program, a unit of Plant is saved.
         QByteArray edited = installation->readUnit(QStringLiteral("Annex.ini"));
+        QVERIFY(edited.contains("[CoolerLimits0]\r\npriority=1\r\n"));
         edited.replace("[CoolerLimits0]\r\npriority=1", "[CoolerLimits0]\r\npriority=8");
-        installation->writeUnit(QStringLiteral("Annex.ini"), edited);
+        if (save == u"replaced") {
+            const QString unit = QStringLiteral("kelvora/surveillanceunits/Annex.ini");
+            const QByteArray path = QFile::encodeName(installation->path(unit));
+            struct stat before {};
+            QCOMPARE(::stat(path.constData(), &before), 0);
+            installation->write(unit + QStringLiteral(".new"), edited);
+            const QByteArray replacement = path + ".new";
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, replacement.constData(), times, 0), 0);
+            QCOMPARE(::rename(replacement.constData(), path.constData()), 0);
+            struct stat after {};
+            QCOMPARE(::stat(path.constData(), &after), 0);
+            QCOMPARE(after.st_size, before.st_size);
+            QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        } else {
+            installation->writeUnit(QStringLiteral("Annex.ini"), edited);
+        }
         console->click(console->deviceNode(QStringLiteral("Plant"), QStringLiteral("Heater")));
         typeIntoCell(limits, 4, 1, QStringLiteral("61"));
         console->clickButton("ButtonSaveDeviceSettings");
@@ -337,7 +361,7 @@ void TestRouteState::checkWindowMatchesAWholeCheck()
     QCOMPARE(summary->text(), whole.summary);
     QCOMPARE(summary->text() == summaryBefore, save == u"unchanged");
     // The tree tells the same.
-    if (save == u"outside")
+    if (save == u"outside" || save == u"replaced")
         QCOMPARE(markOf(console->deviceNode(QStringLiteral("Annex"), QStringLiteral("Cooler"))),
                  QStringLiteral("Broken alarm route"));
 }

@@ -4,14 +4,13 @@
 #include "check/InstallationFindings.h"
 
 #include "check/RouteCheck.h"
+#include "history/ConsoleHistory.h"
 #include "store/ConfigFileNames.h"
 #include "store/ConfigPath.h"
 #include "store/GUIControl.h"
 #include "store/NativeFileName.h"
 #include "store/StoreError.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -33,14 +32,6 @@ bool sameRecord(const InstallationReading::Record &a, const InstallationReading:
 }
 
 } // namespace
-
-InstallationFindings::Stamp InstallationFindings::stampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return {true, info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
 
 QString InstallationFindings::unitPath(const QString &directory, const QString &unitFile)
 {
@@ -78,21 +69,26 @@ void InstallationFindings::checkAll()
         // the whole reading names it
     }
     unitDirectory = directory.value_or(QString());
-    priorityStamp = stampOf(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
-    targetStamp = stampOf(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead, ConfigPath::CaseRule::AnyCaseAlike)
+    priorityStamp = FileStamp::of(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
+    targetStamp = FileStamp::of(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead, ConfigPath::CaseRule::AnyCaseAlike)
                               .value_or(QString()));
-    std::vector<Stamp> stamps;
+    std::vector<FileStamp> stamps;
     for (const QString &file : files)
-        stamps.push_back(directory ? stampOf(unitPath(*directory, file)) : Stamp());
+        stamps.push_back(directory ? FileStamp::of(unitPath(*directory, file)) : FileStamp());
     const InstallationReading reading = InstallationReading::readAll();
-    // The listing the reading took is the one that counts.
+    // The listing the reading took is the one that counts. A file the first
+    // listing did not name was read without a stamp taken before: the next
+    // refresh reads it again.
     listing.clear();
     for (qsizetype i = 0; i < reading.unitCount(); ++i)
         listing << reading.unitFile(i);
     if (listing != files) {
-        stamps.clear();
-        for (const QString &file : listing)
-            stamps.push_back(directory ? stampOf(unitPath(*directory, file)) : Stamp());
+        std::vector<FileStamp> taken;
+        for (const QString &file : std::as_const(listing)) {
+            const qsizetype at = files.indexOf(file);
+            taken.push_back(at >= 0 ? stamps[size_t(at)] : FileStamp::notLookedAt());
+        }
+        stamps = std::move(taken);
     }
     units.clear();
     alarmUnit = reading.withUnits({});
@@ -112,29 +108,34 @@ void InstallationFindings::refresh(const Saved &saved)
         checkAll();
         return;
     }
-    const Stamp priorities =
-        stampOf(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
+    const FileStamp priorities =
+        FileStamp::of(alarmUnitPath(ConfigFileNames::kPriorityFile, ConfigPath::CaseRule::ExactWins).value_or(QString()));
     // Units come and go, or every route may lead elsewhere: all of it again.
     if (files != listing || unitDirectory.isEmpty() || !(priorities == priorityStamp)) {
         checkAll();
         return;
     }
+    const bool unitBytesKnown = !saved.unitFile.isEmpty() && !saved.path.isEmpty();
     QList<qsizetype> again;
-    std::vector<Stamp> stamps;
+    std::vector<FileStamp> stamps;
     for (qsizetype i = 0; i < qsizetype(units.size()); ++i) {
-        const Stamp now = stampOf(unitPath(unitDirectory, units[size_t(i)].file));
-        if (units[size_t(i)].file == saved.unitFile || !(now == units[size_t(i)].stamp)) {
+        const bool saving = units[size_t(i)].file == saved.unitFile;
+        const FileStamp now = FileStamp::of(unitPath(unitDirectory, units[size_t(i)].file));
+        if (saving || !(now == units[size_t(i)].stamp)) {
             again << i;
-            stamps.push_back(now);
+            // Another program may have written the file since the save: its
+            // stamp now is not the stamp of the bytes the save wrote.
+            stamps.push_back(saving && unitBytesKnown ? FileStamp::notLookedAt() : now);
         }
     }
-    const Stamp targetsNow = stampOf(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead,
+    const FileStamp targetsNow = FileStamp::of(alarmUnitPath(ConfigFileNames::kAlarmTargetFileRead,
                                                    ConfigPath::CaseRule::AnyCaseAlike)
                                          .value_or(QString()));
     const bool targetsChanged = saved.alarmTargets || !(targetsNow == targetStamp);
-    targetStamp = targetsNow;
+    const bool targetBytesKnown = saved.alarmTargets && !saved.path.isEmpty();
+    targetStamp = targetBytesKnown ? FileStamp::notLookedAt() : targetsNow;
     if (targetsChanged) {
-        InstallationReading now = saved.alarmTargets && !saved.path.isEmpty()
+        InstallationReading now = targetBytesKnown
             ? alarmUnit->withUnits({}, {}, InstallationReading::KnownFile{saved.path, saved.bytes})
             : InstallationReading::readAlarmUnit();
         if (now.alarmTargets().error.isEmpty() != alarmUnit->alarmTargets().error.isEmpty()) {
@@ -158,12 +159,12 @@ void InstallationFindings::refresh(const Saved &saved)
         }
     }
     // Checked in the listing's order, as a whole check reads them.
-    std::vector<std::pair<qsizetype, Stamp>> order;
+    std::vector<std::pair<qsizetype, FileStamp>> order;
     for (qsizetype n = 0; n < again.size(); ++n)
         order.emplace_back(again[n], stamps[size_t(n)]);
     std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList some;
-    std::vector<Stamp> someStamps;
+    std::vector<FileStamp> someStamps;
     for (const auto &[i, stamp] : order) {
         some << units[size_t(i)].file;
         someStamps.push_back(stamp);
@@ -174,9 +175,15 @@ void InstallationFindings::refresh(const Saved &saved)
     take(alarmUnit->withUnits(some, known), someStamps, false);
 }
 
-void InstallationFindings::take(const InstallationReading &reading, const std::vector<Stamp> &unitStamps, bool all)
+void InstallationFindings::take(const InstallationReading &reading, const std::vector<FileStamp> &unitStamps, bool all)
 {
-    const RouteCheck::Result result = RouteCheck(reading).run();
+    // The history beside the configuration root, where the check is made.
+    const QString history = ConsoleHistory::defaultFolder();
+    if (!removedRows || removedRows->historyFolder() != history)
+        removedRows = std::make_shared<RemovedLimitRows>(history);
+    else
+        removedRows->followLater();
+    const RouteCheck::Result result = RouteCheck(reading, removedRows).run();
     qsizetype headCount = qsizetype(result.findings.size());
     for (const RouteCheck::Result::UnitPart &part : result.units)
         headCount -= part.findings;
@@ -192,7 +199,7 @@ void InstallationFindings::take(const InstallationReading &reading, const std::v
         const RouteCheck::Result::UnitPart &part = result.units[p];
         UnitState state;
         state.file = part.unitFile;
-        state.stamp = p < unitStamps.size() ? unitStamps[p] : Stamp();
+        state.stamp = p < unitStamps.size() ? unitStamps[p] : FileStamp();
         state.routes = part.routes;
         state.findings.assign(result.findings.begin() + nextFinding, result.findings.begin() + nextFinding + part.findings);
         for (qsizetype r = nextRoute; r < nextRoute + part.routes; ++r) {

@@ -3,11 +3,14 @@
 
 #pragma once
 
+#include "history/HistoryReader.h"
+
 #include <QDateTime>
 #include <QHash>
-#include <QList>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -22,12 +25,18 @@
 // save that lowered it, and the count has not changed since without the
 // history knowing: a count that another program lowered, one that changed
 // while no history was written, and a history file whose chain is broken
-// leave the section a hidden record. The history folder is read once, at the
-// first question, and only then.
+// leave the section a hidden record.
+//
+// The history is read at the first question and only then, streamed: of each
+// device entry only the counts before and after, and who saved where a save
+// lowered the count, are kept, file by file, so that a file whose chain
+// breaks, that is replaced or that is gone takes its facts with it. After
+// followLater(), the next question reads only what the files gained since.
 class RemovedLimitRows {
 public:
     // folder: the history beside the configuration root.
     explicit RemovedLimitRows(QString folder);
+    ~RemovedLimitRows();
 
     // The save that removed a section's row.
     struct Removal {
@@ -42,20 +51,37 @@ public:
     std::vector<std::optional<Removal>> removals(const QString &unitFile, const QString &deviceName,
                                                  qint64 alarmModes, const std::vector<qint64> &numbers) const;
 
+    // The history may have grown: the next question follows it first.
+    void followLater();
+    const QString &historyFolder() const { return folder; }
+
 private:
+    // One device entry: the count before and after it, and the save that
+    // lowered it, where one did.
+    struct Fact {
+        static constexpr qint32 kUnknown = -1; // saved without the state after it
+        qint32 file = 0;
+        qint32 removal = -1; // in removalsMade
+        qint32 before = 0;   // counts are at most ConfigFile::maxRecords
+        qint32 after = kUnknown;
+    };
     // A change of a device's AlarmModes from one count to another.
     struct Change {
         qint64 from = 0;
         qint64 to = 0;
-        std::optional<Removal> bySave; // a console's save, not another program
+        const Removal *bySave = nullptr; // a console's save, not another program
     };
-    struct Device {
-        QList<Change> changes; // in the history's order
-        std::optional<qint64> lastCount; // the count after the last entry, where it is known
-    };
-    void read() const;
+    void follow() const;
+    void take(const HistoryReader::ReadEntry &read) const;
+    enum class Drop { ForGood, ReadAgain };
+    void drop(const QString &file, Drop how) const;
 
     QString folder;
-    mutable std::once_flag readOnce;
-    mutable QHash<QString, Device> devices; // by unit file and device name
+    mutable std::mutex guard; // over everything below
+    mutable bool current = false;
+    mutable std::unique_ptr<HistoryReader> reader;
+    mutable QHash<QString, qint32> fileNumbers;
+    mutable QSet<qint32> altered; // files whose chain broke: none of their facts is taken
+    mutable QHash<QString, std::vector<Fact>> devices; // by unit file and device name, in the history's order
+    mutable std::vector<Removal> removalsMade;
 };

@@ -621,8 +621,13 @@ AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const I
 }
 
 RouteCheck::RouteCheck(const InstallationReading &reading)
+    : RouteCheck(reading, std::make_shared<RemovedLimitRows>(ConsoleHistory::defaultFolder()))
+{
+}
+
+RouteCheck::RouteCheck(const InstallationReading &reading, std::shared_ptr<const RemovedLimitRows> removedRows)
     : reading(reading),
-      removedRows(std::make_shared<RemovedLimitRows>(ConsoleHistory::defaultFolder())),
+      removedRows(std::move(removedRows)),
       priorities(indexOf(reading.priorities(), true)),
       prioritiesOutOfSight(indexOf(reading.priorities(), false)),
       targets(indexOf(reading.alarmTargets(), true)),

@@ -23,6 +23,9 @@
 class RouteCheck {
 public:
     explicit RouteCheck(const InstallationReading &reading);
+    // With what the change history tells of removed limit rows, kept from
+    // one check to the next.
+    RouteCheck(const InstallationReading &reading, std::shared_ptr<const RemovedLimitRows> removedRows);
 
     // Every route and every finding, units in the listing's order.
     struct Result {

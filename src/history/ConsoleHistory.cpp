@@ -69,25 +69,64 @@ void ConsoleHistory::readFirst()
 {
     // The index is built without the lock: nothing else touches the reader
     // or the index until ready is set.
+    std::optional<QString> failure;
     try {
-        reader.follow([this](HistoryReader::ReadEntry &&read) { recorded.add(read.entry); });
-    } catch (const std::exception &) {
-        // What was read stands; the saves queued are recorded all the same.
+        reader.follow([this](HistoryReader::ReadEntry &&read) {
+            recorded.add(read.entry);
+            firstEntries.fetch_add(1, std::memory_order_relaxed);
+        });
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
     }
     const std::lock_guard guard(lock);
     ready = true;
+    // Stopped by the console's closing or cut short by a failure, the
+    // reading built part of the index: a page compared against it would
+    // differ from states that the history does hold.
+    indexPartial = failure.has_value() || reader.stopped();
+    if (failure)
+        tellLate(QStringLiteral("The history in %1 could not be read (%2): changes made outside the console "
+                                "are not recorded until it is opened again")
+                     .arg(QDir::toNativeSeparators(writer.folder()), *failure));
+    // Nothing may leave this thread: an exception would end the program.
     for (const Queued &each : std::exchange(queued, {})) {
-        if (each.shown) {
-            noticeNow(*each.shown);
-            continue;
-        }
-        const std::optional<QString> failure = appendNow(*each.entry);
-        if (failure && lateFailureContext) {
-            const auto show = lateFailure;
-            QMetaObject::invokeMethod(lateFailureContext, [show, text = *failure] { show(text); },
-                                      Qt::QueuedConnection);
+        try {
+            if (each.shown) {
+                noticeNow(*each.shown);
+                continue;
+            }
+            if (const std::optional<QString> notWritten = appendNow(*each.entry))
+                tellLate(*notWritten);
+        } catch (const std::exception &error) {
+            const QString reason = QString::fromLocal8Bit(error.what());
+            if (!each.entry) {
+                tellLate(QStringLiteral("A page could not be compared with the history in %1 (%2)")
+                             .arg(QDir::toNativeSeparators(writer.folder()), reason));
+                continue;
+            }
+            try {
+                writer.noteMissing(*each.entry, reason);
+            } catch (const std::exception &) {
+                // The box says that the change is not in the history.
+            }
+            tellLate(notRecorded(reason));
         }
     }
+}
+
+void ConsoleHistory::tellLate(const QString &text)
+{
+    if (!lateFailureContext)
+        return;
+    const auto show = lateFailure;
+    QMetaObject::invokeMethod(lateFailureContext, [show, text] { show(text); }, Qt::QueuedConnection);
+}
+
+QString ConsoleHistory::notRecorded(const QString &reason) const
+{
+    return QStringLiteral("The change was saved, but it was not recorded in the history: %1 cannot be "
+                          "written (%2). The next entry that can be written records the gap")
+        .arg(QDir::toNativeSeparators(writer.folder()), reason);
 }
 
 void ConsoleHistory::onLateFailure(QObject *context, std::function<void(const QString &)> show)
@@ -145,12 +184,13 @@ std::optional<QString> ConsoleHistory::append(const HistoryEntry &entry)
 
 std::optional<QString> ConsoleHistory::appendNow(const HistoryEntry &entry)
 {
-    followNow();
+    // What the files gained before is read when a page is next compared,
+    // which alone needs the index.
     if (const std::optional<QString> failure = writer.append(entry))
-        return QStringLiteral("The change was saved, but it was not recorded in the history: %1 cannot be "
-                              "written (%2). The next entry that can be written records the gap")
-            .arg(QDir::toNativeSeparators(writer.folder()), *failure);
-    // Read back with the other consoles' lines, in the order of the files.
+        return notRecorded(*failure);
+    // Read back at once, with the other consoles' lines in the order of the
+    // files: another member of the group may replace the file by a link,
+    // which no reading follows, before the next page is compared.
     followNow();
     return std::nullopt;
 }
@@ -172,6 +212,8 @@ void ConsoleHistory::notice(const Shown &shown)
 
 void ConsoleHistory::noticeNow(const Shown &shown)
 {
+    if (indexPartial)
+        return;
     followNow();
     const std::optional<QList<KeyChange>> changes = recorded.changeSeen(shown.file, shown.deviceName, shown.state);
     if (!changes)

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -28,8 +29,10 @@
 // save's entry meanwhile are queued, in their order, and taken up as soon as
 // it is done, so an outside change it finds is recorded before the entry of
 // any save that followed it. Failures to write come back as the text of the
-// box that says so (for a queued entry, through onLateFailure); nothing here
-// throws for them.
+// box that says so (for a queued entry, through onLateFailure, as any other
+// failure of the queued work does); nothing here throws for them. Where the
+// first reading is stopped (the console closes) or fails, pages are no
+// longer compared with the history: its index would lack states it holds.
 class ConsoleHistory {
 public:
     // The folder kelvora-history beside the configuration root.
@@ -70,6 +73,8 @@ public:
     void onLateFailure(QObject *context, std::function<void(const QString &)> show);
     // Whether the first reading is done (for tests and benchmarks).
     bool firstReadingDone();
+    // The entries the first reading has taken into the index so far (for tests).
+    qint64 firstReadingEntries() const { return firstEntries.load(std::memory_order_relaxed); }
 
     QString folder() const { return writer.folder(); }
 
@@ -94,6 +99,9 @@ private:
     std::optional<QString> appendNow(const HistoryEntry &entry);
     void followNow();
     void readFirst();
+    // With the lock held: shows the text through onLateFailure's context.
+    void tellLate(const QString &text);
+    QString notRecorded(const QString &reason) const;
     // Those taken since saveStarting where it was told of this save, else now.
     FileChanges changesOf(const SavedFile &saved);
 
@@ -117,8 +125,12 @@ private:
     };
     std::mutex lock; // over the reader, the index, the writer and the queue
     bool ready = false;
+    // The first reading was stopped or failed: no page is compared with
+    // what it left, as states the history holds would be missing from it.
+    bool indexPartial = false;
     QList<Queued> queued;
     QPointer<QObject> lateFailureContext;
     std::function<void(const QString &)> lateFailure;
+    std::atomic<qint64> firstEntries = 0;
     std::thread firstReading;
 };

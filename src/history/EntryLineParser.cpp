@@ -109,6 +109,70 @@ std::optional<HistoryEntry::Kind> kindNamed(std::string_view name)
     return std::nullopt;
 }
 
+QString optionalField(const std::optional<element> &slot)
+{
+    return slot ? text(*slot) : QString();
+}
+
+// The state a page showed: its section and record, and its records where asked.
+void readState(const std::optional<element> &value, bool withRecords, ShownState &state)
+{
+    simdjson::dom::object shown;
+    if (!value || value->get_object().get(shown) != simdjson::SUCCESS)
+        return;
+    std::optional<element> section, record, records;
+    for (const simdjson::dom::key_value_pair part : shown) {
+        if (part.key == "section")
+            section = part.value;
+        else if (part.key == "record")
+            record = part.value;
+        else if (part.key == "records")
+            records = part.value;
+    }
+    state.section = optionalField(section);
+    if (record)
+        state.record = texts(*record);
+    simdjson::dom::array rows;
+    if (withRecords && records && records->get_array().get(rows) == simdjson::SUCCESS)
+        for (element row : rows)
+            state.records << texts(row);
+}
+
+// The changes, or those of AlarmModes alone (its letter case aside, as the
+// rows removed are told), the others then not decoded at all.
+void readChanges(const std::optional<element> &value, bool countsAlone, QList<KeyChange> &changes)
+{
+    simdjson::dom::array list;
+    if (!value || value->get_array().get(list) != simdjson::SUCCESS)
+        return;
+    for (element item : list) {
+        KeyChange change;
+        simdjson::dom::object parts;
+        if (item.get_object().get(parts) == simdjson::SUCCESS) {
+            std::optional<element> section, key, old, now;
+            for (const simdjson::dom::key_value_pair part : parts) {
+                if (part.key == "section")
+                    section = part.value;
+                else if (part.key == "key")
+                    key = part.value;
+                else if (part.key == "old")
+                    old = part.value;
+                else if (part.key == "new")
+                    now = part.value;
+            }
+            change.key = optionalField(key);
+            if (countsAlone && change.key.compare(u"AlarmModes", Qt::CaseInsensitive) != 0)
+                continue;
+            change.section = optionalField(section);
+            change.oldText = old ? optionalText(*old) : std::nullopt;
+            change.newText = now ? optionalText(*now) : std::nullopt;
+        } else if (countsAlone) {
+            continue;
+        }
+        changes << change;
+    }
+}
+
 } // namespace
 
 struct EntryLineParser::Parser {
@@ -177,7 +241,8 @@ bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &en
     entry.kind = *known;
     entry.sequence = integer(*seq);
     entry.time = when;
-    if (fields == Fields::Heading || fields == Fields::WithChanges) {
+    if (fields == Fields::Heading || fields == Fields::WithChanges || fields == Fields::Whole
+        || fields == Fields::CountChanges) {
         entry.previousDigest = field(prev);
         entry.operatorName = field(operatorName);
         entry.host = field(host);
@@ -191,58 +256,15 @@ bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &en
     entry.deviceName = entry.unit.isEmpty() && deviceText == u"alarm targets" ? QString() : deviceText;
     entry.digestBefore = field(before);
     entry.digestAfter = field(after);
-    if (fields == Fields::WithState) {
-        simdjson::dom::object shown;
-        if (state && state->get_object().get(shown) == simdjson::SUCCESS) {
-            std::optional<element> section, record, records;
-            for (const simdjson::dom::key_value_pair part : shown) {
-                if (part.key == "section")
-                    section = part.value;
-                else if (part.key == "record")
-                    record = part.value;
-                else if (part.key == "records")
-                    records = part.value;
-            }
-            entry.state.section = field(section);
-            if (record)
-                entry.state.record = texts(*record);
-            simdjson::dom::array rows;
-            if (records && records->get_array().get(rows) == simdjson::SUCCESS)
-                for (element row : rows)
-                    entry.state.records << texts(row);
-        }
-        return true;
+    if (fields == Fields::WithState || fields == Fields::Whole || fields == Fields::CountChanges)
+        readState(state, fields != Fields::CountChanges, entry.state);
+    if (fields == Fields::WithChanges || fields == Fields::Whole || fields == Fields::CountChanges)
+        readChanges(changes, fields == Fields::CountChanges, entry.changes);
+    if (fields == Fields::WithChanges || fields == Fields::Whole) {
+        if (added)
+            entry.sectionsAdded = texts(*added);
+        if (removed)
+            entry.sectionsRemoved = texts(*removed);
     }
-    if (fields != Fields::WithChanges)
-        return true;
-    simdjson::dom::array list;
-    if (changes && changes->get_array().get(list) == simdjson::SUCCESS) {
-        for (element item : list) {
-            KeyChange change;
-            simdjson::dom::object parts;
-            if (item.get_object().get(parts) == simdjson::SUCCESS) {
-                std::optional<element> section, key, old, now;
-                for (const simdjson::dom::key_value_pair part : parts) {
-                    if (part.key == "section")
-                        section = part.value;
-                    else if (part.key == "key")
-                        key = part.value;
-                    else if (part.key == "old")
-                        old = part.value;
-                    else if (part.key == "new")
-                        now = part.value;
-                }
-                change.section = field(section);
-                change.key = field(key);
-                change.oldText = old ? optionalText(*old) : std::nullopt;
-                change.newText = now ? optionalText(*now) : std::nullopt;
-            }
-            entry.changes << change;
-        }
-    }
-    if (added)
-        entry.sectionsAdded = texts(*added);
-    if (removed)
-        entry.sectionsRemoved = texts(*removed);
     return true;
 }

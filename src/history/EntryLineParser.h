@@ -10,13 +10,13 @@
 #include <memory>
 #include <optional>
 
-// Reads the fields of a history line that listings and merges look at, with
-// simdjson, which reads these lines far faster than Qt's JSON classes (the
-// README has the figures). The whole entry, with the state a page showed,
-// is still HistoryEntry::fromJsonLine's; each field is read exactly as there.
-// A line is an entry only where it is JSON to the letter (Qt's reading would
-// also take a control character raw in a string), and the readers ask this
-// parser first. One parser per thread: it keeps its buffers from line to line.
+// Reads the fields of a history line that a reading needs, with simdjson,
+// which reads these lines far faster than Qt's JSON classes (the README has
+// the figures); each field is read exactly as HistoryEntry::fromJsonLine
+// reads it. A line is an entry only where it is JSON to the letter (Qt's
+// reading would also take a control character raw in a string), and the
+// readers ask this parser alone. One parser per thread: it keeps its
+// buffers from line to line.
 class EntryLineParser {
 public:
     enum class Fields {
@@ -24,6 +24,10 @@ public:
         Heading,     // the entry without its changes, sections and state
         WithChanges, // and its changes and sections too, as a list shows them
         WithState,   // what merging needs, and the state the page showed: what OutsideChanges keeps
+        Whole,       // every field
+        // The heading, the device record the page showed, and the changes of
+        // AlarmModes alone: what tells the limit rows that a save removed.
+        CountChanges,
     };
 
     EntryLineParser();

@@ -92,12 +92,6 @@ QDateTime withOffset(const QDateTime &time)
     return time.toOffsetFromUtc(time.offsetFromUtc());
 }
 
-QByteArray ShownState::digest() const
-{
-    return QCryptographicHash::hash(QJsonDocument(stateObject(*this)).toJson(QJsonDocument::Compact),
-                                    QCryptographicHash::Sha256);
-}
-
 QString HistoryEntry::kindName(Kind kind)
 {
     for (const auto &[each, text] : kKindNames)
@@ -174,7 +168,7 @@ QByteArray HistoryEntry::jsonLine() const
     return line;
 }
 
-std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line, Detail detail)
+std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
@@ -200,8 +194,6 @@ std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line, Deta
     entry.deviceName = entry.unit.isEmpty() && device == u"alarm targets" ? QString() : device;
     entry.digestBefore = object.value(QStringLiteral("sha256Before")).toString();
     entry.digestAfter = object.value(QStringLiteral("sha256After")).toString();
-    if (detail == Detail::Heading)
-        return entry;
     for (const QJsonValue &value : object.value(QStringLiteral("changes")).toArray()) {
         const QJsonObject change = value.toObject();
         entry.changes << KeyChange{change.value(QStringLiteral("section")).toString(),

@@ -36,8 +36,6 @@ struct ShownState {
     QList<QStringList> records; // alarm limit or target records
 
     bool operator==(const ShownState &) const = default;
-    // The same for equal states, whatever their origin.
-    QByteArray digest() const;
 };
 
 // One entry of the change history: one save, one change seen that was made
@@ -79,12 +77,9 @@ struct HistoryEntry {
 
     // The entry as one line of JSON, without its line end, and back; nothing
     // for a line that is no entry. A seal read comes back as it was read,
-    // last, so that an entry read prints as its line held it. Heading leaves
-    // out the changes, the sections and the state, which listings of lines
-    // never look at.
-    enum class Detail { Whole, Heading };
+    // last, so that an entry read prints as its line held it.
     QByteArray jsonLine() const;
-    static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line, Detail detail = Detail::Whole);
+    static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line);
     // The digest that the entry after a line names.
     static QString lineDigest(QByteArrayView line);
 

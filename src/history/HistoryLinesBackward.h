@@ -14,7 +14,10 @@
 // The whole lines of a history file from its last to its first, in memory
 // that the longest line allowed bounds: what shows the newest entries first
 // without reading the rest. A last line without its line end (torn) is no
-// line; tornTail() says whether there was one.
+// line; tornTail() says whether there was one. Each byte is read and looked
+// at for a line end once, however long its line: the bytes of a line that
+// starts further back stay where they are, and the next slice is read in
+// front of them.
 class HistoryLinesBackward {
 public:
     enum class Previous {
@@ -24,23 +27,35 @@ public:
         Failed,  // the file could not be read: error() says why
     };
 
-    HistoryLinesBackward(const HistoryFile &file, qint64 maxLineBytes);
+    // The lines that end before the offset `before`, where a line starts
+    // (a reading taken up again); from the file's end where it is -1.
+    HistoryLinesBackward(const HistoryFile &file, qint64 maxLineBytes, qint64 before = -1);
 
     // The line stays valid until the next call.
     Previous previous(QByteArrayView &line, qint64 &offset);
     bool tornTail() const { return torn; }
     QString error() const { return failure; }
+    // The bytes looked at for line ends so far.
+    qint64 bytesScanned() const { return scanned; }
 
 private:
     bool readSlice();
+    qint64 pendingLength() const { return pendingEnd - start; }
 
     const HistoryFile &file;
     qint64 maxLine;
-    qint64 start;      // the file offset of segment[0]
-    QByteArray segment; // bytes read and not yet returned, whole lines after carry
-    qsizetype carry = 0; // segment[0, carry): a line whose start lies further back
-    std::vector<std::pair<qsizetype, qsizetype>> lines; // whole lines in segment, oldest first
-    bool atTail = true; // the file's last bytes: after its last line end they are torn
+    bool fromTail;
+    qint64 start;      // the file offset of buffer[head]
+    // The bytes from start to here are the end of a line whose start lies
+    // further back, or, until the last line end is found, the file's tail.
+    qint64 pendingEnd;
+    bool pendingIsTail = true;
+    bool tornTooLong = false;
+    bool firstLineTaken = false;
+    QByteArray buffer;  // the bytes read and not yet returned, from head on
+    qsizetype head = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> lines; // whole lines in buffer, oldest first
     bool torn = false;
+    qint64 scanned = 0;
     QString failure;
 };

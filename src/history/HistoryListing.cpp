@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <limits>
@@ -20,9 +21,12 @@
 
 namespace {
 
-// As the reader does: lines parsed in batches on the pool, a few ahead.
+// As the reader does: lines parsed in batches on the pool, a few ahead, and
+// what all files read ahead together bounded, each file taking its share.
 constexpr qsizetype kBatchLines = 256;
+constexpr qsizetype kBatchBytes = qsizetype(256) << 10;
 constexpr qsizetype kBatchesAhead = 4;
+constexpr qsizetype kBytesAhead = qsizetype(8) << 20;
 // The first rows go out at once, the rest in larger steps.
 constexpr size_t kFirstRows = 200;
 constexpr size_t kLaterRows = 4096;
@@ -95,23 +99,31 @@ std::vector<Parsed> parse(const Batch &batch, int historyFile)
     return parsed;
 }
 
-// One file's entries from its last on.
+// One file's entries from its last on. The file is open only while lines
+// are read from it: once they are queued it is closed, and where more are
+// wanted it is opened again by its name and read on only where it is still
+// the file it was (device and inode); a file replaced meanwhile is read no
+// further, its rows read so far kept.
 class BackwardCursor {
 public:
-    BackwardCursor(HistoryFile file, int index) : file(std::move(file)), index(index)
+    BackwardCursor(const HistoryFolderView &folder, QString name, const HistoryFile &file, int index,
+                   qsizetype aheadBytes)
+        : folder(folder), name(std::move(name)), identity(file.identity()), index(index), aheadBytes(aheadBytes)
     {
-        lines.emplace(this->file, HistoryEntry::maxLineBytes);
+        readAhead(file);
     }
 
     Parsed *peek()
     {
         while (ready.empty()) {
-            while (lines && qsizetype(pending.size()) < kBatchesAhead)
-                readBatch();
+            if (more && (pending.empty() || queuedBytes < aheadBytes / 2))
+                readAgain();
             if (!pending.empty()) {
                 for (Parsed &each : pending.front().get())
                     ready.push_back(std::move(each));
                 pending.pop_front();
+                queuedBytes -= pendingBytes.front();
+                pendingBytes.pop_front();
             } else if (!older.empty()) {
                 ready = std::exchange(older, {});
             } else {
@@ -128,17 +140,36 @@ public:
     }
 
 private:
-    void readBatch()
+    void readAgain()
     {
+        const std::variant<HistoryFile, QString> opened = folder.open(name);
+        const HistoryFile *file = std::get_if<HistoryFile>(&opened);
+        if (!file || file->identity() != identity) {
+            more = false;
+            return;
+        }
+        readAhead(*file);
+    }
+    // Reads batches before the oldest line read, until this file's share is
+    // queued or the file's start is reached.
+    void readAhead(const HistoryFile &file)
+    {
+        HistoryLinesBackward lines(file, HistoryEntry::maxLineBytes, oldestRead);
+        while (more && queuedBytes < aheadBytes)
+            readBatch(lines, file);
+    }
+    void readBatch(HistoryLinesBackward &lines, const HistoryFile &file)
+    {
+        const qsizetype bound = std::min(kBatchBytes, aheadBytes);
         auto batch = std::make_shared<Batch>();
         QByteArrayView line;
         qint64 offset = 0;
-        while (qsizetype(batch->lines.size()) < kBatchLines) {
-            const HistoryLinesBackward::Previous previous = lines->previous(line, offset);
+        while (qsizetype(batch->lines.size()) < kBatchLines && batch->bytes.size() < bound) {
+            const HistoryLinesBackward::Previous previous = lines.previous(line, offset);
             if (previous != HistoryLinesBackward::Previous::Line) {
-                lines.reset(); // the start, or no further; its buffer goes first
+                more = false; // the start, or no further
                 if (previous == HistoryLinesBackward::Previous::TooLong)
-                    readOlderForwards();
+                    readOlderForwards(file);
                 break;
             }
             oldestRead = offset;
@@ -146,8 +177,11 @@ private:
             batch->lengths.push_back(line.size());
             batch->bytes.append(line.data(), line.size());
         }
-        if (!batch->lines.empty())
-            pending.push_back(parsedLater(std::move(batch)));
+        if (batch->lines.empty())
+            return;
+        pendingBytes.push_back(batch->bytes.size());
+        queuedBytes += batch->bytes.size();
+        pending.push_back(parsedLater(std::move(batch)));
     }
     std::future<std::vector<Parsed>> parsedLater(std::shared_ptr<Batch> batch) const
     {
@@ -165,13 +199,14 @@ private:
     // A line too long to be an entry stops the reading backwards; the lines
     // before it are read forwards, as the command line reads them, up to
     // the first line too long, so that none of them is left out.
-    void readOlderForwards()
+    void readOlderForwards(const HistoryFile &file)
     {
+        const qint64 end = oldestRead < 0 ? std::numeric_limits<qint64>::max() : oldestRead;
         HistoryLines forward(file, 0, HistoryEntry::maxLineBytes);
         std::vector<std::future<std::vector<Parsed>>> parts;
         auto batch = std::make_shared<Batch>();
         QByteArrayView line;
-        for (qint64 start = 0; start < oldestRead && forward.next(line) == HistoryLines::Next::Line;
+        for (qint64 start = 0; start < end && forward.next(line) == HistoryLines::Next::Line;
              start = forward.offset()) {
             batch->lines.emplace_back(batch->bytes.size(), start);
             batch->lengths.push_back(line.size());
@@ -188,11 +223,16 @@ private:
         }
     }
 
-    HistoryFile file;
+    const HistoryFolderView &folder;
+    QString name;
+    HistoryFile::Identity identity;
     int index;
-    std::optional<HistoryLinesBackward> lines;
-    qint64 oldestRead = std::numeric_limits<qint64>::max(); // where the oldest line read backwards starts
+    qsizetype aheadBytes; // this file's share of what the listing reads ahead
+    bool more = true;     // lines may come before those queued
+    qint64 oldestRead = -1; // where the oldest line read backwards starts; -1 before the first
     std::deque<std::future<std::vector<Parsed>>> pending;
+    std::deque<qsizetype> pendingBytes;
+    qsizetype queuedBytes = 0; // the lines' bytes in pending
     std::deque<Parsed> ready;
     std::deque<Parsed> older; // newest first, before the line too long
 };
@@ -222,12 +262,17 @@ void HistoryListing::start(Deliver deliver)
 void HistoryListing::read(const Deliver &deliver)
 {
     const HistoryFolderView folder(folderPath);
+    const QStringList found = folder.historyNames();
+    const qsizetype aheadBytes =
+        std::clamp<qsizetype>(kBytesAhead / std::max<qsizetype>(found.size(), 1), 1, kBatchesAhead * kBatchBytes);
     std::vector<std::unique_ptr<BackwardCursor>> cursors;
-    for (const QString &name : folder.historyNames()) {
-        std::variant<HistoryFile, QString> opened = folder.open(name);
-        if (HistoryFile *file = std::get_if<HistoryFile>(&opened)) {
+    for (const QString &name : found) {
+        if (stopping)
+            break;
+        const std::variant<HistoryFile, QString> opened = folder.open(name);
+        if (const HistoryFile *file = std::get_if<HistoryFile>(&opened)) {
             identities.push_back(file->identity());
-            cursors.push_back(std::make_unique<BackwardCursor>(std::move(*file), int(names.size())));
+            cursors.push_back(std::make_unique<BackwardCursor>(folder, name, *file, int(names.size()), aheadBytes));
             names << name;
         }
     }

@@ -11,6 +11,7 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <memory>
@@ -20,10 +21,13 @@
 namespace {
 
 // Lines are parsed in batches on the thread pool while the file is read on,
-// a few batches ahead of the merge: a bounded amount of memory per file.
+// a few batches ahead of the merge. What all files of a merge read ahead
+// together is bounded, however many there are: each takes its share, and at
+// least the line that waits for the merge.
 constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
 constexpr qsizetype kBatchLines = 256;
 constexpr qsizetype kBatchesAhead = 4;
+constexpr qsizetype kBytesAhead = qsizetype(8) << 20;
 
 // A line read, in the place where it waits for the merge.
 struct Parsed {
@@ -49,13 +53,10 @@ void parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests, 
         HistoryEntry &entry = parsed.read.entry;
         switch (detail) {
         case HistoryReader::Detail::Whole:
-            // Only what is JSON to the letter is an entry, whichever reading
-            // looks at it: Qt's would take a control character raw in a string.
-            if (fastParser.parse(line, EntryLineParser::Fields::Merging, entry)) {
-                std::optional<HistoryEntry> whole = HistoryEntry::fromJsonLine(line);
-                parsed.isEntry = whole.has_value();
-                entry = whole ? std::move(*whole) : HistoryEntry();
-            }
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Whole, entry);
+            break;
+        case HistoryReader::Detail::CountChanges:
+            parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::CountChanges, entry);
             break;
         case HistoryReader::Detail::Heading:
             parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Heading, entry);
@@ -93,25 +94,30 @@ std::vector<Parsed> parse(const Batch &batch, HistoryReader::Detail detail, bool
 } // namespace
 
 // One file's new lines as entries in its order, parsed ahead on the pool.
+// The file is open only while lines are read from it: once they are queued
+// it is closed (most files are read whole by then), and where more are
+// wanted it is opened again by its name in the folder held, and read only
+// where it is still the file it was (device and inode).
 class HistoryReader::FileCursor {
 public:
     FileCursor(HistoryReader &reader, const HistoryFolderView &folder, const QString &name, FileState &state,
-               const Notice &notice)
-        : reader(reader), name(name), state(state), notice(notice)
+               const Notice &notice, qsizetype aheadBytes)
+        : reader(reader), folder(folder), name(name), state(state), notice(notice), aheadBytes(aheadBytes)
     {
         std::variant<HistoryFile, QString> opened = folder.open(name);
         if (QString *refusal = std::get_if<QString>(&opened)) {
             if (state.refusal != *refusal)
-                reader.report(Problem{name, 0, *refusal}, notice);
+                reader.report(Problem{name, 0, *refusal, false, true}, notice);
             state.refusal = *refusal;
             return;
         }
         state.refusal.clear();
-        file.emplace(std::move(std::get<HistoryFile>(opened)));
-        if (!startsWhereLeft())
-            file.reset();
-        else
-            lines.emplace(*file, state.offset, HistoryEntry::maxLineBytes);
+        const HistoryFile &file = std::get<HistoryFile>(opened);
+        if (!startsWhereLeft(file))
+            return;
+        more = true;
+        queuedTo = state.offset;
+        readAhead(file);
     }
 
     // The file's next entry, or nothing where it has none left.
@@ -122,7 +128,7 @@ public:
                 checkLastSeal();
                 if (tornAfterBatches) {
                     tornAfterBatches = false;
-                    state.tornAtSize = file->size();
+                    state.tornAtSize = sizeWhenOpened;
                     reportTorn();
                 }
                 return nullptr;
@@ -145,23 +151,26 @@ public:
 private:
     // Whether there is anything to read: the same file grown since, or
     // another file under the name, read from its start.
-    bool startsWhereLeft()
+    bool startsWhereLeft(const HistoryFile &file)
     {
-        if (state.opened && state.identity != file->identity()) {
-            reader.report(Problem{name, 0, QStringLiteral("was replaced by another file since it was read; read "
-                                                           "again from its start")},
+        if (state.opened && state.identity != file.identity()) {
+            reader.report(Problem{name, 0,
+                                  QStringLiteral("was replaced by another file since it was read; read again from its "
+                                                 "start"),
+                                  false, false, true},
                           notice);
             resetState();
-        } else if (state.opened && file->size() < state.offset) {
-            reader.report(Problem{name, state.lines, QStringLiteral("was cut after line %1").arg(state.lines)},
+        } else if (state.opened && file.size() < state.offset) {
+            reader.report(Problem{name, state.lines, QStringLiteral("was cut after line %1").arg(state.lines), false,
+                                  false, true},
                           notice);
             resetState();
         }
         state.opened = true;
-        state.identity = file->identity();
+        state.identity = file.identity();
         if (state.stopped)
             return false;
-        if (state.tornAtSize >= 0 && file->size() == state.tornAtSize) {
+        if (state.tornAtSize >= 0 && file.size() == state.tornAtSize) {
             // Not read again until it grows: the same torn line as before.
             reportTorn();
             return false;
@@ -182,52 +191,91 @@ private:
                       notice);
     }
 
-    // Parses the next batch, or takes in the next one parsed; false at the
-    // file's end.
+    // Takes in the next batch parsed, reading more where few are left;
+    // false at the file's end.
     bool refill()
     {
-        while (lines && qsizetype(pending.size()) < kBatchesAhead)
-            if (!readBatch())
-                break;
+        if (more && (pending.empty() || queuedBytes < aheadBytes / 2))
+            readAgain();
         if (pending.empty())
             return false;
         ready = pending.front().get();
         readyAt = 0;
         pending.pop_front();
+        queuedBytes -= pendingBytes.front();
+        pendingBytes.pop_front();
         state.offset = batchEnds.front();
         batchEnds.pop_front();
         return true;
     }
-    bool readBatch()
+    // The file opened again by its name, for the lines after those queued.
+    void readAgain()
+    {
+        const qint64 line = state.lines + linesQueued + 1;
+        std::variant<HistoryFile, QString> opened = folder.open(name);
+        if (const QString *refusal = std::get_if<QString>(&opened)) {
+            more = false;
+            reader.report(Problem{name, line,
+                                  QStringLiteral("was not read from line %1 on: opened again, it %2").arg(line).arg(*refusal),
+                                  false, true},
+                          notice);
+            return;
+        }
+        const HistoryFile &file = std::get<HistoryFile>(opened);
+        if (file.identity() != state.identity) {
+            more = false;
+            reader.report(Problem{name, line,
+                                  QStringLiteral("was replaced by another file while it was read: not read from line "
+                                                 "%1 on")
+                                      .arg(line),
+                                  false, true},
+                          notice);
+            return;
+        }
+        readAhead(file);
+    }
+    // Reads batches from where the last one ended, until this file's share
+    // is queued or the file ends.
+    void readAhead(const HistoryFile &file)
+    {
+        sizeWhenOpened = file.size();
+        HistoryLines lines(file, queuedTo, HistoryEntry::maxLineBytes);
+        while (more && queuedBytes < aheadBytes)
+            readBatch(lines);
+        queuedTo = lines.offset();
+    }
+    void readBatch(HistoryLines &lines)
     {
         const Detail detail = reader.options.detail;
         const bool digests = reader.options.checkChains;
-        if (detail != Detail::Whole && !digests)
-            return readInline();
+        if (detail != Detail::Whole && !digests) {
+            readInline(lines);
+            return;
+        }
+        const qsizetype bound = std::min(kBatchBytes, aheadBytes);
         auto batch = std::make_shared<Batch>();
-        batch->bytes.reserve(kBatchBytes + kBatchBytes / 4);
-        batch->lines.reserve(size_t(kBatchLines));
+        batch->bytes.reserve(bound + bound / 4);
+        batch->lines.reserve(size_t(std::min<qsizetype>(kBatchLines, bound / 64 + 1)));
         QByteArrayView line;
         for (;;) {
-            const HistoryLines::Next next = lines->next(line);
+            const HistoryLines::Next next = lines.next(line);
             if (next != HistoryLines::Next::Line) {
-                finish(next);
+                finish(next, lines);
                 break;
             }
             batch->lines.emplace_back(batch->bytes.size(), line.size());
             batch->bytes.append(line.data(), line.size());
             ++linesQueued;
-            if (batch->bytes.size() >= kBatchBytes || qsizetype(batch->lines.size()) >= kBatchLines)
+            if (batch->bytes.size() >= bound || qsizetype(batch->lines.size()) >= kBatchLines)
                 break;
         }
         if (batch->lines.empty())
-            return false;
-        batch->endOffset = lines ? lines->offset() : endOffset;
+            return;
+        batch->endOffset = lines.offset();
         // A batch holds whole lines only; the bytes of a torn or too long
         // line are never in one.
         auto promise = std::make_shared<std::promise<std::vector<Parsed>>>();
-        pending.push_back(promise->get_future());
-        batchEnds.push_back(batch->endOffset);
+        queue(promise->get_future(), batch->endOffset, batch->bytes.size());
         QThreadPool::globalInstance()->start([batch, promise, detail, digests] {
             try {
                 promise->set_value(parse(*batch, detail, digests));
@@ -235,37 +283,44 @@ private:
                 promise->set_exception(std::current_exception());
             }
         });
-        return bool(lines);
     }
     // The heading alone, unhashed, is read here as fast as the pool could
     // hand it back, and without freeing on this thread what the pool's
     // threads allocated.
-    bool readInline()
+    void readInline(HistoryLines &lines)
     {
+        const qsizetype bound = std::min(kBatchBytes, aheadBytes);
         std::vector<Parsed> parsed;
-        parsed.reserve(size_t(kBatchLines));
+        parsed.reserve(size_t(std::min<qsizetype>(kBatchLines, bound / 64 + 1)));
+        qsizetype bytes = 0;
         QByteArrayView line;
-        while (qsizetype(parsed.size()) < kBatchLines) {
-            const HistoryLines::Next next = lines->next(line);
+        while (qsizetype(parsed.size()) < kBatchLines && bytes < bound) {
+            const HistoryLines::Next next = lines.next(line);
             if (next != HistoryLines::Next::Line) {
-                finish(next);
+                finish(next, lines);
                 break;
             }
             ++linesQueued;
+            bytes += line.size();
             parseLine(line, reader.options.detail, false, parsed.emplace_back());
         }
         if (parsed.empty())
-            return false;
+            return;
         std::promise<std::vector<Parsed>> done;
-        pending.push_back(done.get_future());
         done.set_value(std::move(parsed));
-        batchEnds.push_back(lines ? lines->offset() : endOffset);
-        return bool(lines);
+        queue(done.get_future(), lines.offset(), bytes);
+    }
+    void queue(std::future<std::vector<Parsed>> batch, qint64 endOffset, qsizetype bytes)
+    {
+        pending.push_back(std::move(batch));
+        batchEnds.push_back(endOffset);
+        pendingBytes.push_back(bytes);
+        queuedBytes += bytes;
     }
     // The reading ended: say why, where it is not the file's end.
-    void finish(HistoryLines::Next how)
+    void finish(HistoryLines::Next how, const HistoryLines &lines)
     {
-        endOffset = lines->offset();
+        more = false;
         const qint64 line = state.lines + linesQueued + 1;
         switch (how) {
         case HistoryLines::Next::Torn:
@@ -277,18 +332,19 @@ private:
                                   QStringLiteral("line %1 is longer than %2 MiB, longer than any entry: the file "
                                                  "is read no further")
                                       .arg(line)
-                                      .arg(HistoryEntry::maxLineBytes >> 20)},
+                                      .arg(HistoryEntry::maxLineBytes >> 20),
+                                  false, true},
                           notice);
             break;
         case HistoryLines::Next::Failed:
-            reader.report(Problem{name, line, QStringLiteral("cannot be read from line %1 on: %2").arg(line).arg(
-                                                  lines->error())},
+            reader.report(Problem{name, line,
+                                  QStringLiteral("cannot be read from line %1 on: %2").arg(line).arg(lines.error()),
+                                  false, true},
                           notice);
             break;
         default:
             break;
         }
-        lines.reset();
     }
     // No later line hashes a file's last one: its own seal shows an edit,
     // and its seal taken out shows where the line before it had one.
@@ -321,7 +377,8 @@ private:
             reader.report(Problem{name, number,
                                   parsed.outOfMemory
                                       ? QStringLiteral("line %1 cannot be read: there is not enough memory").arg(number)
-                                      : QStringLiteral("line %1 is no history entry").arg(number)},
+                                      : QStringLiteral("line %1 is no history entry").arg(number),
+                                  false, parsed.outOfMemory},
                           notice);
             state.lastDigest = parsed.digest;
             ++state.sequence;
@@ -348,18 +405,22 @@ private:
         return true;
     }
     HistoryReader &reader;
+    const HistoryFolderView &folder;
     QString name;
     FileState &state;
     const Notice &notice;
-    std::optional<HistoryFile> file;
-    std::optional<HistoryLines> lines;
+    qsizetype aheadBytes;     // this file's share of what a merge reads ahead
+    bool more = false;        // lines may follow those queued
+    qint64 queuedTo = 0;      // the file offset past the last line queued
+    qint64 sizeWhenOpened = 0;
     std::deque<std::future<std::vector<Parsed>>> pending;
     std::deque<qint64> batchEnds;
+    std::deque<qsizetype> pendingBytes;
+    qsizetype queuedBytes = 0; // the lines' bytes in pending
     std::vector<Parsed> ready; // the batch taken in, from readyAt on
     size_t readyAt = 0;
     ReadEntry *head = nullptr; // in ready
 
-    qint64 endOffset = 0;
     qint64 linesQueued = 0;
     QByteArray last, beforeLast; // the last whole lines read now
     bool tornAfterBatches = false;
@@ -401,12 +462,15 @@ void HistoryReader::readEachFile(const Visit &visit, const Notice &notice)
 
 void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &notice)
 {
+    if (stopping)
+        return;
     // A torn line found before may have been completed since.
     found.removeIf([](const Problem &problem) { return problem.torn; });
     const HistoryFolderView folder(folderPath);
     if (folder.problem()) {
+        listed.clear();
         if (folderRefusal != *folder.problem())
-            report(Problem{QString(), 0, *folder.problem()}, notice);
+            report(Problem{QString(), 0, *folder.problem(), false, true}, notice);
         folderRefusal = *folder.problem();
         return;
     }
@@ -417,9 +481,17 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
             all << read;
         visit(std::move(read));
     };
+    const QStringList names = folder.historyNames();
+    listed = names;
+    // A file read alone has the whole of what is read ahead; in a merge, its share.
+    constexpr qsizetype kMostAhead = kBatchesAhead * kBatchBytes;
+    const qsizetype aheadBytes =
+        merged ? std::clamp<qsizetype>(kBytesAhead / std::max<qsizetype>(names.size(), 1), 1, kMostAhead) : kMostAhead;
     std::vector<std::unique_ptr<FileCursor>> cursors;
-    for (const QString &name : folder.historyNames()) {
-        auto cursor = std::make_unique<FileCursor>(*this, folder, name, files[name], notice);
+    for (const QString &name : names) {
+        if (stopping)
+            return;
+        auto cursor = std::make_unique<FileCursor>(*this, folder, name, files[name], notice, aheadBytes);
         if (merged) {
             cursors.push_back(std::move(cursor));
             continue;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -26,7 +27,10 @@
 // entry: it is reported as torn, and read again only once the file has
 // grown. follow() reads only what the files gained since, so a console reads
 // the history once and then keeps up. The entries can be handed on one by
-// one as they are merged, in memory that does not grow with their number.
+// one as they are merged, in memory that does not grow with their number:
+// what the files read ahead together is bounded whatever their number, and
+// a file is open only while its lines are read (FileCursor), so that a
+// history of any number of files needs a few descriptors at a time.
 class HistoryReader {
 public:
     struct Problem {
@@ -34,6 +38,12 @@ public:
         qint64 line;  // from 1; 0 for the file as a whole
         QString what;
         bool torn = false;
+        // The file, or its lines from `line` on, could not be read: what it
+        // holds there is not among the entries.
+        bool unread = false;
+        // The file was replaced or cut since it was last read, and is read
+        // again from its start: what was read of it before no longer stands.
+        bool restarted = false;
     };
     struct ReadEntry {
         HistoryEntry entry;
@@ -46,6 +56,9 @@ public:
         Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
         Shown,   // those and the state the page showed: what OutsideChanges keeps
         Changes, // every field but the state the page showed: what a listing of the changes needs
+        // The heading, the device record shown and the changes of AlarmModes:
+        // what tells the limit rows that a save removed.
+        CountChanges,
     };
     struct Options {
         bool keepEntries = true; // entries() holds all read; otherwise it stays empty
@@ -79,9 +92,13 @@ public:
     QList<Problem> breaks() const;
     // Entries read so far, kept or not.
     qint64 entriesRead() const { return count; }
+    // The history files that the last reading found in the folder.
+    const QStringList &filesListed() const { return listed; }
     // Asks a reading going on in another thread to end after the entry it
-    // hands on; what it read stands, and the next follow() goes on from there.
+    // hands on, and ends this reader's work for good: what it handed on
+    // stands, and every later follow() and readEachFile() reads nothing.
     void stop() { stopping = true; }
+    bool stopped() const { return stopping; }
 
     static constexpr qsizetype maxKeptProblems = 1000;
 
@@ -107,6 +124,7 @@ private:
     Options options;
     std::map<QString, FileState> files; // each cursor holds on to its state: no rehashing
     QString folderRefusal;
+    QStringList listed;
     QList<ReadEntry> all;
     QList<Problem> found;
     qint64 count = 0;

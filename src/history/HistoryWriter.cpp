@@ -186,11 +186,7 @@ HistoryWriter::Attempt HistoryWriter::writeNotes(const HistoryEntry &like)
         replacedNote.clear();
     }
     if (missing > 0) {
-        const QString gap = QStringLiteral("%1 entries missing between %2 and %3: %4")
-                                .arg(missing)
-                                .arg(withOffset(lastWritten.isValid() ? lastWritten : firstMissing).toString(Qt::ISODate),
-                                     withOffset(QDateTime::currentDateTime()).toString(Qt::ISODate), missingReason);
-        const Attempt attempted = writeEntry(noteEntry(like, gap));
+        const Attempt attempted = writeEntry(noteEntry(like, gapSoFar(QDateTime::currentDateTime()).text()));
         if (attempted.result != Written::Yes)
             return attempted;
         missing = 0;
@@ -200,7 +196,7 @@ HistoryWriter::Attempt HistoryWriter::writeNotes(const HistoryEntry &like)
     if (!leftBehind)
         leftBehind = pending.leftBehind();
     while (!leftBehind->isEmpty()) {
-        const Attempt attempted = writeEntry(noteEntry(like, leftBehind->first().text()));
+        const Attempt attempted = writeEntry(noteEntry(like, leftBehind->first().leftBehindText()));
         if (attempted.result != Written::Yes)
             return attempted;
         pending.forget(leftBehind->takeFirst());

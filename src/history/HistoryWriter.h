@@ -42,6 +42,10 @@ public:
     // it. Returns why it could not be written, or nothing.
     std::optional<QString> append(HistoryEntry entry);
 
+    // An entry that could not be appended for a reason found outside
+    // append: counted in the gap that the next entry written records.
+    void noteMissing(const HistoryEntry &entry, const QString &reason);
+
     QString folder() const { return directory.path(); }
     // The file being written, or the one the next entry starts.
     QString currentFile() const { return directory.path() + u'/' + fileName; }
@@ -62,7 +66,6 @@ private:
     std::optional<QString> openFolder();
     void startNewFile();
     HistoryEntry noteEntry(const HistoryEntry &like, const QString &text) const;
-    void noteMissing(const HistoryEntry &entry, const QString &reason);
     PendingGaps::Gap gapSoFar(const QDateTime &lastMissed) const;
 
     HistoryFolder directory;

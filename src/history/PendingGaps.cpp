@@ -88,10 +88,16 @@ bool isOwnLeftBehind(const PendingGaps::Gap &gap, const QString &ownConsole)
 
 QString PendingGaps::Gap::text() const
 {
-    return QStringLiteral("%1 entries missing between %2 and %3: %4. The console %5 could not write them, and it "
-                          "ended before it could write the history again")
+    return QStringLiteral("%1 entries missing between %2 and %3: %4")
         .arg(missing)
-        .arg(withOffset(from).toString(Qt::ISODate), withOffset(to).toString(Qt::ISODate), reason, console);
+        .arg(withOffset(from).toString(Qt::ISODate), withOffset(to).toString(Qt::ISODate), reason);
+}
+
+QString PendingGaps::Gap::leftBehindText() const
+{
+    return text()
+        + QStringLiteral(". The console %1 could not write them, and it ended before it could write the history again")
+              .arg(console);
 }
 
 PendingGaps::PendingGaps(HistoryFolder &folder, QString console) : folder(folder), console(std::move(console))

@@ -32,7 +32,11 @@ public:
         // Its console was closed: no console writes the gap but the next one.
         bool closed = false;
 
-        QString text() const; // the gap entry's words
+        // The gap entry's words: "N entries missing between FROM and TO: REASON".
+        QString text() const;
+        // The same for a console that ended before it could write them,
+        // naming that console.
+        QString leftBehindText() const;
     };
 
     // console: this console's name; consoles' names never repeat.
