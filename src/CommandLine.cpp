@@ -6,32 +6,21 @@
 #include "QtOwnOptions.h"
 #include "history/ConsoleHistory.h"
 #include "history/HistoryReport.h"
+#include "process/StandardStream.h"
+#include "process/WorkingDirectory.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
 void print(FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    StandardStream::write(stream, text.toUtf8());
 }
 
 } // namespace
-
-QStringList CommandLine::arguments(int argc, char **argv)
-{
-    QStringList list;
-    for (int i = 0; i < argc; ++i)
-        list.append(QString::fromLocal8Bit(argv[i]));
-    return list;
-}
 
 CommandLine::CommandLine(const QString &program)
     : program(QFileInfo(program).fileName()),
@@ -113,11 +102,8 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
             return refuse(QStringLiteral("--%1 is given without --history.").arg(option->names().constLast()));
     if (directories.isEmpty())
         return parser.isSet(historyOption) ? runHistory() : std::nullopt;
-    // chdir itself, not QDir::setCurrent, for the reason it fails.
-    if (::chdir(QFile::encodeName(directories.first()).constData()) != 0) {
-        const int error = errno;
-        print(stderr, QStringLiteral("%1: cannot change to directory '%2': %3\n")
-                          .arg(program, directories.first(), QString::fromLocal8Bit(std::strerror(error))));
+    if (const std::optional<QString> reason = WorkingDirectory::change(directories.first())) {
+        print(stderr, QStringLiteral("%1: cannot change to directory '%2': %3\n").arg(program, directories.first(), *reason));
         return usageError;
     }
     return parser.isSet(historyOption) ? runHistory() : std::nullopt;

@@ -21,8 +21,6 @@ class CommandLine {
 public:
     static constexpr int usageError = 2;
 
-    static QStringList arguments(int argc, char **argv);
-
     explicit CommandLine(const QString &program);
 
     // The exit code when the program is to end here: 0 after --help or
