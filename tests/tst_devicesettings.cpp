@@ -486,8 +486,9 @@ void TestDeviceSettings::twinDeviceNamesAreNotSaved()
     interval()->setText("15");
     clickButton("ButtonSaveDeviceSettings");
     QCOMPARE(demo->box.texts,
-             QStringList{"Unable to save \"Pump\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
-                         "[device2] all carry that device name; give each device a name of its own."});
+             QStringList{QString("Unable to save \"Pump\" to %1: the sections [device0], [device2] all carry that "
+                                 "device name; give each device a name of its own.")
+                             .arg(QDir::toNativeSeparators(path))});
     QCOMPARE(demo->installation.read(path), before);
     QCOMPARE(limits()->cell(4, 1), QString("12")); // the edits stay on the page
 }
@@ -520,9 +521,9 @@ void TestDeviceSettings::namesSharingLimitSectionsAreNotSaved()
     typeIntoCell(limits(), 3, 1, "12");
     clickButton("ButtonSaveDeviceSettings");
     QCOMPARE(demo->box.texts,
-             QStringList{QString("Unable to save \"%1\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
-                                 "[device1] carry device names that share its alarm limit sections; give each device a "
-                                 "name of its own.").arg(shown)});
+             QStringList{QString("Unable to save \"%1\" to %2: the sections [device0], [device1] carry device names "
+                                 "that share its alarm limit sections; give each device a name of its own.")
+                             .arg(shown, QDir::toNativeSeparators(path))});
     QCOMPARE(demo->installation.read(path), before);
 }
 
@@ -547,8 +548,8 @@ void TestDeviceSettings::refusedSaveWritesNothing()
     QTest::sendKeyEvent(QTest::Click, interval(), Qt::Key_unknown, beyondTheFile.right(1), Qt::NoModifier);
     QCOMPARE(interval()->text(), beyondTheFile);
     clickButton("ButtonSaveDeviceSettings");
-    QCOMPARE(demo->box.texts, QStringList{QString("Unable to write to kelvora/surveillanceunits/Cold.ini: the file's "
-                                                  "character set cannot hold \"%1\"").arg(beyondTheFile)});
+    QCOMPARE(demo->box.texts, QStringList{QString("Unable to write to %1: the file's character set cannot hold \"%2\"")
+                                              .arg(QDir::toNativeSeparators(path), beyondTheFile)});
     QCOMPARE(demo->installation.read(path), before);
     QCOMPARE(inodeOf(demo->installation.path(path)), inode);
     QCOMPARE(limits()->cell(3, 1), QString("12")); // the edits stay on the page
