@@ -158,11 +158,14 @@ QString AccessListCopy::copy(HANDLE from, HANDLE to)
             return {};
         return SystemErrorText::of(error);
     }
-    // Set as it is, its entries from the folder included: the high-level
+    // Set only where the new file did not get the same from its folder, and
+    // then as it is, its entries from the folder included: the high-level
     // calls would take those anew from the folder, which may have changed
     // since the file was made.
     DWORD setError = ERROR_SUCCESS;
-    if (!SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, file->get()))
+    std::optional<SecurityDescriptor> before = SecurityDescriptor::of(to, DACL_SECURITY_INFORMATION, error);
+    const bool same = before && sameList(file->dacl(), before->dacl()) && file->isProtected() == before->isProtected();
+    if (!same && !SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, file->get()))
         setError = GetLastError();
     // Only an administrator may give a file another owner than itself.
     SetKernelObjectSecurity(to, OWNER_SECURITY_INFORMATION, file->get());
