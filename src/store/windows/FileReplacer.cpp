@@ -231,24 +231,36 @@ Target findTarget(const QString &path)
     return target;
 }
 
+// Whether the file opens with that access, closed again at once; the error
+// where it does not.
+DWORD openError(const QString &path, DWORD access)
+{
+    const FileHandle probe(CreateFileW(WidePath::of(path).c_str(), access,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    return probe.isOpen() ? DWORD(ERROR_SUCCESS) : GetLastError();
+}
+
 // Refuses a file that may not be replaced: read-only by its attribute or for
-// this user, or held open by another program that lets nobody remove it.
+// this user, one that this user may write but not remove, or one held open
+// by another program that lets nobody remove it.
 void checkReplaceable(const Target &target)
 {
     if (target.attributes & FILE_ATTRIBUTE_READONLY)
         refuse(QStringLiteral("the file is read-only"));
-    // Opened as the replacement will need it, and closed again at once.
-    const FileHandle probe(CreateFileW(WidePath::of(target.path).c_str(), FILE_WRITE_DATA | DELETE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (probe.isOpen())
+    // As the replacement will need it: to be written, and removed.
+    const DWORD error = openError(target.path, FILE_WRITE_DATA | DELETE);
+    if (error == ERROR_SUCCESS)
         return;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED)
-        refuse(QStringLiteral("the file is read-only"));
     if (isHeldOpen(error))
         refuseHeldOpen(error);
-    refuse(SystemErrorText::of(error));
+    if (error != ERROR_ACCESS_DENIED)
+        refuse(SystemErrorText::of(error));
+    if (openError(target.path, FILE_WRITE_DATA) != ERROR_SUCCESS)
+        refuse(QStringLiteral("the file is read-only"));
+    refuse(QStringLiteral("you may write it but not remove it, and a save replaces the file; an administrator can "
+                          "give you the right to delete it (or to delete files in the folder %1)")
+               .arg(target.folderShown));
 }
 
 // A new file in a folder, made under a temporary file's name and removed
