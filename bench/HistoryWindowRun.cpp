@@ -4,23 +4,33 @@
 #include "HistoryWindowRun.h"
 
 #include "MedianTimer.h"
+#include "ReadingFloor.h"
 
 #include "history/HistoryEntry.h"
-#include "history/HistoryReader.h"
 #include "support/ConsoleHarness.h"
 #include "ui/HistoryWindow.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QWindow>
 
 #include <stdexcept>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 const QString kFolder = QStringLiteral("kelvora-history");
+
+double peakKilobytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss); // kilobytes on Linux
+}
 
 HistoryEntry generatedEntry(int n)
 {
@@ -78,31 +88,45 @@ WindowRun::Figures HistoryWindowRun::measure(const QString &installation)
     if (!QDir::setCurrent(installation))
         throw std::runtime_error("no directory " + installation.toStdString());
     WindowRun::Figures figures;
+    // The floor: every history file's bytes read and their line ends found.
+    const QStringList files = ReadingFloor::filesBelow(kFolder);
     std::vector<double> floors;
-    qsizetype entries = 0;
-    for (int i = 0; i < 3; ++i)
+    qsizetype lines = 0;
+    ReadingFloor floor;
+    for (int i = 0; i < 4; ++i)
         floors.push_back(MedianTimer::once([&] {
-            HistoryReader reader(kFolder);
-            entries = reader.follow().size();
+            lines = 0;
+            for (const QString &path : files)
+                lines += floor.readAndSplit(path);
         }));
+    floors.erase(floors.begin()); // the first sizes the buffers
     figures[QStringLiteral("history_floor")] = MedianTimer::medianOf(floors);
-    figures[QStringLiteral("history_entries")] = double(entries);
+    figures[QStringLiteral("history_entries")] = double(lines);
+    figures[QStringLiteral("history_bytes")] = double(ReadingFloor::totalSize(files));
 
-    std::vector<double> starts;
-    ConsoleHarness *console = nullptr;
-    std::unique_ptr<ConsoleHarness> made;
-    starts.push_back(MedianTimer::once([&] { made = std::make_unique<ConsoleHarness>(); }));
-    console = made.get();
+    std::unique_ptr<ConsoleHarness> console;
+    figures[QStringLiteral("history_startup")] = MedianTimer::once([&] { console = std::make_unique<ConsoleHarness>(); });
     console->form->show();
     while (!console->form->windowHandle() || !console->form->windowHandle()->isExposed())
         QCoreApplication::processEvents();
-    figures[QStringLiteral("history_startup")] = starts.front();
-    figures[QStringLiteral("history_open")] = MedianTimer::once([&] {
-        console->find<QAction>("History1")->trigger();
-        HistoryWindow *window = console->form->historyWindow();
-        while (!window->windowHandle() || !window->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
-        window->repaint();
-    });
+    HistoryWindow *window = nullptr;
+    QTableView *table = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    console->find<QAction>("History1")->trigger();
+    window = console->form->historyWindow();
+    table = window->findChild<QTableView *>(QStringLiteral("HistoryTable"));
+    // The newest rows on the screen.
+    while (!window->windowHandle() || !window->windowHandle()->isExposed() || table->model()->rowCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    window->repaint();
+    figures[QStringLiteral("history_first")] = double(clock.nsecsElapsed()) / 1e6;
+    while (!window->filled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    window->repaint();
+    figures[QStringLiteral("history_filled")] = double(clock.nsecsElapsed()) / 1e6;
+    if (table->model()->rowCount() != lines)
+        throw std::runtime_error("the History window does not list every entry");
+    figures[QStringLiteral("history_peak_kb")] = peakKilobytes();
     return figures;
 }

@@ -11,11 +11,14 @@
 #include "platform/StringGrid.h"
 #include "store/GUIControl.h"
 #include "support/ConsoleHarness.h"
+#include "ui/CheckWindow.h"
+#include "ui/RouteState.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -122,6 +125,13 @@ double processorMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Runs the event loop until the window has had one more route check's outcome.
+void awaitRouteCheck(QSignalSpy &checked, qsizetype before)
+{
+    while (checked.size() <= before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 double floorOf(const QStringList &paths)
 {
     static ReadingFloor floor;
@@ -163,11 +173,25 @@ void WindowRun::measureDevicePage(Figures &figures)
     figures[QStringLiteral("startup_pages")] = freshPages() - pagesBefore;
     figures[QStringLiteral("peak_kb")] = peakResidentKilobytes();
     requireNoError("the start-up");
+    // The tree's marks follow the window, from a whole check on a thread.
+    QSignalSpy routeChecks(console->form->routes(), &RouteState::checked);
+    figures[QStringLiteral("marks")] = figures[QStringLiteral("startup")] + MedianTimer::once([&] {
+        awaitRouteCheck(routeChecks, 0);
+    });
+    figures[QStringLiteral("marks_peak_kb")] = peakResidentKilobytes();
     const qsizetype unitFiles = QDir(QStringLiteral("kelvora/surveillanceunits")).entryList(QDir::Files).size();
     require(console->tree()->model()->rowCount() == unitFiles + 1,
             QStringLiteral("the tree does not show every unit"));
     const QString lastDevice = runPlan.deviceNames.last();
     require(console->tree()->model()->rowCount(console->node(unitName)) > 0, QStringLiteral("the unit %1 shows no devices").arg(unitName));
+    // Right after the start-up, while the history's first reading may still
+    // go on: a click, and a save of what it shows.
+    const QPoint firstPlace = console->reveal(console->node(unitName, lastDevice));
+    figures[QStringLiteral("click_first")] = MedianTimer::once([&] { console->click(firstPlace); });
+    requireNoError("the first device click");
+    figures[QStringLiteral("save_first")] =
+        MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); });
+    requireNoError("the first \"Save new settings\"");
 
     // The floors are read more than once: the first reading sizes the buffers.
     const QStringList everyFile = ReadingFloor::filesBelow(QStringLiteral("kelvora"));
@@ -236,10 +260,33 @@ void WindowRun::measureDevicePage(Figures &figures)
     }
     figures[QStringLiteral("save")] = MedianTimer::medianOf(saves);
     figures[QStringLiteral("floor_save")] = MedianTimer::medianOf(saveFloors);
+    figures[QStringLiteral("save_first_to_floor")] = figures[QStringLiteral("save_first")] / figures[QStringLiteral("floor_save")];
     figures[QStringLiteral("save_to_floor")] = SaveFloor::medianRatio(saves, saveFloors);
     figures[QStringLiteral("save_pages")] = savePages / runPlan.repeats;
     require(TGUIControl().GetAlarmLimits(runPlan.unitFileName, lastDevice).value(1) == startTime,
             QStringLiteral("\"Save new settings\" did not reach %1").arg(unitPath));
+
+    // The same saves with the Check Installation window open: the save, and
+    // apart from it the time until the window shows what the save changed.
+    console->find<QAction>("CheckInstallation1")->trigger();
+    require(console->form->checkWindow() && console->form->checkWindow()->isVisible(),
+            QStringLiteral("the Check Installation window did not open"));
+    awaitRouteCheck(routeChecks, 0);
+    saves.clear();
+    saveFloors.clear();
+    std::vector<double> shown;
+    for (int i = 0; i < runPlan.repeats; ++i) {
+        saveFloors.push_back(saveFloor.measure());
+        startTime = i % 2 ? QStringLiteral("7:15") : QStringLiteral("7:45");
+        grid->setCell(1, 1, startTime);
+        const qsizetype before = routeChecks.size();
+        saves.push_back(MedianTimer::once([&] { console->clickButton("ButtonSaveDeviceSettings"); }));
+        shown.push_back(saves.back() + MedianTimer::once([&] { awaitRouteCheck(routeChecks, before); }));
+        requireNoError("\"Save new settings\" with the Check Installation window open");
+    }
+    figures[QStringLiteral("save_checking")] = MedianTimer::medianOf(saves);
+    figures[QStringLiteral("save_checking_to_floor")] = SaveFloor::medianRatio(saves, saveFloors);
+    figures[QStringLiteral("save_checked")] = MedianTimer::medianOf(shown);
 }
 
 void WindowRun::measureAlarmUnitPage(Figures &figures)

@@ -8,12 +8,21 @@
 // its unit file (SaveFloor). Installations of 100, 1,000 and 10,000 devices per unit (the same
 // number of devices in all) stand side by side, so that a cost growing faster
 // than the files shows as a growing ratio. Each run is a process of its own.
-// The History window opens on a generated history of 100,000 entries, timed
-// against one reading and parsing of its files.
+// The 10,000-device installation holds a generated history of 100,000 entries
+// in four console files, so that its first click and save come while the
+// console's first reading of it goes on. The History window opens on such a
+// history, and "kelvora --history --format json" and "--verify" run on it and
+// on one of 1,000,000 entries, each timed against the floor of reading every
+// history file's bytes and finding their line ends (for --verify also the
+// SHA-256 of every line). "Save new settings" is timed again with the Check
+// Installation window open, and beside it the time until that window shows the
+// save.
 //
 // Usage: bench_window [--devices 100,1000,10000] [--total-devices N] [--limits L] [--priorities P]
-//                     [--targets T] [--alarm-targets A] [--history-entries H] [--runs R] [--best] [--check]
+//                     [--targets T] [--alarm-targets A] [--history-entries H] [--command-entries LIST]
+//                     [--program KELVORA] [--runs R] [--best] [--check]
 #include "GenerateInstallation.h"
+#include "HistoryCommandRun.h"
 #include "HistoryWindowRun.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
@@ -43,7 +52,14 @@ constexpr double kStartupMilliseconds = 1000;
 constexpr double kStartupPeakMegabytes = 200;
 constexpr double kClickRatio = 3;
 constexpr double kSaveRatio = 2; // to the save floor
-constexpr double kHistoryWindowRatio = 4; // to one reading of the history files
+// The history, against reading its files' bytes and finding their line ends.
+constexpr double kHistoryFirstRatio = 10;
+constexpr double kHistoryFirstMilliseconds = 300;
+constexpr double kHistoryFilledRatio = 20;
+constexpr double kHistoryPeakMegabytes = 200;
+constexpr double kCommandRatio = 10;
+constexpr double kCommandPeakMegabytes = 50;
+constexpr double kSaveCheckingRatio = 3; // to the save floor, the Check Installation window open (1,000 x 100)
 
 struct Options {
     QList<int> devicesPerUnit = {100, 1000, 10000};
@@ -53,6 +69,8 @@ struct Options {
     int targets = 1000;
     int alarmTargets = 100;
     int historyEntries = 100000;
+    QList<int> commandEntries = {100000, 1000000};
+    QString program = QStringLiteral(KELVORA_PROGRAM);
     int runs = 5;
     bool best = false;  // the best run's figures instead of the median
     bool check = false; // exit non-zero when a target is missed
@@ -132,12 +150,19 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption historyEntries(QStringLiteral("history-entries"),
                                             QStringLiteral("Entries of the history that the History window opens on."),
                                             QStringLiteral("H"), QStringLiteral("100000"));
+    const QCommandLineOption commandEntries(QStringLiteral("command-entries"),
+                                            QStringLiteral("Entries of the histories that --history runs on."),
+                                            QStringLiteral("LIST"), QStringLiteral("100000,1000000"));
+    const QCommandLineOption program(QStringLiteral("program"),
+                                     QStringLiteral("The kelvora program whose --history is timed."),
+                                     QStringLiteral("KELVORA"), QStringLiteral(KELVORA_PROGRAM));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Runs per installation."),
                                   QStringLiteral("R"), QStringLiteral("5"));
     const QCommandLineOption best(QStringLiteral("best"),
                                   QStringLiteral("Report the best run's times instead of the median."));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("Exit non-zero when a target is missed."));
-    parser.addOptions({devices, total, limits, priorities, targets, alarmTargets, historyEntries, runs, best, check});
+    parser.addOptions({devices, total, limits, priorities, targets, alarmTargets, historyEntries, commandEntries, program,
+                       runs, best, check});
     parser.process(app);
 
     Options options;
@@ -165,6 +190,10 @@ Options parseOptions(const QCoreApplication &app)
     options.targets = count(targets, 0);
     options.alarmTargets = count(alarmTargets, 1);
     options.historyEntries = count(historyEntries, 1);
+    options.commandEntries.clear();
+    for (const QString &item : parser.value(commandEntries).split(u',', Qt::SkipEmptyParts))
+        options.commandEntries << item.toInt();
+    options.program = parser.value(program);
     options.runs = count(runs, 1);
     options.best = parser.isSet(best);
     options.check = parser.isSet(check);
@@ -216,6 +245,59 @@ WindowRun::Figures runHistoryInOwnProcess(const QString &installation)
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("the history run failed on " + installation.toStdString());
     return WindowRun::parse(process.readAllStandardOutput());
+}
+
+// The history's command-line run, in a process of its own: a child's peak
+// memory starts from its parent's.
+WindowRun::Figures runCommandInOwnProcess(const QString &program, const QString &installation)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-command"), program, installation});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("the command-line run failed on " + installation.toStdString());
+    return WindowRun::parse(process.readAllStandardOutput());
+}
+
+// The child's side: --run-command PROGRAM INSTALLATION
+int runCommandChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        const QByteArray text =
+            WindowRun::format(HistoryCommandRun::measure(app.arguments().value(2), app.arguments().value(3)));
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+// A history generated in a process of its own: the memory it takes is never
+// counted as a run's, whose peak a child started from this process inherits.
+void generateHistory(const QString &folder, int entries, int consoles)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--generate-history"), folder, QString::number(entries), QString::number(consoles)});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("cannot generate a history in " + folder.toStdString());
+}
+
+// The child's side: --generate-history FOLDER ENTRIES CONSOLES
+int generateHistoryChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    try {
+        HistoryWindowRun::generate(arguments.value(2), arguments.value(3).toInt(), arguments.value(4).toInt());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_window: %s\n", error.what());
+        return 1;
+    }
+    return 0;
 }
 
 // The child's side: --run-history INSTALLATION
@@ -330,6 +412,10 @@ int main(int argc, char *argv[])
         return runChild(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--run-history") == 0)
         return runHistoryChild(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--run-command") == 0)
+        return runCommandChild(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "--generate-history") == 0)
+        return generateHistoryChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     try {
@@ -360,9 +446,16 @@ int main(int argc, char *argv[])
         alarm.alarmTargets = options.alarmTargets;
         const Column alarmPage = generate(alarm);
 
-        // A small installation beside a history of many entries, of four consoles.
+        // A small installation beside a history of many entries, of four
+        // consoles; the same history beside the largest units.
         Column history = generate(tiny);
-        HistoryWindowRun::generate(history.dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
+        generateHistory(history.dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
+        generateHistory(columns.back().dir->path() + QStringLiteral("/kelvora-history"), options.historyEntries, 4);
+        std::vector<Column> commandColumns;
+        for (const int entries : options.commandEntries) {
+            commandColumns.push_back(generate(tiny));
+            generateHistory(commandColumns.back().dir->path() + QStringLiteral("/kelvora-history"), entries, 4);
+        }
 
         const QString loadBefore = loadAverage();
         // Runs take turns between the installations, so that a passing load
@@ -372,6 +465,8 @@ int main(int argc, char *argv[])
             for (Column &column : columns)
                 column.runs.push_back(runInOwnProcess(column, QString()));
             history.runs.push_back(runHistoryInOwnProcess(history.dir->path()));
+            for (Column &column : commandColumns)
+                column.runs.push_back(runCommandInOwnProcess(options.program, column.dir->path()));
         }
 
         std::printf("Main window, offscreen, each run a process of its own: %s devices in each installation, "
@@ -391,11 +486,21 @@ int main(int argc, char *argv[])
         table.time("floor: read the unit file, split lines", QStringLiteral("floor_unit"));
         table.time("device click in the last unit", QStringLiteral("click"), QStringLiteral("floor_unit"));
         table.count("  fresh memory pages touched", QStringLiteral("click_pages"));
+        table.time("first click right after the start-up", QStringLiteral("click_first"), QStringLiteral("floor_unit"));
         table.time("floor: save the unit file crash-safe", QStringLiteral("floor_save"));
         // Each save against the save floor timed just before it.
         table.time("\"Save new settings\" on that device", QStringLiteral("save"), QString(),
                    QStringLiteral("save_to_floor"));
         table.count("  fresh memory pages touched", QStringLiteral("save_pages"));
+        table.time("  the same, Check Installation open", QStringLiteral("save_checking"), QString(),
+                   QStringLiteral("save_checking_to_floor"));
+        table.time("  until that window shows the save", QStringLiteral("save_checked"));
+        table.time("tree marks shown after the start-up", QStringLiteral("marks"));
+        table.count("  peak memory then, KB", QStringLiteral("marks_peak_kb"));
+        table.time("first save right after the start-up", QStringLiteral("save_first"), QString(),
+                   QStringLiteral("save_first_to_floor"));
+        std::printf("(the last installation holds a history of %s entries, which the console reads meanwhile)\n",
+                    qPrintable(thousands(options.historyEntries)));
 
         const double alone = statistic.of(windowAlone, QStringLiteral("startup"));
         std::printf("\nThe window alone (1 unit of 2 devices, 1 priority, 1 alarm target): start-up %.2f ms, "
@@ -409,12 +514,30 @@ int main(int argc, char *argv[])
                     alarmFloor, alarmSave, alarmSave / alarmFloor);
 
         const double historyFloor = statistic.of(history, QStringLiteral("history_floor"));
-        const double historyOpen = statistic.of(history, QStringLiteral("history_open"));
-        const QString historyEntriesText = thousands(qint64(statistic.of(history, QStringLiteral("history_entries"))));
-        std::printf("History of %s entries in 4 console files: floor (read and parse every file once) %.2f ms; "
-                    "open the history window %.2f ms, %.2fx floor; start-up of the console that reads it %.2f ms\n",
-                    qPrintable(historyEntriesText), historyFloor, historyOpen, historyOpen / historyFloor,
+        const double historyFirst = statistic.of(history, QStringLiteral("history_first"));
+        const double historyFilled = statistic.of(history, QStringLiteral("history_filled"));
+        const double historyEntryCount = statistic.of(history, QStringLiteral("history_entries"));
+        const QString historyEntriesText = thousands(qint64(historyEntryCount));
+        const double historyPeak = history.highest(QStringLiteral("history_peak_kb")) / 1024;
+        std::printf("\nHistory of %s entries in 4 console files, %s (%.0f bytes per entry): floor (read every file, "
+                    "find the line ends) %.2f ms\n",
+                    qPrintable(historyEntriesText), qPrintable(size(statistic.of(history, QStringLiteral("history_bytes")))),
+                    statistic.of(history, QStringLiteral("history_bytes")) / historyEntryCount, historyFloor);
+        std::printf("  History window: newest rows shown %.2f ms, %.2fx floor; every row in %.2f ms, %.2fx floor; peak "
+                    "memory of the console %.1f MB; start-up beside it %.2f ms\n",
+                    historyFirst, historyFirst / historyFloor, historyFilled, historyFilled / historyFloor, historyPeak,
                     statistic.of(history, QStringLiteral("history_startup")));
+        for (const Column &column : commandColumns) {
+            const double lines = statistic.of(column, QStringLiteral("floor_lines"));
+            const double hashes = statistic.of(column, QStringLiteral("floor_hashes"));
+            std::printf("  %s entries on the command line: floor %.2f ms (with every line's SHA-256 %.2f ms); "
+                        "--history --format json %.2f ms, %.2fx, %.1f MB; --verify %.2f ms, %.2fx, %.1f MB\n",
+                        qPrintable(thousands(options.commandEntries[&column - &commandColumns.front()])), lines, hashes,
+                        statistic.of(column, QStringLiteral("json")), statistic.of(column, QStringLiteral("json")) / lines,
+                        column.highest(QStringLiteral("json_kb")) / 1024, statistic.of(column, QStringLiteral("verify")),
+                        statistic.of(column, QStringLiteral("verify")) / hashes,
+                        column.highest(QStringLiteral("verify_kb")) / 1024);
+        }
 
         const Column &first = columns.front();
         const Column &last = columns.back();
@@ -434,8 +557,36 @@ int main(int argc, char *argv[])
                        kClickRatio, "x");
         met &= verdict(QStringLiteral("\"Save new settings\" on the %1, to save floor").arg(large),
                        statistic.of(last, QStringLiteral("save_to_floor")), kSaveRatio, "x");
-        met &= verdict(QStringLiteral("open the history window on %1 entries, to floor").arg(historyEntriesText),
-                       historyOpen / historyFloor, kHistoryWindowRatio, "x");
+        met &= verdict(QStringLiteral("\"Save new settings\" on %1, Check Installation open, to save floor").arg(small),
+                       statistic.of(first, QStringLiteral("save_checking_to_floor")), kSaveCheckingRatio, "x");
+        met &= verdict(QStringLiteral("first click after the start-up on the %1, to floor").arg(large),
+                       statistic.of(last, QStringLiteral("click_first")) / statistic.of(last, QStringLiteral("floor_unit")),
+                       kClickRatio, "x");
+        met &= verdict(QStringLiteral("first save after the start-up on the %1, to save floor").arg(large),
+                       statistic.of(last, QStringLiteral("save_first_to_floor")), kSaveRatio, "x");
+        met &= verdict(QStringLiteral("History window on %1 entries: newest rows, to floor").arg(historyEntriesText),
+                       historyFirst / historyFloor, kHistoryFirstRatio, "x");
+        met &= verdict(QStringLiteral("History window: newest rows"), historyFirst, kHistoryFirstMilliseconds, " ms");
+        met &= verdict(QStringLiteral("History window: every row, to floor"), historyFilled / historyFloor,
+                       kHistoryFilledRatio, "x");
+        met &= verdict(QStringLiteral("History window: peak memory of the console"), historyPeak,
+                       kHistoryPeakMegabytes, " MB");
+        for (const Column &column : commandColumns) {
+            const QString entries = thousands(options.commandEntries[&column - &commandColumns.front()]);
+            if (&column == &commandColumns.front()) {
+                met &= verdict(QStringLiteral("--history --format json on %1, to floor").arg(entries),
+                               statistic.of(column, QStringLiteral("json")) / statistic.of(column, QStringLiteral("floor_lines")),
+                               kCommandRatio, "x");
+                met &= verdict(QStringLiteral("--verify on %1, to floor").arg(entries),
+                               statistic.of(column, QStringLiteral("verify"))
+                                   / statistic.of(column, QStringLiteral("floor_hashes")),
+                               kCommandRatio, "x");
+            }
+            met &= verdict(QStringLiteral("--history --format json on %1, peak memory").arg(entries),
+                           column.highest(QStringLiteral("json_kb")) / 1024, kCommandPeakMegabytes, " MB");
+            met &= verdict(QStringLiteral("--verify on %1, peak memory").arg(entries),
+                           column.highest(QStringLiteral("verify_kb")) / 1024, kCommandPeakMegabytes, " MB");
+        }
         std::printf("  (start-up of %s less the window alone, to floor: %.2fx)\n", qPrintable(small),
                     (startup - alone) / floor);
         return options.check && !met ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 
 #include "QtOwnOptions.h"
+#include "check/CheckReport.h"
 #include "history/ConsoleHistory.h"
 #include "history/HistoryReport.h"
 #include "process/StandardStream.h"
@@ -12,8 +13,16 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <new>
 
 namespace {
+
+QString sinceRefusal(const QString &given)
+{
+    return QStringLiteral("--since takes a date such as 2026-12-15 or a time such as 2026-12-15T08:30, "
+                          "2026-12-15T08:30Z or 2026-12-15T10:30+02:00, not '%1'.")
+        .arg(given);
+}
 
 void print(FILE *stream, const QString &text)
 {
@@ -21,6 +30,11 @@ void print(FILE *stream, const QString &text)
 }
 
 } // namespace
+
+QString CommandLine::noConfigurationRoot()
+{
+    return QStringLiteral("There is no configuration root ./kelvora here; give the directory that holds it with -C DIR.");
+}
 
 CommandLine::CommandLine(const QString &program)
     : program(QFileInfo(program).fileName()),
@@ -37,27 +51,48 @@ CommandLine::CommandLine(const QString &program)
                                  "record with that value, its target and the address that each of its means needs. "
                                  "Prints the findings (broken, suspect, note) by unit and device and a summary "
                                  "line, and exits 0 when nothing is broken or suspect, 1 when something is.")),
+      quietOption(QStringLiteral("quiet"),
+                  QStringLiteral("With --check: prints nothing when nothing is broken or suspect (notes aside), "
+                                 "so that a job run by cron mails only what matters; the exit status is the "
+                                 "same.")),
       historyOption(QStringLiteral("history"),
                     QStringLiteral("Prints the change history of the installation (kelvora-history beside "
                                    "./kelvora), every console's entries merged by time, and ends.")),
       verifyOption(QStringLiteral("verify"),
                    QStringLiteral("With --history: checks every history file's chain of entries instead, and ends "
-                                  "with 1, naming each break and torn line, where one is not whole.")),
-      unitOption(QStringLiteral("unit"), QStringLiteral("With --history: only the entries of unit U."),
+                                  "with 1, naming each break, torn line and file not read, where one is not whole.")),
+      unitOption(QStringLiteral("unit"),
+                 QStringLiteral("With --history: only the entries of unit U. With --report: only unit U (and the "
+                                "alarm unit's files)."),
                  QStringLiteral("U")),
       deviceOption(QStringLiteral("device"),
                    QStringLiteral("With --history: only the entries of device D (\"alarm targets\" for the alarm "
                                   "targets)."),
                    QStringLiteral("D")),
       sinceOption(QStringLiteral("since"),
-                  QStringLiteral("With --history: only the entries from DATE on (2026-12-15 or "
-                                 "2026-12-15T08:30)."),
+                  QStringLiteral("With --history: only the entries from DATE on: a day (2026-12-15) or a "
+                                 "time, in local time (2026-12-15T08:30) or with its offset (2026-12-15T08:30Z, "
+                                 "2026-12-15T10:30+02:00). With --report: adds the history's entries from DATE on."),
                   QStringLiteral("DATE")),
       formatOption(QStringLiteral("format"),
-                   QStringLiteral("With --check: 'text' (the default) or 'json', one JSON document with the "
-                                  "findings and the routes. With --history: 'text' (the default) or 'json', one "
-                                  "entry per line."),
-                   QStringLiteral("FORMAT"))
+                   QStringLiteral("With --check: 'text' (the default), 'json', one JSON document with the "
+                                  "findings and the routes, or 'plugin', the one line of a monitoring plugin "
+                                  "(KELVORA OK, WARNING, CRITICAL or UNKNOWN, the summary and the counts as "
+                                  "performance data; exit status 0, 1, 2 or 3). With --history: 'text' (the "
+                                  "default) or 'json', one entry per line."),
+                   QStringLiteral("FORMAT")),
+      reportOption(QStringLiteral("report"),
+                   QStringLiteral("Writes a report of the installation to FILE and ends, without a window: a PDF "
+                                  "where FILE ends in .pdf, a self-contained HTML page where it ends in .html. It "
+                                  "holds the SHA-256 of every file it describes, each unit's devices with their "
+                                  "limit records, routes and the hours they cover, the route check's findings, the "
+                                  "alarm unit's priorities and targets, and fields for a signature and a date. FILE "
+                                  "is taken relative to the directory the program was started in; it is created new, "
+                                  "and never inside ./kelvora."),
+                   QStringLiteral("FILE")),
+      forceOption(QStringLiteral("force"),
+                  QStringLiteral("With --report: replaces a FILE that is there already (crash-safe: the new report "
+                                 "is written beside it and renamed over it)."))
 {
     parser.setApplicationDescription(
         QStringLiteral("The console of the Kelvora Alarm System: browses the surveillance units and their devices, "
@@ -69,13 +104,17 @@ CommandLine::CommandLine(const QString &program)
     parser.addOption(versionOption);
     parser.addOption(directoryOption);
     parser.addOption(checkOption);
+    parser.addOption(quietOption);
     parser.addOptions({historyOption, verifyOption, unitOption, deviceOption, sinceOption, formatOption});
+    parser.addOptions({reportOption, forceOption});
 }
 
 std::optional<int> CommandLine::read(const QStringList &arguments)
 {
     const QtOwnOptions qtOptions(arguments);
     const bool parsed = parser.parse(qtOptions.rest());
+    // Known also where the rest of the command line is wrong.
+    pluginForm = parser.values(formatOption).contains(u"plugin");
     if (parser.isSet(helpOption)) {
         print(stdout, helpText());
         return 0;
@@ -92,20 +131,27 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(checkOption) && parser.isSet(historyOption))
         return refuse(QStringLiteral("--check and --history are given together; give one of them."));
+    if (parser.isSet(reportOption) && (parser.isSet(checkOption) || parser.isSet(historyOption)))
+        return refuse(QStringLiteral("--report is given with --%1; give one of them.")
+                          .arg(parser.isSet(checkOption) ? QStringLiteral("check") : QStringLiteral("history")));
     if (const std::optional<int> refused = readCheck())
+        return refused;
+    if (const std::optional<int> refused = readReport())
         return refused;
     const QStringList directories = parser.values(directoryOption);
     if (directories.size() > 1)
         return refuse(QStringLiteral("--directory is given more than once; give the one directory to use."));
     for (const QCommandLineOption *option : {&verifyOption, &unitOption, &deviceOption, &sinceOption})
-        if (parser.isSet(*option) && !parser.isSet(historyOption))
-            return refuse(QStringLiteral("--%1 is given without --history.").arg(option->names().constLast()));
+        if (parser.isSet(*option) && !parser.isSet(historyOption)
+            && !(parser.isSet(reportOption) && (option == &unitOption || option == &sinceOption)))
+            return refuse(QStringLiteral("--%1 is given without --history%2.")
+                              .arg(option->names().constLast(),
+                                   option == &unitOption || option == &sinceOption ? QStringLiteral(" or --report")
+                                                                                   : QString()));
     if (directories.isEmpty())
         return parser.isSet(historyOption) ? runHistory() : std::nullopt;
-    if (const std::optional<QString> reason = WorkingDirectory::change(directories.first())) {
-        print(stderr, QStringLiteral("%1: cannot change to directory '%2': %3\n").arg(program, directories.first(), *reason));
-        return usageError;
-    }
+    if (const std::optional<QString> reason = WorkingDirectory::change(directories.first()))
+        return fail(QStringLiteral("%1: cannot change to directory '%2': %3").arg(program, directories.first(), *reason));
     return parser.isSet(historyOption) ? runHistory() : std::nullopt;
 }
 
@@ -118,54 +164,107 @@ std::optional<int> CommandLine::runHistory() const
     if (parser.isSet(sinceOption)) {
         filter.since = HistoryReport::parseSince(parser.value(sinceOption));
         if (!filter.since)
-            return refuse(QStringLiteral("--since takes a date such as 2026-12-15, not '%1'.")
-                              .arg(parser.value(sinceOption)));
+            return refuse(sinceRefusal(parser.value(sinceOption)));
     }
-    HistoryReader reader(ConsoleHistory::defaultFolder());
-    reader.follow();
-    if (parser.isSet(verifyOption)) {
-        const QString problems = HistoryReport::verification(reader);
-        if (problems.isEmpty()) {
-            print(stdout, QStringLiteral("%1 entries; every chain is whole.\n").arg(reader.entries().size()));
-            return 0;
+    // Printed as read, in pieces that stdout's own buffer gathers.
+    const HistoryReport::Output out = [](const QByteArray &bytes) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    };
+    const QString folder = ConsoleHistory::defaultFolder();
+    // A torn last line and a file that is not read are named, never taken for entries.
+    const HistoryReader::Notice notice = [this](const HistoryReader::Problem &problem) {
+        print(stderr, program + QStringLiteral(": ") + HistoryReport::problemLine(problem) + u'\n');
+    };
+    try {
+        if (parser.isSet(verifyOption)) {
+            const bool whole = HistoryReport::verify(folder, out);
+            std::fflush(stdout);
+            return whole ? 0 : 1;
         }
-        print(stdout, problems);
+        HistoryReport::list(folder, filter,
+                            format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text, out, notice);
+    } catch (const std::bad_alloc &) {
+        // What was printed stands; the reading ends here, said as such.
+        std::fflush(stdout);
+        print(stderr, program + QStringLiteral(": the history could not be read to its end: there is not enough memory\n"));
         return 1;
     }
-    print(stdout, HistoryReport::listing(reader.entries(), filter,
-                                         format == u"json" ? HistoryReport::Format::Json : HistoryReport::Format::Text));
-    // A torn last line is shown, never taken for an entry.
-    for (const HistoryReader::Problem &problem : reader.problems())
-        print(stderr, QStringLiteral("%1: %2: %3\n").arg(program, problem.file, problem.what));
+    std::fflush(stdout);
     return 0;
 }
 
 std::optional<int> CommandLine::readCheck()
 {
     const QStringList formats = parser.values(formatOption);
-    if (!parser.isSet(checkOption))
+    if (!parser.isSet(checkOption)) {
+        if (parser.isSet(quietOption))
+            return refuse(QStringLiteral("--quiet is given without --check."));
         return formats.isEmpty() || parser.isSet(historyOption)
             ? std::nullopt
             : refuse(QStringLiteral("--format is given without --check or --history."));
+    }
     if (formats.size() > 1)
         return refuse(QStringLiteral("--format is given more than once."));
     const QString format = formats.value(0, QStringLiteral("text"));
-    if (format != u"text" && format != u"json")
-        return refuse(QStringLiteral("Unknown format '%1': give 'text' or 'json'.").arg(format));
-    checkFormat = format == u"json" ? CheckFormat::Json : CheckFormat::Text;
+    if (format != u"text" && format != u"json" && format != u"plugin")
+        return refuse(QStringLiteral("Unknown format '%1': give 'text', 'json' or 'plugin'.").arg(format));
+    checkFormat = format == u"json" ? CheckFormat::Json : format == u"plugin" ? CheckFormat::Plugin : CheckFormat::Text;
+    quietCheck = parser.isSet(quietOption);
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::readReport()
+{
+    if (parser.isSet(forceOption) && !parser.isSet(reportOption))
+        return refuse(QStringLiteral("--force is given without --report."));
+    if (!parser.isSet(reportOption))
+        return std::nullopt;
+    for (const QCommandLineOption *option : {&reportOption, &unitOption, &sinceOption})
+        if (parser.values(*option).size() > 1)
+            return refuse(QStringLiteral("--%1 is given more than once.").arg(option->names().constLast()));
+    Report report;
+    const QString file = parser.value(reportOption);
+    const std::optional<ReportJob::Format> format = ReportJob::formatOf(file);
+    if (file.isEmpty() || !format)
+        return refuse(QStringLiteral("--report writes a file ending in .pdf or .html, not '%1'.").arg(file));
+    // Where the operator typed it, before -C changes the directory.
+    report.path = QFileInfo(file).absoluteFilePath();
+    report.format = *format;
+    report.force = parser.isSet(forceOption);
+    report.request.unit = parser.value(unitOption);
+    if (parser.isSet(sinceOption)) {
+        report.request.since = HistoryReport::parseSince(parser.value(sinceOption));
+        if (!report.request.since)
+            return refuse(sinceRefusal(parser.value(sinceOption)));
+    }
+    reportOptions = std::move(report);
     return std::nullopt;
 }
 
 std::optional<int> CommandLine::refuse(const QString &message) const
 {
-    print(stderr, QStringLiteral("%1: %2\n"
-                                 "Usage: %1 [-C DIR | --directory DIR]\n"
-                                 "       %1 --check [-C DIR] [--format text|json]\n"
-                                 "       %1 --help | --version\n"
-                                 "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
-                                 "       %1 --history --verify [-C DIR]\n"
-                                 "Try '%1 --help' for more information.\n")
-                      .arg(program, message));
+    const QString usage = QStringLiteral("Usage: %1 [-C DIR | --directory DIR]\n"
+                                         "       %1 --check [-C DIR] [--format text|json|plugin] [--quiet]\n"
+                                         "       %1 --help | --version\n"
+                                         "       %1 --history [-C DIR] [--unit U] [--device D] [--since DATE] [--format text|json]\n"
+                                         "       %1 --history --verify [-C DIR]\n"
+                                         "       %1 --report FILE.pdf|FILE.html [-C DIR] [--unit U] [--since DATE] [--force]\n"
+                                         "Try '%1 --help' for more information.\n")
+                              .arg(program);
+    const int exitCode = fail(QStringLiteral("%1: %2").arg(program, message));
+    print(stderr, usage);
+    return exitCode;
+}
+
+int CommandLine::fail(const QString &message) const
+{
+    // A monitoring system shows the plugin's line and knows 3 as "unknown".
+    if (pluginForm) {
+        print(stdout, CheckReport::pluginUnknownLine(message));
+        print(stderr, message + u'\n');
+        return int(CheckReport::PluginStatus::Unknown);
+    }
+    print(stderr, message + u'\n');
     return usageError;
 }
 
@@ -178,6 +277,12 @@ QString CommandLine::helpText() const
     return text + QStringLiteral("\nExit status: 0 when the window is closed or after --help and --version, "
                                  "%1 for a wrong command line or a DIR that cannot be entered. With --check: 0 "
                                  "when no route is broken or suspect, 1 when one is, %1 when DIR/kelvora is "
-                                 "missing. After --history --verify: 1 where a history file's chain is not whole.\n")
+                                 "missing or the check cannot run. With --check --format plugin: 0 (OK) when "
+                                 "nothing is broken or suspect, 1 (WARNING) when something is suspect, 2 "
+                                 "(CRITICAL) when something is broken, 3 (UNKNOWN) when the check cannot run: "
+                                 "no DIR/kelvora, or a wrong command line. After --history --verify: 1 where a "
+                                 "history file's chain is not whole. With --report: 0 once the report is written, "
+                                 "1 where it cannot be written (FILE inside ./kelvora, a FILE that is there without "
+                                 "--force, a folder that cannot be written), %1 when DIR/kelvora is missing.\n")
                       .arg(usageError);
 }

@@ -3,6 +3,7 @@
 
 #include "CheckCommand.h"
 #include "CommandLine.h"
+#include "ReportCommand.h"
 #include "heap/MemoryReuse.h"
 #include "process/ProcessArguments.h"
 #include "ui/KelvoraMain.h"
@@ -20,7 +21,10 @@ int main(int argc, char *argv[])
         return *exitCode;
     // The route check needs no display and no application object.
     if (const std::optional<CommandLine::CheckFormat> format = commandLine.check())
-        return CheckCommand::run(*format);
+        return CheckCommand::run(*format, commandLine.quiet());
+    // Nor does the report: it takes the offscreen platform itself.
+    if (const std::optional<CommandLine::Report> &report = commandLine.report())
+        return ReportCommand::run(*report);
     QApplication application(argc, argv);
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Console"));

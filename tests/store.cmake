@@ -4,7 +4,9 @@
 # store's and the window's alike.
 add_library(kelvora_scratch_installation STATIC support/ScratchInstallation.h support/ScratchInstallation.cpp)
 target_include_directories(kelvora_scratch_installation PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(kelvora_scratch_installation PRIVATE KELVORA_DEMO_DIR="${KELVORA_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/examples/demo")
+target_compile_definitions(kelvora_scratch_installation PRIVATE
+    KELVORA_DEMO_DIR="${KELVORA_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/examples/demo"
+    KELVORA_FINDINGS_DIR="${KELVORA_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/examples/findings")
 target_link_libraries(kelvora_scratch_installation PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
 kelvora_add_test(tst_printabletext SOURCES tst_printabletext.cpp LIBS kelvora_text)
@@ -46,7 +48,7 @@ endif()
 # processes of a small writer program.
 add_executable(history_writer tools/history_writer.cpp)
 target_link_libraries(history_writer PRIVATE kelvora_history kelvora_warnings)
-kelvora_add_test(tst_history SOURCES tst_history.cpp
+kelvora_add_test(tst_history SOURCES tst_history.cpp support/OtherUser.h support/OtherUser.cpp support/HangWatchdog.h
     LIBS kelvora_history kelvora_permission_bits kelvora_scratch_installation)
 target_compile_definitions(tst_history PRIVATE KELVORA_HISTORY_WRITER="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:history_writer>")
 add_dependencies(tst_history history_writer)

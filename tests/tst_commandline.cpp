@@ -4,19 +4,29 @@
 // The program's command line, run as a process: --help and --version without
 // a display, --directory choosing the installation that the console reads
 // beside Qt's own options, and a wrong command line refused without a display.
+#include "history/HistoryReader.h"
+#include "history/HistoryReport.h"
+#include "history/HistoryWriter.h"
 #include "support/DirectoryOpenWatch.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTest>
 
 #include <QCryptographicHash>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+#include <sys/stat.h>
 #include <array>
 #include <memory>
 #include <vector>
@@ -34,6 +44,13 @@ private slots:
     void printsHistory();
     void verifiesHistory_data();
     void verifiesHistory();
+    void historyEscapesControls_data();
+    void historyEscapesControls();
+    void historyBesideWhatIsNoRegularFile_data();
+    void historyBesideWhatIsNoRegularFile();
+    void streamingMatchesWholeReading();
+    void historySinceTakesTheTime_data();
+    void historySinceTakesTheTime();
 };
 
 namespace {
@@ -49,9 +66,7 @@ struct Run {
 
 QProcessEnvironment environment(bool withPlatform)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
+    QProcessEnvironment environment = ProgramRun::environmentWithoutDisplay();
     if (withPlatform)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
@@ -60,20 +75,8 @@ QProcessEnvironment environment(bool withPlatform)
 // Runs the program without a display.
 Run runProgram(const QStringList &arguments, const QString &workingDirectory)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment(false));
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(KELVORA_PROGRAM), arguments);
-    Run run;
-    run.finished = process.waitForFinished(kFinishMs) && process.exitStatus() == QProcess::NormalExit;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs);
+    return Run{ran.exitCode, ran.finished, QString::fromLocal8Bit(ran.out), QString::fromLocal8Bit(ran.err)};
 }
 
 } // namespace
@@ -170,11 +173,12 @@ void TestCommandLine::refusesWrongCommandLine()
     QVERIFY2(run.finished, qPrintable(run.err));
     QCOMPARE(run.exitCode, 2);
     const QString usage = QStringLiteral("Usage: kelvora [-C DIR | --directory DIR]\n"
-                                         "       kelvora --check [-C DIR] [--format text|json]\n"
+                                         "       kelvora --check [-C DIR] [--format text|json|plugin] [--quiet]\n"
                                          "       kelvora --help | --version\n"
                                          "       kelvora --history [-C DIR] [--unit U] [--device D] [--since DATE] "
                                          "[--format text|json]\n"
                                          "       kelvora --history --verify [-C DIR]\n"
+                                         "       kelvora --report FILE.pdf|FILE.html [-C DIR] [--unit U] [--since DATE] [--force]\n"
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());
@@ -250,7 +254,10 @@ void TestCommandLine::printsHistory()
     writeHistory(site, "desk1-anna-1-a.jsonl",
                  chain({{"2026-12-01T08:00:00+01:00", "Hall", "HallTemperature", kIntervalChange},
                         {"2026-12-03T08:00:00+01:00", "Hall", "HallCamera", kIntervalChange}}));
-    writeHistory(site, "desk2-anna-2-b.jsonl", chain({{"2026-12-02T08:00:00Z", "Office", "Lamp", kAddedKey}}));
+    QList<QByteArray> lamp = chain({{"2026-12-02T08:00:00Z", "Office", "Lamp", kAddedKey}});
+    lamp.first().replace(R"("kind":)", R"("signedBy":{"scheme":"later","keys":[1,2]},"kind":)");
+    const QByteArray lampLine = lamp.first();
+    writeHistory(site, "desk2-anna-2-b.jsonl", lamp);
     const bool elsewhere = arguments.contains(u"SITE");
     arguments.replaceInStrings(QStringLiteral("SITE"), site.path());
     const Run run = runProgram(arguments, elsewhere ? QDir::tempPath() : site.path());
@@ -259,10 +266,11 @@ void TestCommandLine::printsHistory()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, printed);
 
+    // Each entry's line as its file holds it, its key order and the fields
+    // this version does not know kept.
     const Run json = runProgram(QStringList{"--history", "--format", "json", "--device", "Lamp"}, site.path());
     QCOMPARE(json.exitCode, 0);
-    QCOMPARE(json.out.count(u'\n'), 1);
-    QVERIFY(json.out.contains(R"("key":"Note","new":"\"x\"","old":null)"));
+    QCOMPARE(json.out.toUtf8(), lampLine + '\n');
 }
 
 void TestCommandLine::verifiesHistory_data()
@@ -306,6 +314,245 @@ void TestCommandLine::verifiesHistory()
         QCOMPARE(listing.out.count(QStringLiteral("Save new settings")), 3);
         QCOMPARE(listing.err, QStringLiteral("kelvora: desk1-anna-1-a.jsonl: line 4 is torn (a write cut short)\n"));
     }
+}
+
+namespace {
+
+// Whether text holds a control character raw: C0 but none, DEL or C1.
+bool holdsRawControl(const QString &text, QChar allowed = u'\n')
+{
+    return std::any_of(text.cbegin(), text.cend(), [&](QChar c) {
+        return c != allowed && (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f));
+    });
+}
+
+} // namespace
+
+void TestCommandLine::historyEscapesControls_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("ESC: a screen clear") << QStringLiteral("\x1b[2J\x1b[H") << QStringLiteral("\\x1b[2J\\x1b[H");
+    QTest::newRow("BEL") << QStringLiteral("ring\a") << QStringLiteral("ring\\x07");
+    QTest::newRow("CR: a line overwritten") << QStringLiteral("60\rforged") << QStringLiteral("60\\rforged");
+    QTest::newRow("a line break: a forged line") << QStringLiteral("60\n2026-12-01  root@x  Save")
+                                                << QStringLiteral("60\\n2026-12-01  root@x  Save");
+    QTest::newRow("DEL") << QStringLiteral("a\x7f" "b") << QStringLiteral("a\\x7fb");
+    QTest::newRow("C1: NEL and CSI") << QString(QChar(0x85)) + QChar(0x9b) + QStringLiteral("31m")
+                                    << QStringLiteral("\\x85\\x9b31m");
+    QTest::newRow("a line separator") << QString(QChar(0x2028)) << QStringLiteral("\\u2028");
+}
+
+void TestCommandLine::historyEscapesControls()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, escaped);
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    const QString folder = site.path(QStringLiteral("kelvora-history"));
+    HistoryEntry entry;
+    entry.time = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+    entry.operatorName = QStringLiteral("anna") + value;
+    entry.host = QStringLiteral("desk1");
+    entry.file = QStringLiteral("surveillanceunits/Hall.ini");
+    entry.unit = QStringLiteral("Hall");
+    entry.deviceName = QStringLiteral("Pump") + value;
+    entry.changes = {KeyChange{QStringLiteral("device1"), QStringLiteral("CaptionInterval"), QStringLiteral("60"), value}};
+    {
+        HistoryWriter writer(folder);
+        QCOMPARE(writer.append(entry), std::nullopt);
+        QCOMPARE(writer.append(entry), std::nullopt);
+    }
+    const Run text = runProgram({"--history"}, site.path());
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(!holdsRawControl(text.out), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("anna") + escaped + QStringLiteral("@desk1")), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("Hall / Pump") + escaped), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("-> \u00ab") + escaped + QStringLiteral("\u00bb")), qPrintable(text.out));
+    QCOMPARE(text.out.count(u'\n'), 6); // two blocks of three lines: no forged one
+
+    // JSON: DEL and C1 escaped too, and every line the same entry still.
+    const Run json = runProgram({"--history", "--format", "json"}, site.path());
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(!holdsRawControl(json.out), qPrintable(json.out));
+    const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    for (const QString &line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        QCOMPARE(object.value("operator").toString(), entry.operatorName);
+        QCOMPARE(object.value("device").toString(), entry.deviceName);
+    }
+
+    // --verify names a history file whose name holds the characters, escaped.
+    const QString name = QStringLiteral("desk2-") + value + QStringLiteral(".jsonl");
+    if (!value.contains(u'/')) {
+        QFile broken(folder + u'/' + name);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("no entry\n");
+    }
+    const Run verify = runProgram({"--history", "--verify"}, site.path());
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY2(!holdsRawControl(verify.out), qPrintable(verify.out));
+    QCOMPARE(verify.out, QStringLiteral("desk2-") + escaped + QStringLiteral(".jsonl: line 1 is no history entry\n"));
+    const Run listing = runProgram({"--history"}, site.path());
+    QVERIFY2(!holdsRawControl(listing.err), qPrintable(listing.err));
+}
+
+void TestCommandLine::historyBesideWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a named pipe") << "pipe" << "is a named pipe, not a regular file: not read";
+    QTest::newRow("a link to a pipe") << "link" << "is a symbolic link, not a regular file: not read";
+    QTest::newRow("a folder") << "folder" << "is a folder, not a regular file: not read";
+    QTest::newRow("an over-long line")
+        << "long" << "line 1 is longer than 64 MiB, longer than any entry: the file is read no further";
+}
+
+void TestCommandLine::historyBesideWhatIsNoRegularFile()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, problem);
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    writeHistory(site, "desk1-anna-1-a.jsonl",
+                 chain({{"2026-12-01T08:00:00Z", "Hall", "A", kIntervalChange},
+                        {"2026-12-01T09:00:00Z", "Hall", "B", kIntervalChange}}));
+    const QString planted = site.path(QStringLiteral("kelvora-history/desk0-planted.jsonl"));
+    const QByteArray native = QFile::encodeName(planted);
+    if (what == u"pipe") {
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+    } else if (what == u"link") {
+        const QString fifo = site.path(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        QVERIFY(QFile::link(fifo, planted));
+    } else if (what == u"folder") {
+        QVERIFY(QDir().mkpath(planted));
+    } else {
+        QFile file(planted); // sparse: 200 MB of zeros and no line end
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(200) << 20));
+    }
+    const Run listing = runProgram({"--history"}, site.path());
+    QVERIFY2(listing.finished, "--history hangs");
+    QCOMPARE(listing.exitCode, 0);
+    QCOMPARE(listing.out.count(QStringLiteral("Save new settings")), 2);
+    QCOMPARE(listing.err, QStringLiteral("kelvora: desk0-planted.jsonl: ") + problem + u'\n');
+    const Run verify = runProgram({"--history", "--verify"}, site.path());
+    QVERIFY2(verify.finished, "--verify hangs");
+    QCOMPARE(verify.exitCode, 1);
+    QCOMPARE(verify.out, QStringLiteral("desk0-planted.jsonl: ") + problem + u'\n');
+}
+
+void TestCommandLine::streamingMatchesWholeReading()
+{
+    // Three consoles with clocks apart, torn tails and a line that is no
+    // entry: what the command line prints as it reads is what a whole
+    // reading gives, entry for entry.
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    const QString folder = site.path(QStringLiteral("kelvora-history"));
+    const QDateTime t0(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+    {
+        std::vector<std::unique_ptr<HistoryWriter>> writers;
+        for (int c = 0; c < 3; ++c)
+            writers.push_back(std::make_unique<HistoryWriter>(folder));
+        for (int n = 0; n < 900; ++n) {
+            HistoryEntry entry;
+            const int c = (n * 7) % 3;
+            entry.time = t0.addSecs(n * 60 - c * 1000);
+            entry.operatorName = QStringLiteral("op%1").arg(c);
+            entry.host = QStringLiteral("desk%1").arg(c);
+            entry.file = QStringLiteral("surveillanceunits/U%1.ini").arg(n % 4);
+            entry.unit = QStringLiteral("U%1").arg(n % 4);
+            entry.deviceName = QStringLiteral("D%1").arg(n % 9);
+            entry.changes = {KeyChange{QStringLiteral("device1"), QStringLiteral("CaptionInterval"),
+                                       QString::number(n), QString::number(n + 1)}};
+            entry.digestBefore = QString::number(n % 4) + u'-' + QString::number(n / 4);
+            entry.digestAfter = QString::number(n % 4) + u'-' + QString::number(n / 4 + 1);
+            QCOMPARE(writers[size_t(c)]->append(entry), std::nullopt);
+        }
+        QFile torn(writers[1]->currentFile());
+        QVERIFY(torn.open(QIODevice::Append));
+        torn.write("{\"seq\":");
+    }
+    HistoryReader whole(folder);
+    const QList<HistoryReader::ReadEntry> read = whole.follow();
+    QCOMPARE(read.size(), 900);
+    QByteArray json;
+    QString text;
+    const HistoryReport::Filter unitFilter{QStringLiteral("u2"), QString(), std::nullopt};
+    QString filtered;
+    for (const HistoryReader::ReadEntry &each : read) {
+        json += each.line + '\n';
+        text += HistoryReport::textBlock(each.entry);
+        if (HistoryReport::passes(each.entry, unitFilter))
+            filtered += HistoryReport::textBlock(each.entry);
+    }
+    const Run printedJson = runProgram({"--history", "--format", "json"}, site.path());
+    QCOMPARE(printedJson.exitCode, 0);
+    QCOMPARE(printedJson.out.toUtf8(), json);
+    QVERIFY2(printedJson.err.endsWith(u"line 301 is torn (a write cut short)\n"), qPrintable(printedJson.err));
+    const Run printedText = runProgram({"--history"}, site.path());
+    QCOMPARE(printedText.out, text);
+    const Run printedUnit = runProgram({"--history", "--unit", "U2"}, site.path());
+    QCOMPARE(printedUnit.out, filtered);
+    const Run verify = runProgram({"--history", "--verify"}, site.path());
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY2(verify.out.endsWith(u"line 301 is torn (a write cut short)\n"), qPrintable(verify.out));
+}
+
+void TestCommandLine::historySinceTakesTheTime_data()
+{
+    // Four entries around 08:00 UTC on 2 January; TZ is the local time zone
+    // of the program (POSIX form: XST-2 is two hours east of UTC).
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QStringList>("devices");
+    QTest::newRow("a time in UTC") << "2027-01-02T08:00Z" << "UTC0" << QStringList{"B", "C", "D"};
+    QTest::newRow("an offset") << "2027-01-02T10:00+02:00" << "UTC0" << QStringList{"B", "C", "D"};
+    QTest::newRow("an offset, later") << "2027-01-02T10:30+02:00" << "UTC0" << QStringList{"C", "D"};
+    QTest::newRow("a negative offset, with seconds") << "2027-01-02T02:59:59-05:00" << "XST-2"
+                                                     << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("local time") << "2027-01-02T10:01" << "XST-2" << QStringList{"C", "D"};
+    QTest::newRow("the same local time in UTC") << "2027-01-02T08:15" << "UTC0" << QStringList{"C", "D"};
+    QTest::newRow("the same local time, two hours east") << "2027-01-02T08:15" << "XST-2"
+                                                         << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("a day, from its local start") << "2027-01-02" << "XST-2" << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("a day, later") << "2027-01-03" << "XST-2" << QStringList();
+}
+
+void TestCommandLine::historySinceTakesTheTime()
+{
+    QFETCH(QString, since);
+    QFETCH(QString, zone);
+    QFETCH(QStringList, devices);
+    ScratchInstallation site(ScratchInstallation::LineEnds::AsGiven);
+    writeHistory(site, "desk1-anna-1-a.jsonl",
+                 chain({{"2027-01-02T07:59:59Z", "Hall", "A", kIntervalChange},
+                        {"2027-01-02T08:00:00Z", "Hall", "B", kIntervalChange},
+                        {"2027-01-02T09:30:00+01:00", "Hall", "C", kIntervalChange},
+                        {"2027-01-02T10:00:00Z", "Hall", "D", kIntervalChange}}));
+    QProcess process;
+    QProcessEnvironment env = environment(false);
+    env.insert(QStringLiteral("TZ"), zone);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(site.path());
+    process.start(QStringLiteral(KELVORA_PROGRAM), {"--history", "--format", "json", "--since", since});
+    QVERIFY(process.waitForFinished(kFinishMs));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QStringList listed;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            listed << QJsonDocument::fromJson(line).object().value(QStringLiteral("device")).toString();
+    QCOMPARE(listed, devices);
+
+    // A date with a time that is none is refused, not taken for the date.
+    const Run wrong = runProgram({"--history", "--since", since.left(10) + QStringLiteral("Tnoon")}, site.path());
+    QCOMPARE(wrong.exitCode, 2);
+    QVERIFY2(wrong.err.startsWith(QStringLiteral("kelvora: --since takes a date such as 2026-12-15 or a time such as "
+                                                 "2026-12-15T08:30, 2026-12-15T08:30Z or 2026-12-15T10:30+02:00, "
+                                                 "not '%1Tnoon'.\n").arg(since.left(10))),
+             qPrintable(wrong.err));
+    QCOMPARE(wrong.out, QString());
 }
 
 void TestCommandLine::readsInstallationBelowDirectory_data()

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
+#include <QTextDocument>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,6 +136,7 @@ private slots:
     void unitFileGoneSinceStartUp();
     void alarmModesNotANumber();
     void unknownDeviceName();
+    void namesFromTheFilesAreShownAsText();
 };
 
 void TestDeviceSettings::init()
@@ -689,3 +691,35 @@ void TestDeviceSettings::unknownDeviceName()
 
 QTEST_MAIN(TestDeviceSettings)
 #include "tst_devicesettings.moc"
+
+void TestDeviceSettings::namesFromTheFilesAreShownAsText()
+{
+    // Anyone who may write the files chooses these names: the page shows
+    // them as the text they are, never as markup.
+    const QString device = QStringLiteral("<b>Pump</b>");
+    const QString target = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"x\">desk</a>");
+    demo->installation.writeUnit(QStringLiteral("Markup.ini"),
+                                 "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=" + device.toUtf8()
+                                     + "\r\nType=<i>Temperature</i>\r\nCaptionInterval=60\r\nAlarmModes=1\r\n["
+                                     + device.toUtf8() + "Limits0]\r\npriority=1\r\nStarttime=0:00\r\n"
+                                     + "Endtime=23:59\r\nMinlimit=1\r\nMaxlimit=2\r\n");
+    QByteArray targets = demo->installation.read(QStringLiteral("kelvora/config/alarmtarget.ini"));
+    targets.replace("TargetName=Security desk", "TargetName=" + target.toUtf8());
+    demo->installation.write(QStringLiteral("kelvora/config/alarmtarget.ini"), targets);
+    reopenConsole();
+    clickDevice(QStringLiteral("Markup"), device);
+    for (const auto &[label, text] : {std::pair{"LabelDeviceSettingsDeviceName", device},
+                                      std::pair{"LabelDeviceType", QStringLiteral("<i>Temperature</i>")}}) {
+        const QLabel *shown = demo->console->find<QLabel>(label);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        QCOMPARE(shown->text(), text);
+    }
+    // The Priority cell's tooltip tells the route with the target's name, as text.
+    const QString toolTip = limits()->item(0, 0)->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(toolTip))
+        shown.setHtml(toolTip);
+    else
+        shown.setPlainText(toolTip);
+    QVERIFY2(shown.toPlainText().contains(target), qPrintable(toolTip));
+}

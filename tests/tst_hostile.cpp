@@ -16,6 +16,8 @@
 #include "support/ScratchInstallation.h"
 #include "support/UnitFileText.h"
 
+#include "store/RegularFileReader.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -237,6 +239,12 @@ QString permissionDenied(const QString &relativePath)
     return QStringLiteral("Unable to read %1: %2.").arg(relativePath, QString::fromLocal8Bit(std::strerror(EACCES)));
 }
 
+// As the start-up box names a unit entry that is no file to read.
+QString notAFile(const QString &relativePath, const QString &why)
+{
+    return QStringLiteral("Unable to read %1: %2.").arg(relativePath, why);
+}
+
 // ---- Acting in the window
 
 // A click on the node, which selects it.
@@ -375,6 +383,23 @@ void TestHostile::opening_data()
                    + QStringList{kAlarmUnit}
             << Clicks{{"Huge", ""}, {"Huge/Back", "Camera"}, {"Huge/Front", "Temperature"}};
     }
+    // A byte beyond the bound of a reading, a hole as anyone who may write
+    // the folder could leave one of 50 GB: named with its size, and not read.
+    QTest::newRow("unit file beyond the bound, a hole")
+        << demoWith([] {
+               QFile file(kUnits + "Sparse.ini");
+               if (!file.open(QIODevice::WriteOnly) || !file.resize(RegularFileReader::maxBytes + 1))
+                   qFatal("cannot make the sparse file");
+           })
+        << QString()
+        << QStringList{QStringLiteral("Unable to read %1Sparse.ini: it holds %2 bytes, more than the %3 bytes (256 MiB) "
+                                      "that the console reads of a file.")
+                           .arg(kUnits)
+                           .arg(RegularFileReader::maxBytes + 1)
+                           .arg(RegularFileReader::maxBytes)}
+        << demoNodes({"Hall", "Office", "ServerRoom"}) + nodes("Sparse", {}) + demoNodes({"Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Sparse", ""}, {"Storage", ""}};
     const QString longName = QString(2047, u'P');
     const QString longUmlauts = QString(2047, QChar(0xC4));
     QTest::newRow("lines of megabytes")
@@ -419,38 +444,84 @@ void TestHostile::opening_data()
         << demoWith([] { makeUnreadable(kConfig); }) << kConfig << QStringList{kFileNotFound} << fullDemoTree()
         << Clicks{{"Office/KitchenMoisture", "Moisture"}};
 
-    // Unit entries that are no regular file: each is listed, has no devices,
-    // and ends the tree with "File Not Found".
+    // Unit entries that are no regular file: each is listed and has no
+    // devices, and the start-up goes on past it to one box that names it
+    // and why, as it names an unreadable unit file; every other unit, the
+    // alarm unit and its grids are there.
     QTest::newRow("unit entry is a directory")
-        << demoWith([] { makeDirectory(kUnits + "Machines.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall"}) + nodes("Machines", {}) << Clicks{{"Machines", ""}};
+        << demoWith([] { makeDirectory(kUnits + "Machines.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Machines.ini", "it is a folder")}
+        << demoNodes({"Hall"}) + nodes("Machines", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Machines", ""}, {"Storage", ""}, {"ServerRoom/RackTemperature", "Temperature"}};
     QTest::newRow("unit entry is a named pipe")
-        << demoWith([] { makePipe(kUnits + "Pipe.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall", "Office"}) + nodes("Pipe", {}) << Clicks{{"Pipe", ""}, {"Office/OfficeCamera", "Camera"}};
+        << demoWith([] { makePipe(kUnits + "Pipe.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Pipe.ini", "it is a named pipe, not a regular file")}
+        << demoNodes({"Hall", "Office"}) + nodes("Pipe", {}) + demoNodes({"ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Pipe", ""}, {"Office/OfficeCamera", "Camera"}, {"ServerRoom/DoorCamera", "Camera"}};
     QTest::newRow("unit entry is a socket")
-        << demoWith([] { makeSocket(kUnits + "Socket.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall", "Office", "ServerRoom"}) + nodes("Socket", {}) << Clicks{{"Socket", ""}};
+        << demoWith([] { makeSocket(kUnits + "Socket.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Socket.ini", "it is a socket, not a regular file")}
+        << demoNodes({"Hall", "Office", "ServerRoom"}) + nodes("Socket", {}) + demoNodes({"Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Socket", ""}, {"Storage", ""}};
     QTest::newRow("unit entry links to /dev/zero")
-        << demoWith([] { makeLink("/dev/zero", kUnits + "Zero.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) + nodes("Zero", {}) << Clicks{{"Zero", ""}};
+        << demoWith([] { makeLink("/dev/zero", kUnits + "Zero.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Zero.ini", "it is a link to a device, not a regular file")}
+        << demoNodes({"Hall", "Office", "ServerRoom", "Storage"}) + nodes("Zero", {}) + QStringList{kAlarmUnit}
+        << Clicks{{"Zero", ""}};
     QTest::newRow("unit entry links to /dev/urandom")
-        << demoWith([] { makeLink("/dev/urandom", kUnits + "Random.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall", "Office"}) + nodes("Random", {}) << Clicks{{"Random", ""}};
+        << demoWith([] { makeLink("/dev/urandom", kUnits + "Random.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Random.ini", "it is a link to a device, not a regular file")}
+        << demoNodes({"Hall", "Office"}) + nodes("Random", {}) + demoNodes({"ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Random", ""}};
     QTest::newRow("unit entry links to /dev/null")
-        << demoWith([] { makeLink("/dev/null", kUnits + "Null.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall"}) + nodes("Null", {}) << Clicks{};
+        << demoWith([] { makeLink("/dev/null", kUnits + "Null.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Null.ini", "it is a link to a device, not a regular file")}
+        << demoNodes({"Hall"}) + nodes("Null", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{};
+    QTest::newRow("unit entry links to a directory")
+        << demoWith([] { makeLink("../config", kUnits + "Config.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Config.ini", "it is a link to a folder")}
+        << nodes("Config", {}) + fullDemoTree() << Clicks{{"Config", ""}};
+    const QString loop = QStringLiteral("it is a link in a loop of links that lead to each other");
     QTest::newRow("unit entry links to itself")
-        << demoWith([] { makeLink("Loop.ini", kUnits + "Loop.ini"); }) << QString() << QStringList{kFileNotFound}
-        << demoNodes({"Hall"}) + nodes("Loop", {}) << Clicks{{"Loop", ""}};
+        << demoWith([] { makeLink("Loop.ini", kUnits + "Loop.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Loop.ini", loop)}
+        << demoNodes({"Hall"}) + nodes("Loop", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Loop", ""}};
     QTest::newRow("two unit entries link to each other")
         << demoWith([] {
                makeLink("Pong.ini", kUnits + "Ping.ini");
                makeLink("Ping.ini", kUnits + "Pong.ini");
            })
-        << QString() << QStringList{kFileNotFound} << demoNodes({"Hall", "Office"}) + nodes("Ping", {}) << Clicks{};
+        << QString()
+        << QStringList{notAFile(kUnits + "Ping.ini", loop) + "\n" + notAFile(kUnits + "Pong.ini", loop)}
+        << demoNodes({"Hall", "Office"}) + nodes("Ping", {}) + nodes("Pong", {}) + demoNodes({"ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{};
     QTest::newRow("unit entry links to nothing")
-        << demoWith([] { makeLink("Nowhere.ini", kUnits + "Gone.ini"); }) << QString() << QStringList{kFileNotFound}
-        << nodes("Gone", {}) << Clicks{};
+        << demoWith([] { makeLink("Nowhere.ini", kUnits + "Gone.ini"); }) << QString()
+        << QStringList{notAFile(kUnits + "Gone.ini", "it is a link that leads nowhere")}
+        << nodes("Gone", {}) + fullDemoTree() << Clicks{{"Gone", ""}, {"Hall/HallCamera", "Camera"}};
+    QTest::newRow("a directory, a pipe and an unreadable unit file")
+        << demoWith([] {
+               makeDirectory(kUnits + "Machines.ini");
+               makePipe(kUnits + "Pipe.ini");
+               writeBytes(kUnits + "Locked.ini", unitFileText({"Pump"}));
+               makeUnreadable(kUnits + "Locked.ini");
+           })
+        << kUnits + "Locked.ini"
+        << QStringList{permissionDenied(kUnits + "Locked.ini") + "\n"
+                       + notAFile(kUnits + "Machines.ini", "it is a folder") + "\n"
+                       + notAFile(kUnits + "Pipe.ini", "it is a named pipe, not a regular file")}
+        << demoNodes({"Hall"}) + nodes("Locked", {}) + nodes("Machines", {}) + demoNodes({"Office"})
+               + nodes("Pipe", {}) + demoNodes({"ServerRoom", "Storage"}) + QStringList{kAlarmUnit}
+        << Clicks{{"Machines", ""}, {"Office/KitchenMoisture", "Moisture"}};
     QTest::newRow("unit entry links to a unit file")
         << demoWith([] { makeLink("Hall.ini", kUnits + "Alias.ini"); }) << QString() << QStringList()
         << nodes("Alias", kDemoDevices.value("Hall")) + fullDemoTree()
@@ -543,7 +614,9 @@ void TestHostile::opening_data()
     QTest::newRow("device count beyond the limit")
         << demoWith([hugeCount] { writeBytes(kUnits + "Many.ini", hugeCount); }) << QString()
         << QStringList{"NumberOf of kelvora/surveillanceunits/Many.ini is too large: 2147483647."}
-        << demoNodes({"Hall"}) + nodes("Many", {}) << Clicks{{"Many", ""}};
+        << demoNodes({"Hall"}) + nodes("Many", {}) + demoNodes({"Office", "ServerRoom", "Storage"})
+               + QStringList{kAlarmUnit}
+        << Clicks{{"Many", ""}, {"Storage", ""}};
     QTest::newRow("priority count beyond the limit")
         << demoWith([hugeCount] { writeBytes(kConfig + "priority.ini", hugeCount); }) << QString()
         << QStringList{"NumberOf of kelvora/config/priority.ini is too large: 2147483647."} << fullDemoTree()
@@ -585,10 +658,12 @@ void TestHostile::opening()
         QCOMPARE(comboItems(units), unitNames);
         const QString first = unitNames.value(0);
         QCOMPARE(units->currentText(), first.contains(u'=') ? first.section(u'=', 0, 0) : QString());
-        // Unreadable unit files and an unreadable priority file stop no step;
-        // any other error stops the rest.
+        // Unit files that cannot be read (or whose count is beyond reason)
+        // and an unreadable priority file stop no step; any other error
+        // stops the rest.
         const bool startUpCompleted = std::all_of(boxTexts.cbegin(), boxTexts.cend(), [](const QString &text) {
             return text.startsWith(QStringLiteral("Unable to read ") + kUnits)
+                || text.startsWith(QStringLiteral("NumberOf of ") + kUnits)
                 || text.startsWith(QStringLiteral("Unable to read ") + kConfig + QStringLiteral("priority.ini"));
         });
         QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0),

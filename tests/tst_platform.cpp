@@ -7,6 +7,8 @@
 #include "platform/MenuAccessKeys.h"
 #include "platform/NavigatorBar.h"
 #include "platform/NodeTreeModel.h"
+#include "platform/PlainText.h"
+#include "platform/QuestionBox.h"
 #include "platform/RegionalClock.h"
 #include "platform/StringGrid.h"
 #include "support/ErrorBoxSpy.h"
@@ -14,6 +16,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +33,8 @@ private slots:
     void boxText();
     void guardShowsErrorAndSkipsTheRest();
     void guardedSignalKeepsEventLoopGoing();
+    void fileTextIsShownAsText_data();
+    void fileTextIsShownAsText();
     void accessKeys_data();
     void accessKeys();
     void clockLeavesOutTimeZone_data();
@@ -114,6 +120,64 @@ void TestPlatform::guardedSignalKeepsEventLoopGoing()
     QTRY_VERIFY(ticks >= 3);
     QVERIFY(box.texts.size() >= 3);
     QCOMPARE(box.texts.first(), QString("tick failed."));
+}
+
+namespace {
+
+// What the operator reads of a tooltip: Qt draws one that looks like HTML as
+// HTML.
+QString shownToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText().replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+}
+
+// The format and text of the message box that opens while work runs, closed
+// at once.
+std::pair<Qt::TextFormat, QString> boxShownBy(const std::function<void()> &work)
+{
+    std::pair<Qt::TextFormat, QString> seen{Qt::AutoText, QString()};
+    QTimer::singleShot(0, [&seen] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen = {box->textFormat(), box->text()};
+            box->done(0);
+        }
+    });
+    work();
+    return seen;
+}
+
+} // namespace
+
+void TestPlatform::fileTextIsShownAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a plain name") << "Facility manager";
+    QTest::newRow("markup") << "<b>Pump</b>";
+    QTest::newRow("a picture from anywhere") << "<img src=\"file:///etc/passwd\"> Pump";
+    QTest::newRow("a link") << "<a href=\"https://example.com/\">click</a>";
+    QTest::newRow("entities") << "<i>Tom &amp; Jerry &lt;3</i>";
+    QTest::newRow("lines, markup on the second") << "Pump\n<b>broken</b>";
+    QTest::newRow("a table that would forge layout") << "<table><tr><td>ok</td></tr></table>";
+}
+
+void TestPlatform::fileTextIsShownAsText()
+{
+    QFETCH(QString, text);
+    QCOMPARE(shownToolTip(PlainText::toolTip(text)), text);
+    if (!Qt::mightBeRichText(text))
+        QCOMPARE(PlainText::toolTip(text), text); // a plain tooltip is left exactly as it was
+
+    ErrorGuard::setPresenter(nullptr);
+    const auto error = boxShownBy([&] { ErrorGuard::run([&] { throw std::runtime_error(text.toStdString()); }); });
+    QCOMPARE(error.first, Qt::PlainText);
+    QCOMPARE(error.second, ErrorGuard::boxText(text));
+    const auto question = boxShownBy([&] { QuestionBox::ask(nullptr, text, {QStringLiteral("Overwrite")}); });
+    QCOMPARE(question.first, Qt::PlainText);
+    QCOMPARE(question.second, text);
 }
 
 void TestPlatform::accessKeys_data()

@@ -14,6 +14,7 @@ private slots:
     void escapesControlCharactersForTerminals();
     void jsonKeepsItsMeaningWithoutRawControls_data();
     void jsonKeepsItsMeaningWithoutRawControls();
+    void jsonBlanksBetweenTokens();
 };
 
 void TestPrintableText::escapesControlCharactersForTerminals_data()
@@ -43,6 +44,17 @@ void TestPrintableText::jsonKeepsItsMeaningWithoutRawControls_data()
     QTest::newRow("DEL") << u"a\x7f"_qs << QByteArray("\\u007f");
     QTest::newRow("C1 next line and CSI") << u"\u0085\u009b["_qs << QByteArray("\\u0085\\u009b");
     QTest::newRow("text beside C1 in UTF-8 (U+00C2, U+0100)") << u"\u00c2\u0080\u0100"_qs << QByteArray("\\u0080");
+    QTest::newRow("escapes beside them") << u"\\\"\u0085\"\\"_qs << QByteArray("\\u0085");
+}
+
+void TestPrintableText::jsonBlanksBetweenTokens()
+{
+    // A tab and a carriage return are blanks between the tokens, and may be
+    // raw there; escaped in a string they stay as they are.
+    const QByteArray raw("{\"a\":\t1,\r\"b\\t\":\"x\\r\\\"\t\"}");
+    const QByteArray clean = PrintableText::jsonWithoutRawControls(raw);
+    QCOMPARE(clean, QByteArray("{\"a\": 1, \"b\\t\":\"x\\r\\\"\\u0009\"}"));
+    QVERIFY(!clean.contains('\t') && !clean.contains('\r'));
 }
 
 void TestPrintableText::jsonKeepsItsMeaningWithoutRawControls()

@@ -2,23 +2,36 @@
 // Copyright (C) 2026 Kelvora console developers
 
 // "kelvora --check", run as a process without a display: one small
-// installation per finding, each checked for its findings in the text report
-// and the JSON document and for the exit code; the demo and the findings
-// example; the command lines that end with exit code 2; and, in this
-// process, that the check gives one report whatever the number of threads that
-// read the units.
+// installation per finding, each checked for its findings in the text report,
+// the JSON document and the plugin line, for the exit codes and for --quiet;
+// a unit directory that cannot be listed; the demo and the findings example;
+// the sections that a save left beyond a count, as the change history tells;
+// control characters from the files in each output; the command lines that
+// end with exit code 2, and in the plugin form with 3; and, in this process,
+// that the check gives one report whatever the number of threads that read
+// the units, and a bounded one for hostile counts.
+#include "support/OtherUser.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
 #include "check/CheckReport.h"
 #include "check/InstallationReading.h"
 #include "check/RouteCheck.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <cstdio>
+#include <stdexcept>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestRouteCheck : public QObject {
     Q_OBJECT
@@ -27,9 +40,17 @@ private slots:
     void findings();
     void examples_data();
     void examples();
-    void endsWithUsageError_data();
-    void endsWithUsageError();
+    void unitDirectoryThatCannotBeListed_data();
+    void unitDirectoryThatCannotBeListed();
+    void unitDirectoryUnreadableToAnotherMember();
+    void sectionsLeftByASave_data();
+    void sectionsLeftByASave();
+    void controlCharactersAreEscaped_data();
+    void controlCharactersAreEscaped();
+    void endsWithoutChecking_data();
+    void endsWithoutChecking();
     void oneReportOnAnyNumberOfThreads();
+    void hostileCountsStayBounded();
 };
 
 namespace {
@@ -42,25 +63,21 @@ struct Run {
     QString err;
 };
 
-Run runCheck(const QStringList &arguments, const QString &workingDirectory)
+// A member of the installation's group other than the file's owner, who runs
+// the check where a row asks for one.
+constexpr uid_t kOtherMember = 4242;
+
+Run runCheck(const QStringList &arguments, const QString &workingDirectory, bool asOtherMember = false)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(KELVORA_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(kFinishMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const auto otherMember = [] {
+        const gid_t group = 0;
+        if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
+            || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
+            ::_exit(99);
+    };
+    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs,
+                                          asOtherMember ? std::function<void()>(otherMember) : std::function<void()>());
+    return Run{ran.exitCode, ran.out, QString::fromUtf8(ran.err)};
 }
 
 // A clean installation: one pump with two limit rows, priority 1 by SMS and
@@ -85,11 +102,15 @@ const QString kPriorities = QStringLiteral("kelvora/config/priority.ini");
 const QString kTargets = QStringLiteral("kelvora/config/alarmtarget.ini");
 
 // A change to the clean installation: in the file, the text replaced by
-// another (appended where it is empty); a null text removes the file.
+// another (appended where it is empty); a null text removes the file. Where
+// `unreadable` is given, the file is made into something that cannot be read
+// once it is written: "mode 000" (the check then runs as another member of
+// the group, as root reads anything), "pipe", "folder" or "link loop".
 struct Change {
     QString file;
     QByteArray from;
     QByteArray to;
+    QString unreadable = {};
 };
 using Changes = QList<Change>;
 
@@ -109,7 +130,10 @@ int severityCount(const QStringList &findings, const QString &severity)
     static const QMap<QString, QString> severities{
         {"file-unreadable", "broken"},       {"no-priority-record", "broken"}, {"several-priority-records", "broken"},
         {"priority-without-means", "broken"}, {"no-target", "broken"},         {"target-beyond-count", "broken"},
-        {"empty-address", "broken"},         {"uncovered-hours", "note"},
+        {"empty-address", "broken"},         {"several-target-records", "broken"},
+        {"count-too-large", "broken"},       {"absent-limit-record", "broken"}, {"absent-device-section", "broken"},
+        {"count-not-a-number", "broken"},
+        {"uncovered-hours", "note"},         {"removed-limit-rows", "note"},
     };
     return int(std::count_if(findings.begin(), findings.end(), [&](const QString &finding) {
         return severities.value(finding.section(u' ', 0, 0), QStringLiteral("suspect")) == severity;
@@ -126,6 +150,51 @@ QString summaryOf(int routes, const QStringList &findings)
         .arg(severityCount(findings, QStringLiteral("suspect")))
         .arg(notes)
         .arg(notes == 1 ? "note" : "notes");
+}
+
+// Makes the entry as the row says; false where it could not be made.
+bool makeUnreadable(const ScratchInstallation &installation, const Change &entry)
+{
+    const QByteArray path = QFile::encodeName(installation.path(entry.file));
+    if (entry.unreadable == u"mode 000")
+        return ::chmod(path.constData(), 0) == 0
+            && ::chmod(QFile::encodeName(installation.path()).constData(), 0755) == 0;
+    if (::unlink(path.constData()) != 0)
+        return false;
+    if (entry.unreadable == u"pipe")
+        return ::mkfifo(path.constData(), 0644) == 0;
+    if (entry.unreadable == u"folder")
+        return ::mkdir(path.constData(), 0755) == 0;
+    return entry.unreadable == u"link loop" && ::symlink(QFile::encodeName(QFileInfo(entry.file).fileName()).constData(),
+                                                   path.constData()) == 0;
+}
+
+// The plugin line that a result of those findings gives, and its exit code.
+std::pair<QString, int> pluginOf(int routes, const QStringList &findings)
+{
+    const int broken = severityCount(findings, QStringLiteral("broken"));
+    const int suspect = severityCount(findings, QStringLiteral("suspect"));
+    const QString status = broken > 0 ? QStringLiteral("CRITICAL") : suspect > 0 ? QStringLiteral("WARNING") : QStringLiteral("OK");
+    return {QStringLiteral("KELVORA %1 - %2 | routes=%3 broken=%4 suspect=%5 notes=%6\n")
+                .arg(status, summaryOf(routes, findings).chopped(1))
+                .arg(routes)
+                .arg(broken)
+                .arg(suspect)
+                .arg(severityCount(findings, QStringLiteral("note"))),
+            broken > 0 ? 2 : suspect > 0 ? 1 : 0};
+}
+
+// Copies a folder of the source tree below the working directory.
+void copyTree(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + u'/' + source.relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).path());
+        QVERIFY(QFile::copy(file, target));
+    }
 }
 
 } // namespace
@@ -149,6 +218,26 @@ void TestRouteCheck::findings_data()
                                      << QStringLiteral("kelvora/config/priority.ini is missing: the routes through it "
                                                        "are unknown")
                                      << 2;
+    // Files that are there but no file to read: the check names why.
+    const auto unreadableRow = [](const char *name, const QString &file, const QString &kind, const QString &why,
+                                  int routes) {
+        QTest::newRow(name) << Changes{{file, "", "", kind}} << QStringList{"file-unreadable  "}
+                            << (file == kUnit ? QStringLiteral("Hall: ") : QString())
+                + QStringLiteral("%1 cannot be read: %2: the routes through it are unknown").arg(file, why)
+                            << routes;
+    };
+    unreadableRow("unit file of mode 000, read by another member of the group", kUnit, "mode 000",
+                  QString::fromLocal8Bit(std::strerror(EACCES)), 0);
+    unreadableRow("unit file is a named pipe", kUnit, "pipe", "it is a named pipe, not a regular file", 0);
+    unreadableRow("unit file is a folder", kUnit, "folder", "it is a folder", 0);
+    unreadableRow("unit file is a link in a loop", kUnit, "link loop",
+                  "it is a link in a loop of links that lead to each other", 0);
+    unreadableRow("priority file of mode 000, read by another member of the group", kPriorities, "mode 000",
+                  QString::fromLocal8Bit(std::strerror(EACCES)), 2);
+    unreadableRow("priority file is a named pipe", kPriorities, "pipe", "it is a named pipe, not a regular file", 2);
+    unreadableRow("alarm target file is a folder", kTargets, "folder", "it is a folder", 2);
+    unreadableRow("alarm target file is a link in a loop", kTargets, "link loop",
+                  "it is a link in a loop of links that lead to each other", 2);
     // Two spellings of the unit directory: none can be listed, and the check says so.
     QTest::newRow("unit directory ambiguous")
         << Changes{{kUnit, "", QByteArray()},
@@ -202,6 +291,14 @@ void TestRouteCheck::findings_data()
                                           << QStringLiteral("Hall / Pump: AlarmModes 1 is lower than the limit records "
                                                             "present: [PumpLimits1] is out of sight")
                                           << 1;
+    QTest::newRow("AlarmModes no whole number") << Changes{{kUnit, "AlarmModes=2", "AlarmModes=two"}}
+                                                << QStringList{"count-not-a-number device0 AlarmModes"}
+                                                << QStringLiteral("Hall / Pump: AlarmModes 'two' is no whole number: "
+                                                                  "the console refuses to read the limit records of "
+                                                                  "this device, and its alarms are unknown")
+                                                << 0;
+    QTest::newRow("AlarmModes empty") << Changes{{kUnit, "AlarmModes=2", "AlarmModes="}}
+                                      << QStringList{"count-not-a-number device0 AlarmModes"} << QString() << 0;
     const QByteArray secondPump = "\n[device1]\nDeviceName=%1\nType=Pressure\nCaptionInterval=30\nAlarmModes=2\n";
     QTest::newRow("shared device name")
         << Changes{{kUnit, "NumberOf=1", "NumberOf=2"}, {kUnit, "", QByteArray(secondPump).replace("%1", "Pump")}}
@@ -214,6 +311,121 @@ void TestRouteCheck::findings_data()
                    {kUnit, "Starttime=0:00\nEndtime=0:00\nMinlimit=0", "Starttime=12:00\nEndtime=17:00\nMinlimit=0"}}
         << QStringList{"uncovered-hours PumpLimits0 Starttime"}
         << QStringLiteral("Hall / Pump: no limit from 17:01 to 05:59") << 2;
+
+    // The unit directory as the store finds it.
+    QTest::newRow("no unit directory") << Changes{{kUnit, "", QByteArray()}} << QStringList{"file-unreadable  "}
+                                       << QStringLiteral("kelvora/surveillanceunits is missing: the routes of every "
+                                                         "unit are unknown")
+                                       << 0;
+    // Counts that the file does not bear out.
+    QTest::newRow("AlarmModes beyond the records held")
+        << Changes{{kUnit, "AlarmModes=2", "AlarmModes=3"}} << QStringList{"absent-limit-record device0 AlarmModes"}
+        << QStringLiteral("Hall / Pump, limit row 3: AlarmModes 3 counts the limit record [PumpLimits2], which the "
+                          "file does not hold: the alarm unit would read it as priority 0 from 0:00 to 0:00, a limit "
+                          "that nobody set")
+        << 2;
+    QTest::newRow("each absent record apart")
+        << Changes{{kUnit, "AlarmModes=2", "AlarmModes=5"}, {kUnit, "[PumpLimits1]", "[PumpLimits3]"}}
+        << QStringList{"absent-limit-record device0 AlarmModes", "absent-limit-record device0 AlarmModes",
+                       "absent-limit-record device0 AlarmModes"}
+        << QStringLiteral("Hall / Pump, limit row 5: AlarmModes 5 counts the limit record [PumpLimits4], which the "
+                          "file does not hold: the alarm unit would read it as priority 0 from 0:00 to 0:00, a limit "
+                          "that nobody set")
+        << 2;
+    // The absent record would read 0:00 to 0:00, the whole day.
+    QTest::newRow("an absent record covers no hours")
+        << Changes{{kUnit, "AlarmModes=2", "AlarmModes=3"},
+                   {kUnit, "Starttime=0:00\nEndtime=0:00\nMinlimit=1", "Starttime=6:00\nEndtime=12:00\nMinlimit=1"},
+                   {kUnit, "Starttime=0:00\nEndtime=0:00\nMinlimit=0", "Starttime=12:00\nEndtime=17:00\nMinlimit=0"}}
+        << QStringList{"absent-limit-record device0 AlarmModes", "uncovered-hours PumpLimits0 Starttime"}
+        << QStringLiteral("Hall / Pump: no limit from 17:01 to 05:59") << 2;
+    QTest::newRow("no record held at all")
+        << Changes{{kUnit, "[PumpLimits0]", "[OldPumpLimits0]"}, {kUnit, "[PumpLimits1]", "[OldPumpLimits1]"}}
+        << QStringList{"absent-limit-record device0 AlarmModes", "absent-limit-record device0 AlarmModes",
+                       "uncovered-hours device0 AlarmModes"}
+        << QStringLiteral("Hall / Pump: no limit at any hour of the day") << 0;
+    QTest::newRow("NumberOf beyond the devices held")
+        << Changes{{kUnit, "NumberOf=1", "NumberOf=3"}} << QStringList{"absent-device-section general NumberOf"}
+        << QStringLiteral("Hall: NumberOf 3 counts 2 devices that the file does not hold ([device1], [device2]): the "
+                          "file may be cut short or damaged, and the alarms of those devices are unknown")
+        << 2;
+    // Cut in the middle of the header of the device that NumberOf counts last.
+    QTest::newRow("a file cut short") << Changes{{kUnit, "NumberOf=1", "NumberOf=2"}, {kUnit, "", "\n[dev"}}
+                                      << QStringList{"absent-device-section general NumberOf"} << none << 2;
+    QTest::newRow("binary noise after the count")
+        << Changes{{kUnit, "", QByteArray()},
+                   {kUnit, "", QByteArrayLiteral("[general]\nNumberOf=2\n\x01\xfe\x00[\x9c\xff=\x02")}}
+        << QStringList{"absent-device-section general NumberOf"}
+        << QStringLiteral("Hall: NumberOf 2 counts 2 devices that the file does not hold ([device0], [device1]): the "
+                          "file may be cut short or damaged, and the alarms of those devices are unknown")
+        << 0;
+    // The console refuses a count beyond a million records: so does the check.
+    QTest::newRow("unit NumberOf beyond what the console reads")
+        << Changes{{kUnit, "NumberOf=1", "NumberOf=1000001"}} << QStringList{"count-too-large general NumberOf"}
+        << QStringLiteral("Hall: NumberOf of kelvora/surveillanceunits/Hall.ini is too large: 1000001 (the console "
+                          "reads 1000000 records at most): the console refuses the file, and the routes through it "
+                          "are unknown")
+        << 0;
+    // A file name is text of the message, never a place for the count.
+    QTest::newRow("NumberOf beyond, in a file named with %1")
+        << Changes{{kUnit, "", QByteArray()},
+                   {QStringLiteral("kelvora/surveillanceunits/Ha%1ll.ini"), "", "[general]\nNumberOf=1000001\n"}}
+        << QStringList{"count-too-large general NumberOf"}
+        << QStringLiteral("Ha%1ll: NumberOf of kelvora/surveillanceunits/Ha%1ll.ini is too large: 1000001 (the "
+                          "console reads 1000000 records at most): the console refuses the file, and the routes "
+                          "through it are unknown")
+        << 0;
+    QTest::newRow("priority NumberOf beyond what the console reads")
+        << Changes{{kPriorities, "NumberOf=2", "NumberOf=$7FFFFFFF"}} << QStringList{"count-too-large general NumberOf"}
+        << QStringLiteral("NumberOf of kelvora/config/priority.ini is too large: 2147483647 (the console reads "
+                          "1000000 records at most): the console refuses the file, and the routes through it are "
+                          "unknown")
+        << 2;
+    QTest::newRow("target NumberOf beyond what the console reads")
+        << Changes{{kTargets, "NumberOf=1", "NumberOf=1000001"}} << QStringList{"count-too-large general NumberOf"}
+        << none << 2;
+    QTest::newRow("AlarmModes beyond what the console reads")
+        << Changes{{kUnit, "AlarmModes=2", "AlarmModes=1000001"}} << QStringList{"count-too-large device0 AlarmModes"}
+        << QStringLiteral("Hall / Pump: AlarmModes 1000001 counts more limit records than the console reads "
+                          "(1000000 at most): the console refuses them, and the alarms of this device are unknown")
+        << 0;
+    // A camera's limit records are neither shown nor followed.
+    QTest::newRow("a camera's count is not read")
+        << Changes{{kUnit, "AlarmModes=2", "AlarmModes=1000001"}, {kUnit, "Type=Pressure", "Type=Camera"}}
+        << QStringList{} << none << 0;
+    QTest::newRow("NumberOf at what the console reads")
+        << Changes{{kTargets, "NumberOf=1", "NumberOf=1000000"}} << QStringList{} << none << 2;
+    // Forms that convert to a double but are no number of a limit.
+    const auto notANumber = [](const char *key, const QByteArray &value) {
+        return Changes{{kUnit, QByteArray(key) + (key == QByteArray("Minlimit") ? "=1" : "=8"), QByteArray(key) + '=' + value}};
+    };
+    for (const QByteArray &value : {QByteArray("nan"), QByteArray("NaN"), QByteArray("inf"), QByteArray("-inf"),
+                                    QByteArray("+inf"), QByteArray("INF")}) {
+        QTest::addRow("Minlimit %s", value.constData())
+            << notANumber("Minlimit", value) << QStringList{"unreadable-value PumpLimits0 Minlimit"}
+            << QStringLiteral("Hall / Pump, limit row 1: Minlimit '%1' does not read as a number").arg(QString::fromLatin1(value))
+            << 2;
+    }
+    QTest::newRow("Maxlimit -nan") << notANumber("Maxlimit", "-nan") << QStringList{"unreadable-value PumpLimits0 Maxlimit"}
+                                   << none << 2;
+    for (const QByteArray &value : {QByteArray("inf"), QByteArray("+inf"), QByteArray("nan")})
+        QTest::addRow("CaptionInterval %s", value.constData())
+            << Changes{{kUnit, "CaptionInterval=30", "CaptionInterval=" + value}}
+            << QStringList{"caption-interval-not-positive device0 CaptionInterval"}
+            << QStringLiteral("Hall / Pump: CaptionInterval '%1' is not a positive number").arg(QString::fromLatin1(value))
+            << 2;
+    QTest::newRow("1e3 is a number") << Changes{{kUnit, "Maxlimit=8", "Maxlimit=1e3"}} << QStringList{} << none << 2;
+    // Both rows send to target 1: each route names the twin records.
+    QTest::newRow("several target records")
+        << Changes{{kTargets, "NumberOf=1", "NumberOf=2"},
+                   {kTargets, "", "\n[Target2]\nTarget=01\nTargetName=Old desk\nEmail=old@example.org\nGSM=+41 44 000 00 01\n"}}
+        << QStringList{"several-target-records Target1 Target", "several-target-records Target1 Target"}
+        << QStringLiteral("Hall / Pump, limit row 2: priority 2 sends to target 1, which several alarm target records "
+                          "hold ([Target1], [Target2]): which one the alarm unit follows is unknown")
+        << 2;
+    QTest::newRow("a twin target beyond NumberOf is never read")
+        << Changes{{kTargets, "", "\n[Target2]\nTarget=1\nTargetName=Old desk\nEmail=old@example.org\n"}}
+        << QStringList{} << none << 2;
 }
 
 void TestRouteCheck::findings()
@@ -222,6 +434,10 @@ void TestRouteCheck::findings()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
     QFETCH(int, routes);
+    const bool asOtherMember = std::any_of(changes.cbegin(), changes.cend(),
+                                           [](const Change &change) { return change.unreadable == u"mode 000"; });
+    if (asOtherMember && ::geteuid() != 0)
+        QSKIP("the check runs as another member of the group, which needs root");
 
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     QMap<QString, QByteArray> files = kClean;
@@ -238,16 +454,48 @@ void TestRouteCheck::findings()
     }
     for (auto file = files.cbegin(); file != files.cend(); ++file)
         installation.write(file.key(), file.value());
-    const QByteArray before = installation.read(kUnit) + installation.read(kPriorities) + installation.read(kTargets);
+    QStringList unreadableFiles;
+    for (const Change &change : changes) {
+        if (!change.unreadable.isEmpty()) {
+            QVERIFY2(makeUnreadable(installation, change), qPrintable(change.file));
+            unreadableFiles << change.file;
+        }
+    }
+    // What the readable files hold (a pipe is not opened).
+    const auto contents = [&] {
+        QByteArray bytes;
+        for (const QString &file : {kUnit, kPriorities, kTargets})
+            bytes += unreadableFiles.contains(file) ? QByteArray("<unreadable>") : installation.read(file);
+        return bytes;
+    };
+    const QByteArray before = contents();
 
-    const Run text = runCheck({QStringLiteral("--check")}, installation.path());
-    QCOMPARE(text.exitCode, expected.isEmpty() || severityCount(expected, QStringLiteral("note")) == expected.size() ? 0 : 1);
+    const Run text = runCheck({QStringLiteral("--check")}, installation.path(), asOtherMember);
+    const bool clean = expected.isEmpty() || severityCount(expected, QStringLiteral("note")) == expected.size();
+    QCOMPARE(text.exitCode, clean ? 0 : 1);
     QVERIFY2(QString::fromUtf8(text.out).endsWith(summaryOf(routes, expected)), text.out.constData());
     if (!message.isEmpty())
         QVERIFY2(QString::fromUtf8(text.out).contains(message), text.out.constData());
 
+    // The monitoring plugin's one line, and --quiet, which prints only where
+    // something is broken or suspect.
+    const auto [line, status] = pluginOf(routes, expected);
+    const Run plugin = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("plugin")},
+                                installation.path(), asOtherMember);
+    QCOMPARE(QString::fromUtf8(plugin.out), line);
+    QCOMPARE(plugin.exitCode, status);
+    QCOMPARE(plugin.err, QString());
+    const Run quiet = runCheck({QStringLiteral("--check"), QStringLiteral("--quiet")}, installation.path(), asOtherMember);
+    QCOMPARE(quiet.exitCode, text.exitCode);
+    QCOMPARE(quiet.out, clean ? QByteArray() : text.out);
+    const Run quietPlugin = runCheck({QStringLiteral("--check"), QStringLiteral("--quiet"), QStringLiteral("--format"),
+                                      QStringLiteral("plugin")},
+                                     installation.path(), asOtherMember);
+    QCOMPARE(quietPlugin.exitCode, status);
+    QCOMPARE(QString::fromUtf8(quietPlugin.out), clean ? QString() : line);
+
     const Run json = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json")},
-                              installation.path());
+                              installation.path(), asOtherMember);
     QCOMPARE(json.exitCode, text.exitCode);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json.out, &error);
@@ -261,7 +509,7 @@ void TestRouteCheck::findings()
         QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
     }
     // The check only reads.
-    QCOMPARE(installation.read(kUnit) + installation.read(kPriorities) + installation.read(kTargets), before);
+    QCOMPARE(contents(), before);
 }
 
 void TestRouteCheck::examples_data()
@@ -281,7 +529,7 @@ void TestRouteCheck::examples_data()
                                      "several-priority-records Priority1 PriorityValue",
                                      "priority-without-means Priority3 UseSMS",
                                      "no-target Priority4 Target",
-                                     "target-beyond-count Target4 Target",
+                                     "target-beyond-count Target6 Target",
                                      "empty-address Target2 GSM",
                                      "malformed-email Target2 Email",
                                      "malformed-gsm Target3 GSM",
@@ -289,6 +537,11 @@ void TestRouteCheck::examples_data()
                                      "caption-interval-not-positive device4 CaptionInterval",
                                      "unreadable-value FanLimits1 Starttime",
                                      "records-out-of-sight device5 AlarmModes",
+                                     "absent-device-section general NumberOf",
+                                     "several-target-records Target4 Target",
+                                     "absent-limit-record device0 AlarmModes",
+                                     "count-too-large device1 AlarmModes",
+                                     "removed-limit-rows device2 AlarmModes",
                                  };
 }
 
@@ -309,31 +562,284 @@ void TestRouteCheck::examples()
     QCOMPARE(found, expected);
 }
 
-void TestRouteCheck::endsWithUsageError_data()
+void TestRouteCheck::unitDirectoryThatCannotBeListed_data()
+{
+    QTest::addColumn<QString>("made"); // what stands at the unit directory's name
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("missing") << QString() << QStringLiteral("kelvora/surveillanceunits is missing");
+    QTest::newRow("a file") << QStringLiteral("file") << QStringLiteral("kelvora/surveillanceunits is not a folder");
+    QTest::newRow("a link that leads nowhere")
+        << QStringLiteral("dangling") << QStringLiteral("kelvora/surveillanceunits is a link that leads nowhere");
+    QTest::newRow("a link loop") << QStringLiteral("loop")
+                                 << QStringLiteral("kelvora/surveillanceunits cannot be read: Too many levels of "
+                                                   "symbolic links");
+}
+
+void TestRouteCheck::unitDirectoryThatCannotBeListed()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, why);
+
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
+    for (const QString &file : {kPriorities, kTargets})
+        installation.write(file, kClean.value(file));
+    const QByteArray unitDirectory = QFile::encodeName(installation.path(QStringLiteral("kelvora/surveillanceunits")));
+    if (made == u"file")
+        installation.write(QStringLiteral("kelvora/surveillanceunits"), "[general]\nNumberOf=1\n");
+    else if (made == u"dangling")
+        QCOMPARE(::symlink("units-that-are-gone", unitDirectory.constData()), 0);
+    else if (made == u"loop")
+        QCOMPARE(::symlink("surveillanceunits", unitDirectory.constData()), 0);
+
+    // Nothing was checked, and a monitoring system must not hear "all well".
+    const QString message = why + QStringLiteral(": the routes of every unit are unknown");
+    const Run text = runCheck({QStringLiteral("--check")}, installation.path());
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(text.out),
+             QStringLiteral("Surveillance units\n  broken: %1\n    (kelvora/surveillanceunits)\n"
+                            "0 routes checked: 1 broken, 0 suspect, 0 notes\n")
+                 .arg(message));
+    const Run json = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json")},
+                              installation.path());
+    QCOMPARE(json.exitCode, 1);
+    const QJsonArray findings = QJsonDocument::fromJson(json.out)[QStringLiteral("findings")].toArray();
+    QCOMPARE(findings.size(), 1);
+    QCOMPARE(findings[0][QStringLiteral("kind")].toString(), QStringLiteral("file-unreadable"));
+    QCOMPARE(findings[0][QStringLiteral("file")].toString(), QStringLiteral("kelvora/surveillanceunits"));
+    QCOMPARE(findings[0][QStringLiteral("message")].toString(), message);
+    const Run plugin = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("plugin")},
+                                installation.path());
+    QCOMPARE(plugin.exitCode, 2);
+    QCOMPARE(plugin.out, QByteArray("KELVORA CRITICAL - 0 routes checked: 1 broken, 0 suspect, 0 notes | routes=0 "
+                                    "broken=1 suspect=0 notes=0\n"));
+}
+
+void TestRouteCheck::unitDirectoryUnreadableToAnotherMember()
+{
+    if (::geteuid() != 0)
+        QSKIP("the test switches to another user, which needs root");
+    ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
+    for (auto file = kClean.cbegin(); file != kClean.cend(); ++file)
+        installation.write(file.key(), file.value());
+    QCOMPARE(::chmod(QFile::encodeName(installation.path()).constData(), 0755), 0);
+    // Searchable, so that its files could be opened by name, but not listable.
+    QCOMPARE(::chmod("kelvora/surveillanceunits", 0311), 0);
+
+    const OtherUser member{4242, 4242, {}};
+    const QString report = member.run([] {
+        const InstallationReading reading = InstallationReading::readAll();
+        const RouteCheck::Result result = RouteCheck(reading).run(1);
+        throw std::runtime_error((CheckReport::text(result) + QString::number(result.exitCode()) + u' '
+                                  + CheckReport::pluginLine(result))
+                                     .toStdString());
+    });
+    QCOMPARE(report, QStringLiteral("Surveillance units\n  broken: kelvora/surveillanceunits cannot be read: Permission "
+                                    "denied: the routes of every unit are unknown\n    (kelvora/surveillanceunits)\n"
+                                    "0 routes checked: 1 broken, 0 suspect, 0 notes\n1 KELVORA CRITICAL - 0 routes "
+                                    "checked: 1 broken, 0 suspect, 0 notes | routes=0 broken=1 suspect=0 notes=0\n"));
+    QCOMPARE(::chmod("kelvora/surveillanceunits", 0755), 0);
+}
+
+void TestRouteCheck::sectionsLeftByASave_data()
+{
+    QTest::addColumn<QString>("after"); // what happened after the save that the example's history records
+    QTest::addColumn<QStringList>("expected"); // the findings of the Chiller's [device2]
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("the console's save alone")
+        << QString() << QStringList{"removed-limit-rows"}
+        << QStringLiteral("Depot / Chiller: the row of [ChillerLimits1] was removed by the save of anna@desk1 at "
+                          "2027-01-02T09:30:00Z (change history): the section stays beyond AlarmModes 1, and nothing "
+                          "reads it");
+    QTest::newRow("no history") << QStringLiteral("history removed") << QStringList{"records-out-of-sight"}
+                                << QStringLiteral("Depot / Chiller: AlarmModes 1 is lower than the limit records "
+                                                  "present: [ChillerLimits1] is out of sight");
+    QTest::newRow("an altered history")
+        << QStringLiteral("entry altered") << QStringList{"records-out-of-sight"} << QString();
+    QTest::newRow("another program lowered the count since")
+        << QStringLiteral("count lowered") << QStringList{"records-out-of-sight", "removed-limit-rows", "uncovered-hours"}
+        << QStringLiteral("Depot / Chiller: AlarmModes 0 is lower than the limit records present: [ChillerLimits0] is "
+                          "out of sight");
+    QTest::newRow("another program raised the count since")
+        << QStringLiteral("count raised") << QStringList{} << QString();
+    // Renamed outside the console: the history knows no save of that name.
+    QTest::newRow("another device name") << QStringLiteral("renamed") << QStringList{"records-out-of-sight"}
+                                         << QString();
+}
+
+void TestRouteCheck::sectionsLeftByASave()
+{
+    QFETCH(QString, after);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    copyTree(QStringLiteral(KELVORA_SOURCE_DIR "/examples/findings"), installation.path());
+    const QString depot = QStringLiteral("kelvora/surveillanceunits/Depot.ini");
+    QByteArray unit = installation.read(depot);
+    QDir history(installation.path(QStringLiteral("kelvora-history")));
+    const QStringList historyFiles = history.entryList(QDir::Files);
+    QCOMPARE(historyFiles.size(), 1);
+    const QString historyFile = QStringLiteral("kelvora-history/") + historyFiles.first();
+    if (after == u"history removed") {
+        QVERIFY(history.removeRecursively());
+    } else if (after == u"entry altered") {
+        // A second entry that names a first line other than the one there.
+        QByteArray line = installation.read(historyFile).trimmed();
+        line.replace("\"seq\":1", "\"seq\":2").replace("\"prev\":\"\"", "\"prev\":\"" + QByteArray(64, 'a') + '"');
+        installation.write(historyFile, installation.read(historyFile) + line + '\n');
+    } else if (after == u"count lowered" || after == u"count raised") {
+        QVERIFY(unit.contains("DeviceName=Chiller\r\nType=Temperature\r\nCaptionInterval=60\r\nAlarmModes=1\r\n"));
+        unit.replace("CaptionInterval=60\r\nAlarmModes=1\r\n",
+                     after == u"count lowered" ? "CaptionInterval=60\r\nAlarmModes=0\r\n"
+                                               : "CaptionInterval=60\r\nAlarmModes=2\r\n");
+    } else if (after == u"renamed") {
+        unit.replace("DeviceName=Chiller", "DeviceName=Cooler").replace("[ChillerLimits", "[CoolerLimits");
+    }
+    installation.write(depot, unit);
+
+    const Run json = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json")},
+                              installation.path());
+    QStringList found;
+    QStringList messages;
+    for (const QJsonValue &finding : QJsonDocument::fromJson(json.out)[QStringLiteral("findings")].toArray())
+        if (finding[QStringLiteral("unit")].toString() == u"Depot" && finding[QStringLiteral("section")].toString() == u"device2") {
+            found << finding[QStringLiteral("kind")].toString();
+            messages << finding[QStringLiteral("message")].toString();
+        }
+    QCOMPARE(found, expected);
+    if (!message.isEmpty())
+        QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
+}
+
+void TestRouteCheck::controlCharactersAreEscaped_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("escaped");
+    // Line ends end a value in the files; they can only be in a file's name.
+    QTest::addColumn<bool>("inValues");
+
+    QTest::newRow("ESC") << QStringLiteral("\x1b[2J") << QStringLiteral("\\x1b[2J") << true;
+    QTest::newRow("BEL") << QStringLiteral("\x07") << QStringLiteral("\\x07") << true;
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << QStringLiteral("\\x7f") << true;
+    QTest::newRow("C1 NEL") << QStringLiteral("\u0085") << QStringLiteral("\\x85") << true;
+    QTest::newRow("C1 CSI") << QStringLiteral("\u009b2J") << QStringLiteral("\\x9b2J") << true;
+    QTest::newRow("line separator") << QStringLiteral("\u2028") << QStringLiteral("\\u2028") << true;
+    QTest::newRow("CR") << QStringLiteral("\r") << QStringLiteral("\\r") << false;
+    QTest::newRow("LF") << QStringLiteral("\nforged: 0 routes checked") << QStringLiteral("\\nforged: 0 routes checked")
+                        << false;
+}
+
+void TestRouteCheck::controlCharactersAreEscaped()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, escaped);
+    QFETCH(bool, inValues);
+
+    // The character in the unit's file name, and where it can be in a value,
+    // in the device's name and a limit that is no number.
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    for (const QString &file : {kPriorities, kTargets})
+        installation.write(file, kClean.value(file));
+    QByteArray unit = kClean.value(kUnit);
+    const QString name = QStringLiteral("Pu%1mp").arg(inValues ? character : QString());
+    if (inValues)
+        unit.replace("DeviceName=Pump", "DeviceName=" + name.toUtf8())
+            .replace("[PumpLimits", "[" + name.toUtf8() + "Limits")
+            .replace("Minlimit=1", "Minlimit=1" + character.toUtf8() + '0');
+    installation.writeUnit(QStringLiteral("Ha%1ll.ini").arg(character), unit);
+
+    // Raw control characters; JSON may hold the line separator, which is no control.
+    const auto raw = [&](const QByteArray &out, bool json = false) {
+        if (json && character == u"\u2028")
+            return out.contains('\r');
+        return out.contains(character.toUtf8()) || out.contains('\x1b') || out.contains('\x07') || out.contains('\x7f')
+            || out.contains("\xc2\x85") || out.contains("\xc2\x9b") || out.contains("\xe2\x80\xa8")
+            || out.contains('\r');
+    };
+    const Run text = runCheck({QStringLiteral("--check")}, installation.path());
+    QCOMPARE(text.exitCode, inValues ? 1 : 0);
+    QVERIFY2(!raw(text.out), text.out.constData());
+    const QString report = QString::fromUtf8(text.out);
+    if (inValues) {
+        QVERIFY2(report.contains(QStringLiteral("Ha%1ll / Pu%1mp, limit row 1: Minlimit '1%1").arg(escaped)
+                                 + QStringLiteral("0' does not read as a number")),
+                 text.out.constData());
+        QVERIFY2(report.contains(QStringLiteral("(kelvora/surveillanceunits/Ha%1ll.ini [Pu%1mpLimits0] Minlimit)").arg(escaped)),
+                 text.out.constData());
+    }
+    // One line per finding and place, and the summary: no line was forged.
+    QCOMPARE(report.count(u'\n'), inValues ? 5 : 1);
+
+    const Run json = runCheck({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json")},
+                              installation.path());
+    QVERIFY2(!raw(json.out, true), json.out.constData());
+    const QJsonDocument document = QJsonDocument::fromJson(json.out);
+    const QJsonArray routes = document[QStringLiteral("routes")].toArray();
+    QCOMPARE(routes.size(), 2);
+    QCOMPARE(routes[0][QStringLiteral("unit")].toString(), QStringLiteral("Ha%1ll").arg(character));
+    QCOMPARE(routes[0][QStringLiteral("device")].toString(), name);
+
+    // The plugin's line holds no file's text; where the check cannot run, it
+    // names the directory given.
+    const Run plugin = runCheck({QStringLiteral("-C"), QStringLiteral("site|%1").arg(character), QStringLiteral("--check"),
+                                 QStringLiteral("--format"), QStringLiteral("plugin")},
+                                installation.path());
+    QCOMPARE(plugin.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(plugin.out),
+             QStringLiteral("KELVORA UNKNOWN - kelvora: cannot change to directory 'site\\x7c%1': No such file or "
+                            "directory\n")
+                 .arg(escaped));
+}
+
+void TestRouteCheck::endsWithoutChecking_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("withRoot");
     QTest::addColumn<QString>("said");
+    // Asked for in the plugin's form: its UNKNOWN line and exit code 3.
+    QTest::addColumn<bool>("plugin");
 
-    QTest::newRow("no ./kelvora") << QStringList{"--check"} << false << QStringLiteral("no configuration root");
+    QTest::newRow("no ./kelvora") << QStringList{"--check"} << false << QStringLiteral("no configuration root") << false;
     QTest::newRow("unknown format") << QStringList{"--check", "--format", "xml"} << true
-                                    << QStringLiteral("Unknown format 'xml'");
+                                    << QStringLiteral("Unknown format 'xml'") << false;
     QTest::newRow("format without check") << QStringList{"--format", "json"} << true
-                                          << QStringLiteral("--format is given without --check");
+                                          << QStringLiteral("--format is given without --check") << false;
+    QTest::newRow("quiet without check") << QStringList{"--quiet"} << true
+                                         << QStringLiteral("kelvora: --quiet is given without --check.") << false;
+    const QString noRoot = QStringLiteral("There is no configuration root ./kelvora here; give the directory that "
+                                          "holds it with -C DIR.");
+    QTest::newRow("plugin: no ./kelvora") << QStringList{"--check", "--format", "plugin"} << false << noRoot << true;
+    QTest::newRow("plugin: no ./kelvora, quiet") << QStringList{"--check", "--quiet", "--format=plugin"} << false
+                                                 << noRoot << true;
+    QTest::newRow("plugin: unknown option") << QStringList{"--check", "--format", "plugin", "--bogus"} << true
+                                            << QStringLiteral("kelvora: Unknown option 'bogus'.") << true;
+    QTest::newRow("plugin: a DIR that cannot be entered")
+        << QStringList{"-C", "missing", "--check", "--format", "plugin"} << true
+        << QStringLiteral("kelvora: cannot change to directory 'missing': No such file or directory") << true;
+    QTest::newRow("plugin: format given twice") << QStringList{"--check", "--format", "plugin", "--format", "text"}
+                                                << true << QStringLiteral("kelvora: --format is given more than once.")
+                                                << true;
+    QTest::newRow("plugin: without --check")
+        << QStringList{"--format", "plugin"} << true
+        << QStringLiteral("kelvora: --format is given without --check or --history.") << true;
 }
 
-void TestRouteCheck::endsWithUsageError()
+void TestRouteCheck::endsWithoutChecking()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, withRoot);
     QFETCH(QString, said);
+    QFETCH(bool, plugin);
 
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf,
                                      withRoot ? ScratchInstallation::Start::EmptyConfiguration
                                               : ScratchInstallation::Start::Nothing);
     const Run run = runCheck(arguments, installation.path());
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.exitCode, plugin ? 3 : 2);
+    // No performance data: nothing was counted.
+    QCOMPARE(QString::fromUtf8(run.out), plugin ? QStringLiteral("KELVORA UNKNOWN - %1\n").arg(said) : QString());
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
 }
 
@@ -366,6 +872,49 @@ void TestRouteCheck::oneReportOnAnyNumberOfThreads()
     const QByteArray report = CheckReport::json(alone);
     for (const int threads : {2, 5, 16})
         QCOMPARE(CheckReport::json(RouteCheck(reading).run(threads)), report);
+}
+
+void TestRouteCheck::hostileCountsStayBounded()
+{
+    // Counts near the limit over a file that holds a few records: each
+    // absent record up to a hundred is named, the rest in one finding, and
+    // the records held are read and followed.
+    ScratchInstallation installation(ScratchInstallation::LineEnds::AsGiven);
+    for (const QString &file : {kPriorities, kTargets})
+        installation.write(file, kClean.value(file));
+    constexpr int kDevices = 40;
+    QByteArray unit = "[general]\nNumberOf=1000000\n";
+    for (int k = 0; k < kDevices; ++k)
+        unit += QStringLiteral("[device%1]\nDeviceName=D%1\nType=Flow\nCaptionInterval=5\nAlarmModes=1000000\n"
+                               "[D%1Limits0]\npriority=1\n[D%1Limits500000]\npriority=2\n")
+                    .arg(k)
+                    .toUtf8();
+    installation.writeUnit(QStringLiteral("Hall.ini"), unit);
+
+    const InstallationReading reading = InstallationReading::readAll();
+    const RouteCheck::Result result = RouteCheck(reading).run();
+    QCOMPARE(int(result.routes.size()), 2 * kDevices);
+    QCOMPARE(result.routes[1].row, 500001);
+    QCOMPARE(result.routes[1].way->priority, QStringLiteral("2"));
+    QVERIFY(!result.routes[1].isBroken());
+    std::vector<const CheckFinding *> absent;
+    const CheckFinding *devices = nullptr;
+    for (const CheckFinding &finding : result.findings) {
+        if (finding.kind == CheckFinding::Kind::AbsentLimitRecord && finding.deviceNumber == 0)
+            absent.push_back(&finding);
+        if (finding.kind == CheckFinding::Kind::AbsentDeviceSection)
+            devices = &finding;
+    }
+    QCOMPARE(result.count(CheckFinding::Severity::Broken), kDevices * 101 + 1);
+    QCOMPARE(absent.size(), size_t(101));
+    QCOMPARE(absent.front()->limitRow, 2);
+    QCOMPARE(absent.back()->limitRow, 102);
+    QCOMPARE(absent.back()->message,
+             QStringLiteral("Hall / D0, limit row 102: AlarmModes 1000000 counts 999898 more limit records from row "
+                            "102 on that the file does not hold: the alarm unit would read each as priority 0 from "
+                            "0:00 to 0:00, a limit that nobody set"));
+    QVERIFY(devices);
+    QVERIFY2(devices->message.contains(QStringLiteral("([device40] to [device999999])")), qPrintable(devices->message));
 }
 
 QTEST_GUILESS_MAIN(TestRouteCheck)

@@ -7,7 +7,10 @@
 // removes a rename's target before it renames. Whatever a save meets there,
 // every file keeps its old content or gets its new one, byte for byte.
 #include "store/AlarmUnitFiles.h"
+#include "store/FileReplacer.h"
 #include "store/GUIControl.h"
+#include "store/HeldFile.h"
+#include "store/ReplacementMessages.h"
 #include "store/UnitFile.h"
 #include "store/StoreError.h"
 #include "support/KnownSaveStates.h"
@@ -172,6 +175,9 @@ private slots:
     void saveWhileAnotherProgramReads();
     void multiProcessTestsPassOnTheShare_data();
     void multiProcessTestsPassOnTheShare();
+    void identitiesOnTheShare();
+    void replacementCheckOnTheShare_data();
+    void replacementCheckOnTheShare();
 };
 
 void TestSmbShare::initTestCase()
@@ -274,6 +280,12 @@ void TestSmbShare::multiProcessTestsPassOnTheShare_data()
         << QStringLiteral(KELVORA_SHARED_FILES_TEST) << QStringList{"twoConsolesSaveOneDevice"};
     QTest::newRow("writers killed in the middle of saves")
         << QStringLiteral(KELVORA_INTERRUPTED_WRITES_TEST) << QStringList{"keepsFilesWholeWhenKilled:a few kills"};
+    // The console's own history files, made, checked and replaced on the share.
+    QTest::newRow("the history's own files")
+        << QStringLiteral(KELVORA_HISTORY_TEST)
+        << QStringList{"appendsChainedLines", "twoProcessesAppendAtOnce", "replacedFileIsNotWritten:another file",
+                       "replacedFileIsNotWritten:nothing", "replacedFolderIsNoHidingPlace", "overlongEntryLeavesAGap",
+                       "gapOfAnEndedConsole:closed, an entry too long"};
 }
 
 void TestSmbShare::multiProcessTestsPassOnTheShare()
@@ -306,6 +318,92 @@ void TestSmbShare::multiProcessTestsPassOnTheShare()
     QVERIFY2(finished, qPrintable(QStringLiteral("still running after %1 s:\n").arg(kTimeoutMs / 1000) + output));
     QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QLatin1String(" failed, 0 skipped")), qPrintable(output));
+}
+
+void TestSmbShare::identitiesOnTheShare()
+{
+    // What a save's check can go by here: the client numbers files itself. A
+    // file keeps its number while the kernel knows it, and a file renamed
+    // onto a name brings its own; but a file that the kernel has forgotten
+    // gets a new number at its next look, so the number alone cannot tell
+    // whether a file was replaced.
+    ScratchInstallation sandbox(ScratchInstallation::LineEnds::AsGiven,
+                                ScratchInstallation::Start::EmptyConfiguration, share->path());
+    sandbox.write(kHall, Files{}.unitFile());
+    const HeldFile file = HeldFile::find(kHall);
+    QVERIFY(!file.folder().keepsIdentities());
+    const FileReading first = file.read();
+    const FileReading second = file.read();
+    QVERIFY(first.bytes);
+    QCOMPARE(second.identity, first.identity);
+    QCOMPARE(second.modified, first.modified);
+    sandbox.write(kHall + QStringLiteral(".new"), Files{1, 0, 0}.unitFile());
+    QCOMPARE(::rename(QFile::encodeName(kHall + QStringLiteral(".new")).constData(), QFile::encodeName(kHall).constData()),
+             0);
+    QVERIFY(file.read().identity != first.identity);
+}
+
+void TestSmbShare::replacementCheckOnTheShare_data()
+{
+    QTest::addColumn<QString>("change"); // between the reading and the rename
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString prefix = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ");
+    QTest::newRow("left alone") << "nothing" << QString();
+    // As after the kernel forgot the file: the bytes decide.
+    QTest::newRow("renumbered by the client") << "renumbered" << QString();
+    QTest::newRow("replaced by other bytes") << "replace" << prefix + ReplacementMessages::changedMeanwhile();
+    QTest::newRow("rewritten in place") << "rewrite" << prefix + ReplacementMessages::changedMeanwhile();
+    QTest::newRow("removed") << "remove" << prefix + ReplacementMessages::removedMeanwhile();
+    // What the check cannot see there, and what loses nothing.
+    QTest::newRow("replaced by the same bytes") << "same bytes" << QString();
+}
+
+void TestSmbShare::replacementCheckOnTheShare()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    ScratchInstallation sandbox(ScratchInstallation::LineEnds::AsGiven,
+                                ScratchInstallation::Start::EmptyConfiguration, share->path());
+    const QByteArray before = Files{}.unitFile();
+    const QByteArray other = Files{2, 0, 0}.unitFile();
+    const QByteArray saved = Files{1, 0, 0}.unitFile();
+    sandbox.write(kHall, before);
+    const HeldFile file = HeldFile::find(kHall);
+    FileReading reading = file.read();
+    if (change == u"renumbered")
+        reading.identity.inode += 1000;
+    const auto replaceBy = [&](const QByteArray &bytes) {
+        sandbox.write(kHall + QStringLiteral(".new"), bytes);
+        QCOMPARE(::rename(QFile::encodeName(kHall + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(kHall).constData()),
+                 0);
+    };
+    const auto otherProgram = [&] {
+        if (change == u"replace") {
+            replaceBy(other);
+        } else if (change == u"same bytes") {
+            replaceBy(before);
+        } else if (change == u"rewrite") {
+            QFile written(kHall);
+            QVERIFY(written.open(QIODevice::ReadWrite) && written.seek(written.size()));
+            QCOMPARE(written.write("k=v\r\n"), 5);
+        } else if (change == u"remove") {
+            QVERIFY(QFile::remove(kHall));
+        }
+    };
+    QString refused;
+    try {
+        FileReplacer(FileReplacer::BeforeRename(otherProgram)).replace(file, saved, reading);
+    } catch (const WriteError &error) {
+        refused = error.message();
+    }
+    QCOMPARE(refused, message);
+    const QByteArray expected = message.isEmpty() ? saved
+        : change == u"replace"                    ? other
+        : change == u"rewrite"                    ? before + "k=v\r\n"
+                                                  : QByteArray("<absent>");
+    QCOMPARE(sandbox.read(kHall), expected);
+    QCOMPARE(LeftoverFiles::inConfiguration(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSmbShare)

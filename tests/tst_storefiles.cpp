@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
+#include "support/FileAge.h"
+#include "support/LeftoverFiles.h"
 #include "support/OtherUser.h"
 #include "support/ScratchInstallation.h"
 #include "support/PermissionBitsEnforced.h"
 #include "support/Utf16Bytes.h"
 
 #include "store/FileReplacer.h"
+#include "store/HeldFile.h"
 #include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
 #include "store/UnitFile.h"
 #include "store/NativeFileName.h"
+#include "store/StaleTemporaryFiles.h"
+#include "store/RegularFileReader.h"
+#include "store/ReplacementMessages.h"
 #include "store/StoreError.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -22,9 +29,12 @@
 #include <acl/libacl.h>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/acl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -55,8 +65,14 @@ private slots:
     void refusesReadOnlyFiles_data();
     void refusesReadOnlyFiles();
     void writesThroughLinks();
+    void followsOnlyTheLinksOfTrustedUsers_data();
+    void followsOnlyTheLinksOfTrustedUsers();
     void leavesNoTemporaryFileInUnitDirectory();
     void survivesKillDuringSave();
+    void refusesAFileChangedSinceItWasRead_data();
+    void refusesAFileChangedSinceItWasRead();
+    void pageSaveWritesNothingThroughASwappedName();
+    void replacesAFileWithOtherNamesUnderItsNameAlone();
     void writesBesideFileOnOtherFileSystem();
     void needsOnlyTheFilesOwnDirectoryWritable_data();
     void needsOnlyTheFilesOwnDirectoryWritable();
@@ -73,6 +89,8 @@ private slots:
     void readsHugeFile();
     void readsPastTheSizeTheFileSystemReports();
     void reportsUnreadableFile();
+    void tellsWhyANameCannotBeRead_data();
+    void tellsWhyANameCannotBeRead();
     void carriesFileNamesByTheirBytes_data();
     void carriesFileNamesByTheirBytes();
 };
@@ -216,6 +234,123 @@ void TestStoreFiles::writesThroughLinks()
     QVERIFY(sandbox.read(QStringLiteral("kelvora/Hall-real.ini")).contains("AlarmModes=3\r\n"));
 }
 
+void TestStoreFiles::followsOnlyTheLinksOfTrustedUsers_data()
+{
+    QTest::addColumn<QString>("name");   // where the link stands: "unit file", "unit folder",
+                                         // "alarm target file" or "configuration root"
+    QTest::addColumn<QString>("planter"); // "member", "saver", "root" or "owner" (of the installation)
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another member's link at the unit file's name") << "unit file" << "member" << false;
+    QTest::newRow("another member's link at the unit folder's name") << "unit folder" << "member" << false;
+    QTest::newRow("another member's link at the alarm target file's name") << "alarm target file" << "member" << false;
+    QTest::newRow("another member's link as the configuration root") << "configuration root" << "member" << false;
+    QTest::newRow("the saver's own link at the unit file's name") << "unit file" << "saver" << true;
+    QTest::newRow("root's link at the unit folder's name") << "unit folder" << "root" << true;
+    QTest::newRow("the installation owner's link at the alarm target file's name")
+        << "alarm target file" << "owner" << true;
+    QTest::newRow("the working directory owner's link as the configuration root")
+        << "configuration root" << "owner" << true;
+}
+
+void TestStoreFiles::followsOnlyTheLinksOfTrustedUsers()
+{
+    // The operators' group shares the installation's folders: any member may
+    // replace a name there by a link to a file of the saving operator's own.
+    // A save follows a link only where it belongs to root, to the saver or to
+    // the installation's owner; else it names the link and its owner, and
+    // the file that the link leads to keeps its bytes.
+    QFETCH(QString, name);
+    QFETCH(QString, planter);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("the test switches to other users, which needs root");
+    constexpr gid_t kGroup = 4200;
+    constexpr uid_t kMember = 4243, kOwner = 4244;
+    const OtherUser saver{kOperator, kGroup, {kGroup}};
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QByteArray target = "[general]\r\nNumberOf=1\r\n";
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    sandbox.write(QStringLiteral("kelvora/config/AlarmTarget.ini"), target);
+    // The files a link may lead to: the saving operator's own, elsewhere.
+    sandbox.write(QStringLiteral("elsewhere/kelvora/surveillanceunits/Hall.ini"), kUnit);
+    sandbox.write(QStringLiteral("elsewhere/kelvora/config/AlarmTarget.ini"), target);
+    const bool ownedByOwner = name == u"configuration root" && planter == u"owner";
+    QCOMPARE(::chown(".", ownedByOwner ? kOwner : 0, kGroup), 0);
+    QCOMPARE(::chmod(".", 02775), 0);
+    for (const char *folder : {"kelvora", "kelvora/surveillanceunits", "kelvora/config", "elsewhere",
+                               "elsewhere/kelvora", "elsewhere/kelvora/surveillanceunits", "elsewhere/kelvora/config"}) {
+        const bool installationRoot = std::strcmp(folder, "kelvora") == 0 || (ownedByOwner && std::strcmp(folder, "elsewhere/kelvora") == 0);
+        QCOMPARE(::chown(folder, installationRoot && planter == u"owner" ? kOwner : 0, kGroup), 0);
+        QCOMPARE(::chmod(folder, 02775), 0);
+    }
+    for (const char *file : {"kelvora/surveillanceunits/Hall.ini", "kelvora/config/AlarmTarget.ini",
+                             "elsewhere/kelvora/surveillanceunits/Hall.ini", "elsewhere/kelvora/config/AlarmTarget.ini"}) {
+        QCOMPARE(::chown(file, 0, kGroup), 0);
+        QCOMPARE(::chmod(file, 0664), 0);
+    }
+
+    struct Place {
+        const char *link;
+        const char *leadsTo;
+        const char *saved; // the file the save writes where it follows the link
+    };
+    const QMap<QString, Place> places{
+        {"unit file", {"kelvora/surveillanceunits/Hall.ini", "../../elsewhere/kelvora/surveillanceunits/Hall.ini",
+                       "elsewhere/kelvora/surveillanceunits/Hall.ini"}},
+        {"unit folder", {"kelvora/surveillanceunits", "../elsewhere/kelvora/surveillanceunits",
+                         "elsewhere/kelvora/surveillanceunits/Hall.ini"}},
+        {"alarm target file", {"kelvora/config/AlarmTarget.ini", "../../elsewhere/kelvora/config/AlarmTarget.ini",
+                               "elsewhere/kelvora/config/AlarmTarget.ini"}},
+        {"configuration root", {"kelvora", "elsewhere/kelvora", "elsewhere/kelvora/surveillanceunits/Hall.ini"}},
+    };
+    const Place place = places.value(name);
+    const auto plant = [&] {
+        const QByteArray link(place.link);
+        if (::rename(link.constData(), (link + ".old").constData()) != 0
+            || ::symlink(place.leadsTo, link.constData()) != 0)
+            throw std::runtime_error("the link could not be planted");
+    };
+    const uid_t planterId = planter == u"member" ? kMember : planter == u"saver" ? kOperator : kOwner;
+    if (planter == u"root")
+        plant();
+    else
+        QCOMPARE(OtherUser({planterId, kGroup, {kGroup}}).run(plant), QString());
+    struct stat link {};
+    QCOMPARE(::lstat(place.link, &link), 0);
+    QVERIFY(S_ISLNK(link.st_mode));
+    QCOMPARE(link.st_uid, planter == u"root" ? uid_t(0) : planterId);
+
+    const bool unitSave = name != u"alarm target file";
+    const QString message = saver.run([unitSave] {
+        if (unitSave)
+            TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"2"});
+        else
+            TGUIControl().SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1);
+    });
+    const QByteArray before = unitSave ? kUnit : target;
+    const QString file = unitSave ? QStringLiteral("kelvora/surveillanceunits/Hall.ini")
+                                  : QStringLiteral("kelvora/config/AlarmTarget.Ini");
+    if (followed) {
+        QCOMPARE(message, QString());
+        QVERIFY(sandbox.read(QString::fromLatin1(place.saved)) != before);
+        QVERIFY(sandbox.read(QString::fromLatin1(place.saved)).contains(unitSave ? "AlarmModes=2" : "TargetName=a"));
+    } else {
+        const QString linkShown = QString::fromLatin1(place.link);
+        QCOMPARE(message, QStringLiteral("Unable to write to %1: it leads through the link %2, which belongs to %3; a "
+                                         "save follows only links that belong to you, to root or to the "
+                                         "installation's owner root, as another member of the group may have "
+                                         "planted this one to send the save elsewhere")
+                              .arg(unitSave ? file : QStringLiteral("kelvora/config/AlarmTarget.ini"), linkShown)
+                              .arg(kMember));
+        QCOMPARE(sandbox.read(QString::fromLatin1(place.saved)), before);
+    }
+    // The link stays a link, and nothing is left beside any file.
+    QCOMPARE(::lstat(place.link, &link), 0);
+    QVERIFY(S_ISLNK(link.st_mode));
+    QCOMPARE(LeftoverFiles(QStringLiteral("elsewhere/kelvora/surveillanceunits")).leftovers, QStringList());
+    QCOMPARE(LeftoverFiles(QStringLiteral("elsewhere/kelvora/config")).leftovers, QStringList());
+}
+
 void TestStoreFiles::leavesNoTemporaryFileInUnitDirectory()
 {
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
@@ -235,12 +370,18 @@ void TestStoreFiles::leavesNoTemporaryFileInUnitDirectory()
 void TestStoreFiles::survivesKillDuringSave()
 {
     // A save killed at any moment leaves the old or the new file, whole, and
-    // nothing else in the unit directory.
+    // the listing shows that file alone. A kill in the few calls between the
+    // naming of the temporary file and its rename leaves that file beside
+    // it (under the writers' own name, which the listing leaves out); each
+    // kill leaves at most one, and once nobody has written them for long
+    // enough, the next save sweeps them all.
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     QByteArray big = kUnit;
     for (int n = 0; n < 20000; ++n)
         big += "[Other" + QByteArray::number(n) + "]\r\nk=" + QByteArray(40, 'v') + "\r\n";
     sandbox.writeUnit(QStringLiteral("Hall.ini"), big);
+    const QString unitDirectory = QStringLiteral("kelvora/surveillanceunits");
+    QStringList leftovers;
     for (int round = 0; round < 8; ++round) {
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
@@ -253,10 +394,138 @@ void TestStoreFiles::survivesKillDuringSave()
         QCOMPARE(::kill(child, SIGKILL), 0);
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
-        QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+        const LeftoverFiles left(unitDirectory);
+        QCOMPARE(left.others, QStringList{"Hall.ini"});
+        QVERIFY2(left.leftovers.size() <= leftovers.size() + 1, qPrintable(left.leftovers.join(u", ")));
+        leftovers = left.leftovers;
+        QCOMPARE(TGUIControl().GetSurveillanceUnitFiles(), QStringList{"Hall.ini"});
         const QByteArray now = sandbox.readUnit(QStringLiteral("Hall.ini"));
         QVERIFY(now == big || now == QByteArray(big).replace("AlarmModes=1", "AlarmModes=0"));
     }
+    for (const QString &name : leftovers)
+        QVERIFY(makeUntouchedFor(unitDirectory + u'/' + name, StaleTemporaryFiles::kUntouchedMinutes + 1));
+    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {QStringLiteral("1")});
+    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestStoreFiles::refusesAFileChangedSinceItWasRead_data()
+{
+    QTest::addColumn<QString>("change"); // what another program does between the reading and the rename
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString prefix = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ");
+    QTest::newRow("left alone") << "nothing" << true << QString();
+    QTest::newRow("swapped for a link to another file")
+        << "link" << true << prefix + ReplacementMessages::replacedMeanwhile();
+    QTest::newRow("swapped for a copy of the same bytes")
+        << "copy" << true << prefix + ReplacementMessages::replacedMeanwhile();
+    QTest::newRow("rewritten in place") << "rewrite" << true << prefix + ReplacementMessages::changedMeanwhile();
+    QTest::newRow("removed") << "remove" << true << prefix + ReplacementMessages::removedMeanwhile();
+    QTest::newRow("left absent") << "nothing" << false << QString();
+    QTest::newRow("created where there was none")
+        << "create" << false << prefix + ReplacementMessages::createdMeanwhile();
+}
+
+void TestStoreFiles::refusesAFileChangedSinceItWasRead()
+{
+    // Between the reading and the rename (after the temporary file is
+    // written, through the replacement's hook, not a race), another program
+    // swaps the name: the save writes nothing, names the file, and what the
+    // other program put there stays; a link's target keeps its bytes.
+    QFETCH(QString, change);
+    QFETCH(bool, fileThere);
+    QFETCH(QString, message);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QString hall = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+    const QByteArray other = "[general]\r\nNumberOf=0\r\n";
+    sandbox.write(QStringLiteral("victim.ini"), other);
+    if (fileThere)
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    const QByteArray saved = QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2");
+    const auto otherProgram = [&] {
+        if (change == u"link") {
+            QVERIFY(QFile::remove(hall));
+            QVERIFY(QFile::link(QStringLiteral("../../victim.ini"), hall));
+        } else if (change == u"copy") {
+            sandbox.write(hall + QStringLiteral(".new"), kUnit);
+            QCOMPARE(::rename(QFile::encodeName(hall + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(hall).constData()), 0);
+        } else if (change == u"rewrite") {
+            QFile file(hall);
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write("k=v\r\n"), 5);
+        } else if (change == u"remove") {
+            QVERIFY(QFile::remove(hall));
+        } else if (change == u"create") {
+            sandbox.write(hall, other);
+        }
+    };
+    const HeldFile file = HeldFile::find(hall);
+    const FileReading reading = file.read();
+    QString refused;
+    try {
+        FileReplacer(FileReplacer::BeforeRename(otherProgram)).replace(file, saved, reading);
+    } catch (const WriteError &error) {
+        refused = error.message();
+    }
+    QCOMPARE(refused, message);
+    const QByteArray expected = message.isEmpty() ? saved
+        : change == u"remove"                     ? QByteArray("<absent>")
+        : change == u"rewrite"                    ? kUnit + "k=v\r\n"
+        : change == u"copy"                       ? kUnit
+                                                  : other;
+    QCOMPARE(sandbox.read(hall), expected);
+    QCOMPARE(sandbox.read(QStringLiteral("victim.ini")), other);
+    QCOMPARE(QFileInfo(hall).isSymLink(), change == u"link");
+    QCOMPARE(LeftoverFiles(QStringLiteral("kelvora/surveillanceunits")).leftovers, QStringList());
+}
+
+void TestStoreFiles::pageSaveWritesNothingThroughASwappedName()
+{
+    // "Save new settings" as the window makes it: the file swapped for a link
+    // once every check of the page has passed, just before the replacement.
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    const QByteArray victim = "# the operator's own\n";
+    sandbox.write(QStringLiteral("victim"), victim);
+    const UnitFile unit(QStringLiteral("Hall.ini"));
+    const DeviceReading reading = unit.readDevice(QStringLiteral("Pump"));
+    const ShownDevice shown = reading.shownDevice(reading.shownAlarmLimits());
+    QString refused;
+    try {
+        unit.saveShownDevice(shown, {"9", "0:00", "0:00", "0", "0", "1"}, QStringLiteral("30"), ConflictCheck::Check,
+                             [](const SavedFile &) {
+                                 QFile::remove(QStringLiteral("kelvora/surveillanceunits/Hall.ini"));
+                                 QFile::link(QStringLiteral("../../victim"),
+                                             QStringLiteral("kelvora/surveillanceunits/Hall.ini"));
+                             });
+    } catch (const WriteError &error) {
+        refused = error.message();
+    }
+    QCOMPARE(refused, QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ")
+                          + ReplacementMessages::replacedMeanwhile());
+    QCOMPARE(sandbox.read(QStringLiteral("victim")), victim);
+    QVERIFY(QFileInfo(QStringLiteral("kelvora/surveillanceunits/Hall.ini")).isSymLink());
+    QCOMPARE(LeftoverFiles(QStringLiteral("kelvora/surveillanceunits")).leftovers, QStringList());
+}
+
+void TestStoreFiles::replacesAFileWithOtherNamesUnderItsNameAlone()
+{
+    // A unit file that also has another name (an administrator's backup by a
+    // hard link): the save replaces the name it reads, so the other name
+    // keeps the old content and nothing is written into the file behind it.
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    QVERIFY(QDir().mkdir(QStringLiteral("backup")));
+    QCOMPARE(::link("kelvora/surveillanceunits/Hall.ini", "backup/Hall.ini"), 0);
+    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"2"});
+    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2"));
+    QCOMPARE(sandbox.read(QStringLiteral("backup/Hall.ini")), kUnit);
+    struct stat unit {}, backup {};
+    QCOMPARE(::stat("kelvora/surveillanceunits/Hall.ini", &unit), 0);
+    QCOMPARE(::stat("backup/Hall.ini", &backup), 0);
+    QCOMPARE(unit.st_nlink, nlink_t(1));
+    QCOMPARE(backup.st_nlink, nlink_t(1));
 }
 
 void TestStoreFiles::writesBesideFileOnOtherFileSystem()
@@ -398,7 +667,10 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
         return file.open(QIODevice::WriteOnly) && file.write(other) == other.size();
     };
     int renames = 0;
-    const FileReplacer replacer([&](const QByteArray &from, const QByteArray &to, bool replaceExisting) {
+    const FileReplacer replacer([&](const HeldFolder &folder, const QString &fromName, const QString &toName,
+                                    bool replaceExisting) {
+        const QByteArray from = QFile::encodeName(folder.path() + u'/' + fromName);
+        const QByteArray to = QFile::encodeName(folder.path() + u'/' + toName);
         const bool first = renames++ == 0;
         if (failing == FailingRename::MadeAfterAll) {
             ::rename(from.constData(), to.constData());
@@ -422,9 +694,10 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
     });
     QString refused;
     try {
-        replacer.replace(QStringLiteral("kelvora/surveillanceunits/Hall.ini"),
-                         QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2"),
-                         fileThere ? std::optional<QByteArray>(kUnit) : std::nullopt);
+        const HeldFile file = HeldFile::find(QStringLiteral("kelvora/surveillanceunits/Hall.ini"));
+        const FileReading reading = file.read();
+        QCOMPARE(reading.bytes, fileThere ? std::optional<QByteArray>(kUnit) : std::nullopt);
+        replacer.replace(file, QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2"), reading);
     } catch (const WriteError &error) {
         refused = error.message();
     }
@@ -712,6 +985,127 @@ void TestStoreFiles::reportsUnreadableFile()
     } catch (const ReadError &error) {
         QVERIFY(error.message().startsWith(QStringLiteral("Unable to read kelvora/surveillanceunits/Hall.ini: ")));
     }
+}
+
+void TestStoreFiles::tellsWhyANameCannotBeRead_data()
+{
+    QTest::addColumn<QString>("entry"); // what stands at kelvora/surveillanceunits/Hall.ini
+    QTest::addColumn<int>("problem");   // ReadProblem::Kind
+    QTest::addColumn<QString>("reason");
+    using Kind = ReadProblem::Kind;
+    const QString tooLarge = QStringLiteral("it holds 268435457 bytes, more than the 268435456 bytes (256 MiB) "
+                                            "that the console reads of a file");
+    QTest::newRow("regular file") << "file" << int(Kind::None) << QString();
+    QTest::newRow("missing") << "nothing" << int(Kind::Missing) << "there is no such file";
+    QTest::newRow("below a file") << "below a file" << int(Kind::NoFolderOnTheWay) << "a part of its path is no folder";
+    QTest::newRow("folder") << "folder" << int(Kind::Folder) << "it is a folder";
+    QTest::newRow("link to a folder") << "link to a folder" << int(Kind::Folder) << "it is a link to a folder";
+    QTest::newRow("named pipe") << "pipe" << int(Kind::NamedPipe) << "it is a named pipe, not a regular file";
+    QTest::newRow("socket") << "socket" << int(Kind::Socket) << "it is a socket, not a regular file";
+    QTest::newRow("link to a device") << "link to /dev/null" << int(Kind::Device)
+                                      << "it is a link to a device, not a regular file";
+    QTest::newRow("link loop") << "link loop" << int(Kind::LinkLoop)
+                               << "it is a link in a loop of links that lead to each other";
+    QTest::newRow("link to nothing") << "dangling link" << int(Kind::LinkToNothing) << "it is a link that leads nowhere";
+    QTest::newRow("mode 000") << "mode 000" << int(Kind::PermissionDenied)
+                              << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("larger than the bound") << "too large" << int(Kind::TooLarge) << tooLarge;
+    QTest::newRow("larger than the bound, behind a link") << "link to too large" << int(Kind::TooLarge) << tooLarge;
+}
+
+void TestStoreFiles::tellsWhyANameCannotBeRead()
+{
+    // The reading names why a name holds nothing to read, never blocks on a
+    // pipe nor opens a device, and reads no more than the bound; the store's
+    // operations say "File Not Found" where no regular file is there, and
+    // name the file and the reason beside it.
+    QFETCH(QString, entry);
+    QFETCH(int, problem);
+    QFETCH(QString, reason);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    const QString hall = QStringLiteral("kelvora/surveillanceunits/Hall.ini");
+    const QByteArray path = QFile::encodeName(hall);
+    const auto makeHuge = [](const char *file) {
+        const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool made = fd >= 0 && ::ftruncate(fd, RegularFileReader::maxBytes + 1) == 0; // a hole
+        ::close(fd);
+        return made;
+    };
+    QString read = hall;
+    if (entry == u"file") {
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    } else if (entry == u"below a file") {
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+        read = hall + QStringLiteral("/Inner.ini");
+    } else if (entry == u"folder") {
+        QVERIFY(QDir().mkdir(hall));
+    } else if (entry == u"link to a folder") {
+        QVERIFY(QFile::link(QStringLiteral("../config"), hall));
+    } else if (entry == u"pipe") {
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+    } else if (entry == u"socket") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    } else if (entry == u"link to /dev/null") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), hall));
+    } else if (entry == u"link loop") {
+        QVERIFY(QFile::link(QStringLiteral("Hall.ini"), hall));
+    } else if (entry == u"dangling link") {
+        QVERIFY(QFile::link(QStringLiteral("Nowhere.ini"), hall));
+    } else if (entry == u"mode 000") {
+        sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+        QCOMPARE(::chmod(path.constData(), 0), 0);
+    } else if (entry == u"too large") {
+        QVERIFY(makeHuge(path.constData()));
+    } else if (entry == u"link to too large") {
+        QVERIFY(makeHuge("kelvora/Huge.ini"));
+        QVERIFY(QFile::link(QStringLiteral("../Huge.ini"), hall));
+    }
+    // As root too, the reading is held to the permission bits, as an operator is.
+    PermissionBitsEnforced permissionBits;
+    if (entry == u"mode 000") {
+        if (const int fd = ::open(path.constData(), O_RDONLY); fd >= 0) {
+            ::close(fd);
+            QSKIP("this user reads files of mode 0000");
+        }
+    }
+
+    const FileReading reading = RegularFileReader::readFile(read);
+    QCOMPARE(int(reading.problem.kind()), problem);
+    QCOMPARE(reading.problem.reason(), reason);
+    if (entry == u"file") {
+        QCOMPARE(reading.bytes, std::optional<QByteArray>(kUnit));
+        struct stat status {};
+        QCOMPARE(::stat(path.constData(), &status), 0);
+        QCOMPARE(reading.identity.device, quint64(status.st_dev));
+        QCOMPARE(reading.identity.inode, quint64(status.st_ino));
+        QCOMPARE(reading.modified, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec);
+        return;
+    }
+    QCOMPARE(reading.bytes, std::nullopt);
+    if (read != hall)
+        return;
+    // The store's operations, as the start-up reads a unit file.
+    QString message, explanation;
+    try {
+        UnitFile(QStringLiteral("Hall.ini")).deviceNames();
+    } catch (const FileNotFoundError &error) {
+        message = error.message();
+        explanation = error.explanation();
+        QVERIFY(reading.problem.meansNoFile());
+        QCOMPARE(error.isMissing(), entry == u"nothing");
+    } catch (const ReadError &error) {
+        message = error.message();
+        explanation = message;
+        QVERIFY(!reading.problem.meansNoFile());
+        QCOMPARE(error.reason(), reason);
+    }
+    QCOMPARE(message, reading.problem.meansNoFile() ? QStringLiteral("File Not Found") : explanation);
+    QCOMPARE(explanation, QStringLiteral("Unable to read %1: %2").arg(hall, reason));
 }
 
 void TestStoreFiles::carriesFileNamesByTheirBytes_data()

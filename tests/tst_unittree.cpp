@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
+
+#include <sys/stat.h>
 
 namespace {
 const QStringList unitPages = {"Real-Time values", "Device Settings", "Search From Log"};
@@ -57,7 +60,7 @@ private slots:
     void oddEntries();
     void firstUnitNameWithEquals_data();
     void firstUnitNameWithEquals();
-    void failurePartWay();
+    void entriesThatAreNoFileHideNoUnit();
     void noUnitDirectory();
     void cutNodeTextGetsTooltip_data();
     void cutNodeTextGetsTooltip();
@@ -255,22 +258,37 @@ void TestUnitTree::firstUnitNameWithEquals()
     QCOMPARE(units->currentIndex(), -1);
 }
 
-void TestUnitTree::failurePartWay()
+void TestUnitTree::entriesThatAreNoFileHideNoUnit()
 {
+    // A folder and a named pipe among the unit files: each is a unit node
+    // without devices, named with why in the one box that names unreadable
+    // unit files, and every unit after them, the alarm unit and its grids
+    // are there, as if they were unit files that cannot be read.
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
-    QDir().mkpath(installation.path("kelvora/surveillanceunits/Machines.ini"));
+    QVERIFY(QDir().mkpath(installation.path("kelvora/surveillanceunits/Machines.ini")));
+    QCOMPARE(::mkfifo(QFile::encodeName(installation.path("kelvora/surveillanceunits/Pipe.ini")).constData(), 0644), 0);
     ErrorBoxSpy box;
     ConsoleWindow console;
     console.show();
-    QCOMPARE(box.texts, QStringList{"File Not Found."});
-    // Hall, then the failing entry without children; nothing after it.
-    QCOMPARE(console.childTexts(), (QStringList{"Hall", "Machines"}));
+    QCOMPARE(box.texts, QStringList{"Unable to read kelvora/surveillanceunits/Machines.ini: it is a folder.\n"
+                                    "Unable to read kelvora/surveillanceunits/Pipe.ini: it is a named pipe, not a "
+                                    "regular file."});
+    QCOMPARE(console.childTexts(), (QStringList{"Hall", "Machines", "Office", "Pipe", "ServerRoom", "Storage", "Alarm Unit"}));
     QCOMPARE(console.childTexts(console.unitNode("Machines")), QStringList());
-    QCOMPARE(console.find<QComboBox>("ComboBoxSurveillanceUnits")->count(), 0);
-    // The remaining start-up steps were skipped.
-    QCOMPARE(console.grid("StringGridPriorities")->cell(0, 0), QString());
-    QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0), QString());
+    QCOMPARE(console.childTexts(console.unitNode("Pipe")), QStringList());
+    QCOMPARE(console.childTexts(console.unitNode("ServerRoom")),
+             (QStringList{"ServerRoomCamera", "RackTemperature", "FloorMoisture", "DoorCamera"}));
+    QCOMPARE(comboItems(console.find<QComboBox>("ComboBoxSurveillanceUnits")),
+             (QStringList{"Hall", "Machines", "Office", "Pipe", "ServerRoom", "Storage"}));
+    // The steps after the tree ran.
+    QCOMPARE(console.grid("StringGridPriorities")->cell(0, 1), QString("1"));
+    QCOMPARE(console.grid("StringGridAlarmTarget")->cell(0, 1), QString("1"));
+    QCOMPARE(console.grid("StringGridDeviceAlarmLimits")->cell(0, 0), QString("Priority"));
+    // The entry's node shows the unit pages, reading nothing.
+    console.click(console.unitNode("Pipe"));
+    QCOMPARE(console.shownTabs(), (QStringList{"Real-Time values", "Device Settings", "Search From Log"}));
+    QCOMPARE(box.texts.size(), 1);
 }
 
 void TestUnitTree::noUnitDirectory()
@@ -299,6 +317,7 @@ void TestUnitTree::cutNodeTextGetsTooltip_data()
     QTest::newRow("cut unit") << longUnit << "" << true;
     QTest::newRow("cut device") << "Zone" << longDevice << true;
     QTest::newRow("device cut by its indent") << "Zone" << "TemperatureOfTheDoor" << true;
+    QTest::newRow("cut device named in markup") << "Zone" << "<b>CorridorSensor</b><img src=x>" << true;
 }
 
 void TestUnitTree::cutNodeTextGetsTooltip()
@@ -309,7 +328,8 @@ void TestUnitTree::cutNodeTextGetsTooltip()
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     installation.copyDemo();
     installation.write("kelvora/surveillanceunits/" + unit + ".ini",
-                       unitFileText({"Fan", "CorridorTemperatureSensorNearTheFireDoor", "TemperatureOfTheDoor"}));
+                       unitFileText({"Fan", "CorridorTemperatureSensorNearTheFireDoor", "TemperatureOfTheDoor",
+                                     "<b>CorridorSensor</b><img src=x>"}));
     ConsoleWindow console;
     console.show();
     ClickTreeView *tree = console.tree();
@@ -326,8 +346,15 @@ void TestUnitTree::cutNodeTextGetsTooltip()
     QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &help);
     QCOMPARE(QToolTip::isVisible(), tooltip);
-    if (tooltip)
-        QCOMPARE(QToolTip::text(), node.data().toString());
+    if (tooltip) {
+        // What the operator reads: Qt draws a tooltip that looks like HTML as HTML.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(QToolTip::text()))
+            shown.setHtml(QToolTip::text());
+        else
+            shown.setPlainText(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), node.data().toString());
+    }
     QToolTip::hideText();
 }
 

@@ -1,11 +1,7 @@
 add_library(kelvora_test_support STATIC
     support/ErrorBoxSpy.h support/ConsoleHarness.h support/ConsoleWindow.h support/DemoConsole.h support/GridTyping.h support/GridRows.h support/QuestionBoxAnswer.h support/HeapInUse.h
     support/FileTreeSnapshot.h support/FileTreeSnapshot.cpp support/FileTreeEntry.h support/HangWatchdog.h)
-if(WIN32)
-    target_sources(kelvora_test_support PRIVATE support/windows/FileTreeEntry.cpp)
-else()
-    target_sources(kelvora_test_support PRIVATE support/posix/FileTreeEntry.cpp)
-endif()
+target_sources(kelvora_test_support PRIVATE ${KELVORA_FILE_TREE_ENTRY})
 target_include_directories(kelvora_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_test_support
     PUBLIC kelvora_ui kelvora_permission_bits kelvora_scratch_installation Qt6::Test PRIVATE kelvora_warnings)
@@ -20,6 +16,7 @@ kelvora_add_test(tst_realtime SOURCES tst_realtime.cpp LIBS kelvora_test_support
 kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_checkwindow SOURCES tst_checkwindow.cpp LIBS kelvora_test_support)
+kelvora_add_test(tst_routestate SOURCES tst_routestate.cpp LIBS kelvora_test_support)
 # POSIX only: glibc's heap figures (mallinfo2), sockets and named pipes, an X
 # window manager (prctl, xdotool), watches of directory opens (inotify).
 if(NOT WIN32)
@@ -36,7 +33,8 @@ endif()
 
 # The route check on the command line: a table of small installations, the
 # demo and the findings example.
-kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp LIBS kelvora_check kelvora_scratch_installation)
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_check kelvora_scratch_installation)
 target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:kelvora>")
 add_dependencies(tst_routecheck kelvora)
 
@@ -55,13 +53,17 @@ kelvora_add_test(tst_smbshare SOURCES tst_smbshare.cpp support/SmbShare.h suppor
     LIBS kelvora_store kelvora_save_states kelvora_scratch_installation)
 target_compile_definitions(tst_smbshare PRIVATE
     KELVORA_SHARED_FILES_TEST="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:tst_sharedfiles>"
+    KELVORA_HISTORY_TEST="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:tst_history>"
     KELVORA_INTERRUPTED_WRITES_TEST="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:tst_interruptedwrites>")
-add_dependencies(tst_smbshare tst_sharedfiles tst_interruptedwrites)
+add_dependencies(tst_smbshare tst_sharedfiles tst_interruptedwrites tst_history)
 set_tests_properties(tst_smbshare PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIP   : TestSmbShare::initTestCase\\(\\)" TIMEOUT 600)
 endif()
 
 # The change history in the console: entries of saves, outside changes, the
 # History window and "Show these values".
-kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp LIBS kelvora_test_support)
-target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}")
+kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp support/OtherUser.h support/OtherUser.cpp
+    LIBS kelvora_test_support)
+target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}"
+    KELVORA_PROGRAM="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:kelvora>")
+add_dependencies(tst_historywindow kelvora)

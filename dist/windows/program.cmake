@@ -15,5 +15,5 @@ target_sources(kelvora PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kelvora.rc)
 
 qt_add_executable(kelvora_console ${KELVORA_PROGRAM_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/kelvora.rc)
 set_target_properties(kelvora_console PROPERTIES OUTPUT_NAME kelvora SUFFIX .com)
-target_link_libraries(kelvora_console PRIVATE kelvora_ui kelvora_check kelvora_process kelvora_warnings)
+target_link_libraries(kelvora_console PRIVATE kelvora_ui kelvora_check kelvora_report kelvora_process kelvora_warnings)
 target_compile_definitions(kelvora_console PRIVATE KELVORA_VERSION="${PROJECT_VERSION}")

@@ -7,9 +7,34 @@ using namespace Qt::StringLiterals;
 
 CheckFinding::Severity CheckFinding::severityOf(Kind kind)
 {
-    if (kind <= Kind::EmptyAddress)
+    switch (kind) {
+    case Kind::FileUnreadable:
+    case Kind::NoPriorityRecord:
+    case Kind::SeveralPriorityRecords:
+    case Kind::PriorityWithoutMeans:
+    case Kind::NoTarget:
+    case Kind::TargetBeyondCount:
+    case Kind::EmptyAddress:
+    case Kind::SeveralTargetRecords:
+    case Kind::CountTooLarge:
+    case Kind::CountNotANumber:
+    case Kind::AbsentLimitRecord:
+    case Kind::AbsentDeviceSection:
         return Severity::Broken;
-    return kind == Kind::UncoveredHours ? Severity::Note : Severity::Suspect;
+    case Kind::MalformedEmail:
+    case Kind::MalformedGsm:
+    case Kind::MinAboveMax:
+    case Kind::UnreadableValue:
+    case Kind::CaptionIntervalNotPositive:
+    case Kind::RecordsOutOfSight:
+    case Kind::SharedDeviceName:
+    case Kind::NamesDifferInCase:
+        return Severity::Suspect;
+    case Kind::UncoveredHours:
+    case Kind::RemovedLimitRows:
+        break;
+    }
+    return Severity::Note;
 }
 
 QLatin1StringView CheckFinding::severityName(Severity severity)
@@ -42,6 +67,16 @@ QLatin1StringView CheckFinding::kindName(Kind kind)
         return "target-beyond-count"_L1;
     case Kind::EmptyAddress:
         return "empty-address"_L1;
+    case Kind::SeveralTargetRecords:
+        return "several-target-records"_L1;
+    case Kind::CountTooLarge:
+        return "count-too-large"_L1;
+    case Kind::CountNotANumber:
+        return "count-not-a-number"_L1;
+    case Kind::AbsentLimitRecord:
+        return "absent-limit-record"_L1;
+    case Kind::AbsentDeviceSection:
+        return "absent-device-section"_L1;
     case Kind::MalformedEmail:
         return "malformed-email"_L1;
     case Kind::MalformedGsm:
@@ -59,7 +94,9 @@ QLatin1StringView CheckFinding::kindName(Kind kind)
     case Kind::NamesDifferInCase:
         return "names-differ-in-case"_L1;
     case Kind::UncoveredHours:
+        return "uncovered-hours"_L1;
+    case Kind::RemovedLimitRows:
         break;
     }
-    return "uncovered-hours"_L1;
+    return "removed-limit-rows"_L1;
 }

@@ -18,6 +18,11 @@ struct CheckFinding {
         NoTarget,
         TargetBeyondCount,
         EmptyAddress,
+        SeveralTargetRecords,
+        CountTooLarge,        // a count the console refuses to follow
+        CountNotANumber,      // an AlarmModes the console cannot read as a count
+        AbsentLimitRecord,    // AlarmModes counts a record that the file does not hold
+        AbsentDeviceSection,  // NumberOf counts a device that the file does not hold
         // Suspect: an alarm may misfire.
         MalformedEmail,
         MalformedGsm,
@@ -29,6 +34,7 @@ struct CheckFinding {
         NamesDifferInCase,
         // Note.
         UncoveredHours,
+        RemovedLimitRows, // sections beyond AlarmModes that a save of the console left there
     };
     // The file a finding is about, which decides the page that shows it.
     enum class File { Unit, Priority, AlarmTarget };

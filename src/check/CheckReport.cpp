@@ -3,6 +3,8 @@
 
 #include "check/CheckReport.h"
 
+#include "text/PrintableText.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,9 +12,7 @@
 
 #include <algorithm>
 
-namespace {
-
-QString place(const CheckFinding &finding)
+QString CheckReport::placeOf(const CheckFinding &finding)
 {
     QString text = finding.file;
     if (!finding.section.isEmpty())
@@ -20,6 +20,52 @@ QString place(const CheckFinding &finding)
     if (!finding.key.isEmpty())
         text += u' ' + finding.key;
     return text;
+}
+
+namespace {
+
+QString printable(const QString &text)
+{
+    return PrintableText::forTerminal(text);
+}
+
+// The findings of a unit file, of the unit directory as a whole, or of the
+// alarm unit's files; no file's name holds a "/".
+QString groupOf(const CheckFinding &finding)
+{
+    if (!finding.unitFile.isEmpty())
+        return finding.unitFile;
+    return finding.fileKind == CheckFinding::File::Unit ? QStringLiteral("/units") : QString();
+}
+
+QString heading(const CheckFinding &finding)
+{
+    if (!finding.unitFile.isEmpty())
+        return printable(finding.unit);
+    return finding.fileKind == CheckFinding::File::Unit ? QStringLiteral("Surveillance units")
+                                                         : QStringLiteral("Alarm unit");
+}
+
+QLatin1StringView statusWord(CheckReport::PluginStatus status)
+{
+    switch (status) {
+    case CheckReport::PluginStatus::Ok:
+        return QLatin1StringView("OK");
+    case CheckReport::PluginStatus::Warning:
+        return QLatin1StringView("WARNING");
+    case CheckReport::PluginStatus::Critical:
+        return QLatin1StringView("CRITICAL");
+    case CheckReport::PluginStatus::Unknown:
+        break;
+    }
+    return QLatin1StringView("UNKNOWN");
+}
+
+// Text for the plugin line: a monitoring system takes everything after the
+// first "|" for performance data.
+QString pluginText(const QString &text)
+{
+    return printable(text).replace(u'|', QStringLiteral("\\x7c"));
 }
 
 } // namespace
@@ -32,25 +78,26 @@ QString CheckReport::text(const RouteCheck::Result &result)
     QHash<QString, int> unitOrder;
     for (const CheckFinding &finding : result.findings) {
         findings.push_back(&finding);
-        if (!unitOrder.contains(finding.unitFile))
-            unitOrder.insert(finding.unitFile, int(unitOrder.size()));
+        if (!unitOrder.contains(groupOf(finding)))
+            unitOrder.insert(groupOf(finding), int(unitOrder.size()));
     }
     std::stable_sort(findings.begin(), findings.end(), [&](const CheckFinding *a, const CheckFinding *b) {
-        const int unitA = unitOrder.value(a->unitFile);
-        const int unitB = unitOrder.value(b->unitFile);
+        const int unitA = unitOrder.value(groupOf(*a));
+        const int unitB = unitOrder.value(groupOf(*b));
         return unitA != unitB ? unitA < unitB : a->deviceNumber < b->deviceNumber;
     });
     QString out;
     const CheckFinding *previous = nullptr;
     for (const CheckFinding *finding : findings) {
-        if (!previous || previous->unitFile != finding->unitFile)
-            out += (finding->unitFile.isEmpty() ? QStringLiteral("Alarm unit") : finding->unit) + u'\n';
-        if (finding->deviceNumber >= 0
-            && (!previous || previous->unitFile != finding->unitFile || previous->deviceNumber != finding->deviceNumber))
-            out += QStringLiteral("  %1\n").arg(finding->device);
+        const bool newGroup = !previous || groupOf(*previous) != groupOf(*finding);
+        if (newGroup)
+            out += heading(*finding) + u'\n';
+        if (finding->deviceNumber >= 0 && (newGroup || previous->deviceNumber != finding->deviceNumber))
+            out += QStringLiteral("  %1\n").arg(printable(finding->device));
         out += QStringLiteral("%1%2: %3\n%1  (%4)\n")
                    .arg(finding->deviceNumber >= 0 ? QStringLiteral("    ") : QStringLiteral("  "),
-                        CheckFinding::severityName(finding->severity), finding->message, place(*finding));
+                        CheckFinding::severityName(finding->severity), printable(finding->message),
+                        printable(CheckReport::placeOf(*finding)));
         previous = finding;
     }
     return out + result.summary() + u'\n';
@@ -103,8 +150,32 @@ QByteArray CheckReport::json(const RouteCheck::Result &result)
         {QStringLiteral("notes"), result.count(CheckFinding::Severity::Note)},
         {QStringLiteral("text"), result.summary()},
     };
-    return QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary},
-                                     {QStringLiteral("findings"), findings},
-                                     {QStringLiteral("routes"), routes}})
-        .toJson(QJsonDocument::Indented);
+    return PrintableText::jsonWithoutRawControls(QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary},
+                                                                            {QStringLiteral("findings"), findings},
+                                                                            {QStringLiteral("routes"), routes}})
+                                                     .toJson(QJsonDocument::Indented));
+}
+
+CheckReport::PluginStatus CheckReport::pluginStatus(const RouteCheck::Result &result)
+{
+    if (result.count(CheckFinding::Severity::Broken) > 0)
+        return PluginStatus::Critical;
+    if (result.count(CheckFinding::Severity::Suspect) > 0)
+        return PluginStatus::Warning;
+    return PluginStatus::Ok;
+}
+
+QString CheckReport::pluginLine(const RouteCheck::Result &result)
+{
+    return QStringLiteral("KELVORA %1 - %2 | routes=%3 broken=%4 suspect=%5 notes=%6\n")
+        .arg(statusWord(pluginStatus(result)), result.summary())
+        .arg(result.routes.size())
+        .arg(result.count(CheckFinding::Severity::Broken))
+        .arg(result.count(CheckFinding::Severity::Suspect))
+        .arg(result.count(CheckFinding::Severity::Note));
+}
+
+QString CheckReport::pluginUnknownLine(const QString &reason)
+{
+    return QStringLiteral("KELVORA %1 - %2\n").arg(statusWord(PluginStatus::Unknown), pluginText(reason));
 }

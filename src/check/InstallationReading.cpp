@@ -10,6 +10,7 @@
 #include "store/FoldedName.h"
 #include "store/GUIControl.h"
 #include "store/IntegerText.h"
+#include "store/NativeFileName.h"
 #include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
 #include "store/RecordReader.h"
@@ -17,10 +18,14 @@
 #include "store/StoreError.h"
 #include "store/UnitFile.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -53,20 +58,36 @@ struct ParsedFile {
     QString error;
 };
 
+// Where digest is given, it gets the SHA-256 of the file's bytes: those
+// parsed, or where their text could not be decoded, the bytes that are there.
 ParsedFile parseFile(const QStringList &components, const std::function<ConfigFile()> &read,
-                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins)
+                     ConfigPath::CaseRule rule = ConfigPath::CaseRule::ExactWins, QByteArray *digest = nullptr)
 {
     ParsedFile parsed;
     parsed.displayName = ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/'
                                                  + components.join(u'/'));
+    std::optional<QString> path;
     try {
-        if (const std::optional<QString> path = ConfigPath::find(components, rule))
+        path = ConfigPath::find(components, rule);
+        if (path)
             parsed.displayName = ConfigPath::displayName(*path);
         parsed.file.emplace(read());
-    } catch (const FileNotFoundError &) {
-        parsed.error = QStringLiteral("%1 is missing").arg(parsed.displayName);
-    } catch (const ReadError &) {
-        parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, ProfileFile::undecodableReason());
+        if (digest && parsed.file->bytesRead())
+            *digest = QCryptographicHash::hash(*parsed.file->bytesRead(), QCryptographicHash::Sha256);
+    } catch (const FileNotFoundError &error) {
+        parsed.error = error.isMissing() || error.reason().isEmpty()
+            ? QStringLiteral("%1 is missing").arg(parsed.displayName)
+            : QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, error.reason());
+    } catch (const ReadError &error) {
+        parsed.error = QStringLiteral("%1 cannot be read: %2").arg(parsed.displayName, error.reason());
+        // A file whose text cannot be decoded is still named by its bytes.
+        try {
+            const std::optional<QByteArray> bytes = digest && path ? RegularFileReader::read(*path) : std::nullopt;
+            if (bytes)
+                *digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
+        } catch (const StoreError &) {
+            // no bytes to name
+        }
     } catch (const StoreError &error) {
         parsed.error = error.message();
     }
@@ -83,20 +104,38 @@ qint64 countOf(const QString &text)
     return std::clamp<qint64>(IntegerText::parse(text).value_or(0), 0, ConfigFile::maxRecords);
 }
 
+// The console's own words where it refuses a file for its NumberOf, or
+// nothing where it reads the count.
+std::optional<QString> countRefusal(const ConfigFile &file, const QString &numberOf)
+{
+    try {
+        file.recordCount(IntegerText::parse(numberOf).value_or(0), QStringLiteral("NumberOf"));
+    } catch (const CountTooLargeError &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
 // Every first section of a name "<word><number>" of the record file, read
 // whole; those numbered from first up to the count are in sight.
 InstallationReading::RecordFile readRecordFile(const QStringList &components, ConfigPath::CaseRule rule,
-                                               ConfigFile (*read)(), const RecordDefinition &definition,
-                                               QStringView word, qint64 firstNumber)
+                                               const std::function<ConfigFile()> &read,
+                                               const RecordDefinition &definition,
+                                               QStringView word, qint64 firstNumber, bool digest)
 {
-    ParsedFile parsed = parseFile(components, read, rule);
     InstallationReading::RecordFile file;
+    ParsedFile parsed = parseFile(components, read, rule, digest ? &file.sha256 : nullptr);
     file.displayName = parsed.displayName;
     file.error = parsed.error;
     if (!parsed.file)
         return file;
     const ProfileFile &profile = parsed.file->profile();
     file.numberOf = numberOf(profile);
+    if (const std::optional<QString> refusal = countRefusal(*parsed.file, file.numberOf)) {
+        file.error = *refusal;
+        file.countRefused = true;
+        return file;
+    }
     const qint64 count = countOf(file.numberOf);
     const QByteArray foldedWord = ProfileFile::foldedName(word);
     const RecordReader reader(definition);
@@ -158,7 +197,39 @@ qsizetype limitSectionCount(const ProfileFile &profile)
     return count;
 }
 
-void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
+std::filesystem::path fileSystemPath(const QString &path)
+{
+    return std::filesystem::path(NativeFileName::encode(path).toStdString());
+}
+
+// Why the unit directory holds no unit for the check: it is missing, is no
+// folder or cannot be listed; nothing where it is an empty folder.
+QString unitDirectoryProblem()
+{
+    const QString expected = QStringLiteral("./") + ConfigPath::kRootName + u'/' + ConfigFileNames::kUnitDirectory;
+    const std::optional<QString> found = ConfigPath::find({ConfigFileNames::kUnitDirectory});
+    const QString path = found.value_or(expected);
+    const QString shown = ConfigPath::displayName(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileSystemPath(path), error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        std::error_code linkError;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(fileSystemPath(path), linkError)))
+            return QStringLiteral("%1 is a link that leads nowhere").arg(shown);
+        return QStringLiteral("%1 is missing").arg(shown);
+    }
+    if (error)
+        return QStringLiteral("%1 cannot be read: %2").arg(shown, QString::fromLocal8Bit(error.message()));
+    if (status.type() != std::filesystem::file_type::directory)
+        return QStringLiteral("%1 is not a folder").arg(shown);
+    const std::filesystem::directory_iterator entries(fileSystemPath(path), error);
+    if (error)
+        return QStringLiteral("%1 cannot be read: %2").arg(shown, QString::fromLocal8Bit(error.message()));
+    return QString();
+}
+
+void readUnitFile(const QString &fileName, InstallationReading::Unit &unit, bool digest,
+                  const InstallationReading::KnownFile *known)
 {
     unit.clear();
     unit.fileName = fileName;
@@ -169,13 +240,24 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         return;
     }
     ParsedFile parsed = parseFile({ConfigFileNames::kUnitDirectory, fileName},
-                                  [&] { return UnitFile(fileName).read(); });
+                                  [&] {
+                                      return known ? ConfigFile(known->path, known->bytes) : UnitFile(fileName).read();
+                                  },
+                                  ConfigPath::CaseRule::ExactWins,
+                                  digest ? &unit.sha256 : nullptr);
     unit.displayName = parsed.displayName;
     unit.error = parsed.error;
     if (!parsed.file)
         return;
     const ProfileFile &profile = parsed.file->profile();
-    const qint64 count = countOf(numberOf(profile));
+    const QString numberOfText = numberOf(profile);
+    unit.numberOf = numberOfText;
+    if (const std::optional<QString> refusal = countRefusal(*parsed.file, numberOfText)) {
+        unit.error = *refusal;
+        unit.countRefused = true;
+        return;
+    }
+    const qint64 count = countOf(numberOfText);
     const FoldedName deviceName(u"DeviceName");
     const FoldedName type(u"Type");
     const FoldedName captionInterval(u"CaptionInterval");
@@ -187,6 +269,17 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
     const RecordDefinition &limitRecord = RecordDefinition::alarmLimit();
     ProfileFile::NumberedSections sections(profile, u"device");
     qsizetype limitsSeen = 0;
+    // Each record counted is looked up by its number, as long as the numbers
+    // looked up stay within about the sections the file holds; a count
+    // beyond that (a hostile AlarmModes) looks up only the sections there.
+    qint64 lookupsLeft = qint64(profile.allSections().size()) + 1024;
+    // Built only where it is needed: the limit sections by their owner.
+    std::optional<LimitSections> present;
+    const auto presentSections = [&]() -> const LimitSections & {
+        if (!present)
+            present = limitSections(profile);
+        return *present;
+    };
     // Names that fold alike share their limit sections.
     std::vector<FoldedName> folded;
     folded.reserve(size_t(std::min<qint64>(count, qint64(profile.allSections().size())))); // keys refer to them
@@ -194,8 +287,10 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
     const RecordReader limitReader(limitRecord);
     for (qint64 k = 0; k < count; ++k) {
         const ProfileFile::Section *section = sections.find(k);
-        if (!section)
+        if (!section) {
+            unit.absentDevices.push_back(k);
             continue;
+        }
         values.clear();
         profile.readTexts(section, keys, unit.texts, values);
         InstallationReading::Device device;
@@ -206,12 +301,45 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
         device.alarmModes = values[3];
         const std::optional<qint32> modes = IntegerText::parse(device.alarmModes);
         device.alarmModesRead = modes && *modes <= ConfigFile::maxRecords;
+        device.alarmModesTooLarge = modes && *modes > ConfigFile::maxRecords;
         device.limitCount = device.alarmModesRead ? std::max<qint64>(*modes, 0) : 0;
         device.firstField = qsizetype(unit.limitFields.size());
-        for (qint64 n = 0; n < device.limitCount; ++n) {
+        const auto readLimit = [&](qint64 n) {
             const ProfileFile::Section *limit = limitReader.find(profile, device.name, n);
-            limitsSeen += limit != nullptr;
+            if (!limit) {
+                if (!device.absentLimits.empty() && device.absentLimits.back().second == n)
+                    ++device.absentLimits.back().second;
+                else
+                    device.absentLimits.emplace_back(n, n + 1);
+                return;
+            }
+            ++limitsSeen;
             limitReader.read(profile, limit, unit.texts, unit.limitFields);
+        };
+        if (device.limitCount <= lookupsLeft) {
+            lookupsLeft -= device.limitCount;
+            for (qint64 n = 0; n < device.limitCount; ++n)
+                readLimit(n);
+        } else {
+            QList<qint64> held;
+            const auto found =
+                presentSections().constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name.toString())));
+            if (found != present->cend())
+                for (const auto &[number, name] : *found)
+                    if (number < device.limitCount)
+                        held << number;
+            std::sort(held.begin(), held.end());
+            qint64 next = 0;
+            for (const qint64 number : held) {
+                if (number < next)
+                    continue; // the same number written another way
+                if (number > next)
+                    device.absentLimits.emplace_back(next, number);
+                readLimit(number);
+                next = number + 1;
+            }
+            if (next < device.limitCount)
+                device.absentLimits.emplace_back(next, device.limitCount);
         }
         folded.emplace_back(device.name);
         const auto first = firstOfName.constFind(folded.back().view());
@@ -225,24 +353,27 @@ void readUnitFile(const QString &fileName, InstallationReading::Unit &unit)
     // looked for by name.
     if (firstOfName.size() == qsizetype(unit.devices.size()) && limitsSeen == limitSectionCount(profile))
         return;
-    const LimitSections present = limitSections(profile);
+    const LimitSections &held = presentSections();
     for (InstallationReading::Device &device : unit.devices) {
-        const auto found =
-            present.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name.toString())));
-        if (found != present.cend() && device.alarmModesRead)
+        const auto found = held.constFind(ProfileFile::foldedName(limitRecord.sectionPrefix(device.name.toString())));
+        if (found != held.cend() && device.alarmModesRead)
             for (const auto &[number, name] : *found)
                 if (number >= device.limitCount)
-                    device.limitsOutOfSight << name;
+                    device.limitsOutOfSight.append({number, name});
     }
 }
 
 } // namespace
 
-InstallationReading InstallationReading::readAll()
+InstallationReading InstallationReading::readAll(Digests digests)
 {
     InstallationReading reading;
+    reading.takesDigests = digests == Digests::Take;
     try {
         reading.unitFiles = TGUIControl().GetSurveillanceUnitFiles();
+        // The store lists nothing for a unit directory it cannot list.
+        if (reading.unitFiles.isEmpty())
+            reading.listingError = unitDirectoryProblem();
     } catch (const StoreError &error) {
         reading.listingError = error.message(); // the unit directory's name is ambiguous
     }
@@ -259,15 +390,40 @@ void InstallationReading::readUnits(const std::function<void(const Unit &)> &eac
     }
 }
 
+InstallationReading InstallationReading::readSome(const QStringList &unitFiles, Digests digests)
+{
+    InstallationReading reading;
+    reading.takesDigests = digests == Digests::Take;
+    reading.unitFiles = unitFiles;
+    reading.readAlarmUnitFiles();
+    return reading;
+}
+
 void InstallationReading::readUnit(qsizetype i, Unit &into) const
 {
-    readUnitFile(unitFiles[i], into);
+    const auto found = known.constFind(unitFiles[i]);
+    readUnitFile(unitFiles[i], into, takesDigests, found == known.cend() ? nullptr : &*found);
 }
 
 std::span<const QStringView> InstallationReading::Unit::limit(const Device &device, qsizetype n) const
 {
+    // The absent records before it hold no fields.
+    qsizetype held = n;
+    for (const auto &[first, end] : device.absentLimits) {
+        if (first >= n)
+            break;
+        held -= std::min<qsizetype>(end, n) - first;
+    }
     const qsizetype fields = RecordDefinition::alarmLimit().fieldCount();
-    return std::span<const QStringView>(limitFields).subspan(size_t(device.firstField + n * fields), size_t(fields));
+    return std::span<const QStringView>(limitFields).subspan(size_t(device.firstField + held * fields), size_t(fields));
+}
+
+bool InstallationReading::Device::holdsLimit(qsizetype n) const
+{
+    if (n < 0 || n >= limitCount)
+        return false;
+    return std::none_of(absentLimits.begin(), absentLimits.end(),
+                        [n](const std::pair<qint64, qint64> &run) { return n >= run.first && n < run.second; });
 }
 
 void InstallationReading::Unit::clear()
@@ -276,9 +432,29 @@ void InstallationReading::Unit::clear()
     displayName.clear();
     name.clear();
     error.clear();
+    countRefused = false;
+    numberOf.clear();
+    sha256.clear();
     devices.clear();
+    absentDevices.clear();
     limitFields.clear();
     texts.clear();
+}
+
+InstallationReading InstallationReading::withUnits(const QStringList &files, const QHash<QString, KnownFile> &knownUnits,
+                                                  const std::optional<KnownFile> &alarmTargets) const
+{
+    InstallationReading reading;
+    reading.unitFiles = files;
+    reading.known = knownUnits;
+    reading.priorityFile = priorityFile;
+    reading.alarmTargetFile =
+        alarmTargets ? readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
+                                      ConfigPath::CaseRule::AnyCaseAlike,
+                                      [&] { return ConfigFile(alarmTargets->path, alarmTargets->bytes); },
+                                      RecordDefinition::alarmTarget(), u"Target", 1, false)
+                     : alarmTargetFile;
+    return reading;
 }
 
 InstallationReading InstallationReading::readAlarmUnit()
@@ -327,8 +503,8 @@ void InstallationReading::readAlarmUnitFiles()
 {
     priorityFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kPriorityFile},
                                   ConfigPath::CaseRule::ExactWins, &AlarmUnitFiles::readPriorityFile,
-                                  RecordDefinition::priority(), u"Priority", 0);
+                                  RecordDefinition::priority(), u"Priority", 0, takesDigests);
     alarmTargetFile = readRecordFile({ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead},
                                      ConfigPath::CaseRule::AnyCaseAlike, &AlarmUnitFiles::readAlarmTargetFile,
-                                     RecordDefinition::alarmTarget(), u"Target", 1);
+                                     RecordDefinition::alarmTarget(), u"Target", 1, takesDigests);
 }

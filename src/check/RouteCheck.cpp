@@ -3,7 +3,11 @@
 
 #include "check/RouteCheck.h"
 
+#include "history/ConsoleHistory.h"
+#include "check/DayCoverage.h"
+
 #include "store/AlarmUnitFiles.h"
+#include "store/ConfigFile.h"
 #include "store/IntegerText.h"
 #include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -31,7 +36,6 @@ enum LimitField { kPriority, kStartTime, kEndTime, kMinLimit, kMaxLimit };
 enum PriorityField { kPriorityValue, kUseSms, kUseEmail, kUseLocalDevice, kRepeatInterval, kTarget };
 enum TargetField { kTargetNumber, kTargetName, kEmail, kGsm };
 
-constexpr int kMinutesPerDay = 24 * 60;
 const QString kCamera = QStringLiteral("Camera");
 
 bool flagSet(const QString &text)
@@ -63,29 +67,8 @@ std::optional<double> numberOf(QStringView text)
     }
     bool ok = false;
     const double value = text.toDouble(&ok); // the C locale's form, whatever the system's
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-// "H:MM" or "HH:MM", from 0:00 to 23:59, in minutes.
-std::optional<int> minuteOf(QStringView text)
-{
-    const qsizetype colon = text.size() - 3;
-    if (colon < 1 || colon > 2 || text[colon] != u':')
-        return std::nullopt;
-    int hour = 0;
-    for (qsizetype i = 0; i < colon; ++i) {
-        if (!isDigit(text[i]))
-            return std::nullopt;
-        hour = hour * 10 + digit(text[i]);
-    }
-    if (!isDigit(text[colon + 1]) || !isDigit(text[colon + 2]) || hour > 23 || text[colon + 1] > u'5')
-        return std::nullopt;
-    return hour * 60 + digit(text[colon + 1]) * 10 + digit(text[colon + 2]);
-}
-
-QString timeText(int minute)
-{
-    return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
+    // "nan", "inf" and their signed forms convert, but no limit is either.
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 // local@domain: one "@" with text around it, and no blank anywhere.
@@ -112,6 +95,35 @@ QString sectionList(const QStringList &sections)
         bracketed << u'[' + section + u']';
     return bracketed.join(QStringLiteral(", "));
 }
+
+// "[device3], [device5] to [device9]": numbered sections in order, runs
+// of three or more as their first and last.
+QString numberedSectionList(QLatin1StringView word, const std::vector<qint64> &numbers)
+{
+    QStringList parts;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t last = i;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+            ++last;
+        const QString first = QStringLiteral("[%1%2]").arg(word).arg(numbers[i]);
+        if (last - i >= 2)
+            parts << QStringLiteral("%1 to [%2%3]").arg(first, word).arg(numbers[last]);
+        else
+            for (size_t j = i; j <= last; ++j)
+                parts << QStringLiteral("[%1%2]").arg(word).arg(numbers[j]);
+        i = last + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString isOrAre(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("is") : QStringLiteral("are");
+}
+
+// The absent records of a device named one by one; past this many, the rest
+// in one finding, so that a hostile count cannot fill the report.
+constexpr qint64 kAbsentRecordsNamedApart = 100;
 
 } // namespace
 
@@ -155,6 +167,11 @@ private:
     CheckFinding &add(Kind kind, const Place &place, File fileKind, const QString &section, const QString &key,
                       const QString &body);
     void device(const InstallationReading::Unit &unit, const InstallationReading::Device &device);
+    // The limit sections that AlarmModes does not reach: left by a save that
+    // removed their rows, or hidden.
+    void sectionsBeyondCount(const Place &place);
+    void absentRecords(const Place &place);
+    static QString refusedCount(const QString &error);
     void namesOf(const InstallationReading::Unit &unit);
     void limitValues(const Place &place, qsizetype n);
     void hoursOf(const Place &place);
@@ -221,9 +238,20 @@ CheckFinding &RouteCheck::Run::add(Kind kind, const Place &place, File fileKind,
 
 void RouteCheck::Run::alarmUnitFile(const InstallationReading::RecordFile &file, File kind)
 {
-    if (!file.error.isEmpty())
+    if (file.countRefused)
+        add(Kind::CountTooLarge, Place(), kind, QStringLiteral("general"), QStringLiteral("NumberOf"),
+            refusedCount(file.error));
+    else if (!file.error.isEmpty())
         add(Kind::FileUnreadable, Place(), kind, QString(), QString(),
             file.error + QStringLiteral(": the routes through it are unknown"));
+}
+
+QString RouteCheck::Run::refusedCount(const QString &error)
+{
+    // One arg() for both: the error names a file, whose name may hold "%1".
+    return QStringLiteral("%1 (the console reads %2 records at most): the console refuses the file, and the routes "
+                          "through it are unknown")
+        .arg(error, QString::number(ConfigFile::maxRecords));
 }
 
 void RouteCheck::Run::unitListing(const QString &error)
@@ -235,10 +263,25 @@ void RouteCheck::Run::unitListing(const QString &error)
 
 void RouteCheck::Run::unit(const InstallationReading::Unit &unit)
 {
+    if (unit.countRefused) {
+        add(Kind::CountTooLarge, Place{&unit}, File::Unit, QStringLiteral("general"), QStringLiteral("NumberOf"),
+            refusedCount(unit.error));
+        return;
+    }
     if (!unit.error.isEmpty()) {
         add(Kind::FileUnreadable, Place{&unit}, File::Unit, QString(), QString(),
             unit.error + QStringLiteral(": the routes through it are unknown"));
         return;
+    }
+    if (!unit.absentDevices.empty()) {
+        const qsizetype absent = qsizetype(unit.absentDevices.size());
+        add(Kind::AbsentDeviceSection, Place{&unit}, File::Unit, QStringLiteral("general"), QStringLiteral("NumberOf"),
+            QStringLiteral("NumberOf %1 counts %2 that the file does not hold (%3): the file may be cut short or "
+                           "damaged, and the alarms of %4 are unknown")
+                .arg(unit.numberOf,
+                     absent == 1 ? QStringLiteral("a device") : QStringLiteral("%1 devices").arg(absent),
+                     numberedSectionList(QLatin1StringView("device"), unit.absentDevices),
+                     absent == 1 ? QStringLiteral("that device") : QStringLiteral("those devices")));
     }
     namesOf(unit);
     for (const InstallationReading::Device &device : unit.devices)
@@ -272,21 +315,116 @@ void RouteCheck::Run::device(const InstallationReading::Unit &unit, const Instal
     if (!interval || *interval <= 0)
         add(Kind::CaptionIntervalNotPositive, place, File::Unit, device.section(), QStringLiteral("CaptionInterval"),
             QStringLiteral("CaptionInterval '%1' is not a positive number").arg(device.captionInterval));
-    if (!device.alarmModesRead)
-        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
-            QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight").arg(device.alarmModes));
-    else if (!device.limitsOutOfSight.isEmpty())
-        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
-            QStringLiteral("AlarmModes %1 is lower than the limit records present: %2 %3 out of sight")
-                .arg(device.alarmModes, sectionList(device.limitsOutOfSight),
-                     device.limitsOutOfSight.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
-    if (device.type == kCamera)
+    const bool camera = device.type == kCamera;
+    if (device.alarmModesTooLarge) {
+        // The page reads no limit records of a camera.
+        if (!camera)
+            add(Kind::CountTooLarge, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+                QStringLiteral("AlarmModes %1 counts more limit records than the console reads (%2 at most): the "
+                               "console refuses them, and the alarms of this device are unknown")
+                    .arg(device.alarmModes, QString::number(ConfigFile::maxRecords)));
+    } else if (!device.alarmModesRead) {
+        // The page fails to read the limit records of such a count.
+        if (camera)
+            add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+                QStringLiteral("AlarmModes '%1' is no count: its limit records are out of sight")
+                    .arg(device.alarmModes));
+        else
+            add(Kind::CountNotANumber, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+                QStringLiteral("AlarmModes '%1' is no whole number: the console refuses to read the limit records "
+                               "of this device, and its alarms are unknown")
+                    .arg(device.alarmModes));
+    } else if (!device.limitsOutOfSight.isEmpty()) {
+        sectionsBeyondCount(place);
+    }
+    if (camera)
         return;
     const QString deviceName = device.name.toString();
-    for (int n = 0; n < int(device.limitCount); ++n)
-        result->routes.push_back(route(unit, device, deviceName, n + 1, true));
+    device.forEachLimit(
+        [&](qsizetype n) { result->routes.push_back(route(unit, device, deviceName, int(n) + 1, true)); });
+    absentRecords(place);
     if (device.alarmModesRead)
         hoursOf(place);
+}
+
+void RouteCheck::Run::sectionsBeyondCount(const Place &place)
+{
+    const InstallationReading::Device &device = *place.device;
+    std::vector<qint64> numbers;
+    for (const InstallationReading::Device::NumberedSection &section : device.limitsOutOfSight)
+        numbers.push_back(section.number);
+    const std::vector<std::optional<RemovedLimitRows::Removal>> removals =
+        check.removedRows->removals(place.unit->fileName, device.name.toString(), device.limitCount, numbers);
+    QStringList hidden;
+    // The sections each save left, in the order of the sections.
+    QList<std::pair<RemovedLimitRows::Removal, QStringList>> removed;
+    for (qsizetype i = 0; i < device.limitsOutOfSight.size(); ++i) {
+        const QString &name = device.limitsOutOfSight[i].name;
+        const std::optional<RemovedLimitRows::Removal> &removal = removals[size_t(i)];
+        if (!removal) {
+            hidden << name;
+            continue;
+        }
+        const auto same = std::find_if(removed.begin(), removed.end(), [&](const auto &byOne) {
+            return byOne.first.time == removal->time && byOne.first.operatorName == removal->operatorName
+                && byOne.first.host == removal->host;
+        });
+        if (same != removed.end())
+            same->second << name;
+        else
+            removed.append({*removal, {name}});
+    }
+    if (!hidden.isEmpty())
+        add(Kind::RecordsOutOfSight, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+            QStringLiteral("AlarmModes %1 is lower than the limit records present: %2 %3 out of sight")
+                .arg(device.alarmModes, sectionList(hidden), isOrAre(hidden.size())));
+    if (removed.isEmpty())
+        return;
+    QStringList bySaves;
+    qsizetype sections = 0;
+    for (const auto &[removal, names] : removed) {
+        sections += names.size();
+        bySaves << QStringLiteral("the %1 of %2 %3 removed by the save of %4@%5 at %6")
+                       .arg(names.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"), sectionList(names),
+                            names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"), removal.operatorName,
+                            removal.host, withOffset(removal.time).toString(Qt::ISODate));
+    }
+    add(Kind::RemovedLimitRows, place, File::Unit, device.section(), QStringLiteral("AlarmModes"),
+        QStringLiteral("%1 (change history): %2 beyond AlarmModes %3, and nothing reads %4")
+            .arg(bySaves.join(QStringLiteral("; ")),
+                 sections == 1 ? QStringLiteral("the section stays") : QStringLiteral("the sections stay"),
+                 device.alarmModes, sections == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+}
+
+void RouteCheck::Run::absentRecords(const Place &place)
+{
+    const InstallationReading::Device &device = *place.device;
+    qint64 named = 0;
+    for (const auto &[first, end] : device.absentLimits) {
+        for (qint64 n = first; n < end; ++n) {
+            if (named == kAbsentRecordsNamedApart) {
+                qint64 rest = 0;
+                for (const auto &[restFirst, restEnd] : device.absentLimits)
+                    if (restEnd > n)
+                        rest += restEnd - std::max(restFirst, n);
+                add(Kind::AbsentLimitRecord, Place{place.unit, place.device, int(n) + 1}, File::Unit, device.section(),
+                    QStringLiteral("AlarmModes"),
+                    QStringLiteral("AlarmModes %1 counts %2 more limit records from row %3 on that the file does not "
+                                   "hold: the alarm unit would read each as priority 0 from 0:00 to 0:00, a limit "
+                                   "that nobody set")
+                        .arg(device.alarmModes)
+                        .arg(rest)
+                        .arg(n + 1));
+                return;
+            }
+            ++named;
+            add(Kind::AbsentLimitRecord, Place{place.unit, place.device, int(n) + 1}, File::Unit, device.section(),
+                QStringLiteral("AlarmModes"),
+                QStringLiteral("AlarmModes %1 counts the limit record [%2], which the file does not hold: the alarm "
+                               "unit would read it as priority 0 from 0:00 to 0:00, a limit that nobody set")
+                    .arg(device.alarmModes, device.limitSection(n)));
+        }
+    }
 }
 
 void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
@@ -298,7 +436,7 @@ void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
             QStringLiteral("%1 '%2' does not read as %3").arg(key.readKey, fields[field], what));
     };
     for (const int field : {kStartTime, kEndTime})
-        if (!minuteOf(fields[field]))
+        if (!DayCoverage::minuteOf(fields[field]))
             unreadable(field, QStringLiteral("a time H:MM"));
     const std::optional<double> min = numberOf(fields[kMinLimit]);
     const std::optional<double> max = numberOf(fields[kMaxLimit]);
@@ -313,54 +451,27 @@ void RouteCheck::Run::limitValues(const Place &place, qsizetype n)
 
 void RouteCheck::Run::hoursOf(const Place &place)
 {
-    // Each record covers the minutes from its start to its end, both
-    // included; an end before the start runs past midnight, and an end equal
-    // to the start goes all the way round. Spans are [first, last + 1).
-    QVarLengthArray<std::pair<int, int>, 16> spans;
-    for (qsizetype n = 0; n < place.device->limitCount; ++n) {
+    // Only the records that the file holds cover anything.
+    DayCoverage day;
+    qsizetype firstHeld = -1;
+    place.device->forEachLimit([&](qsizetype n) {
+        if (firstHeld < 0)
+            firstHeld = n;
         const std::span<const QStringView> limit = place.unit->limit(*place.device, n);
-        const std::optional<int> start = minuteOf(limit[kStartTime]);
-        const std::optional<int> end = minuteOf(limit[kEndTime]);
-        if (!start || !end)
-            continue;
-        if (*start == *end)
-            return; // the whole day
-        if (*end > *start) {
-            spans.emplace_back(*start, *end + 1);
-        } else {
-            spans.emplace_back(*start, kMinutesPerDay);
-            spans.emplace_back(0, *end + 1);
-        }
-    }
-    std::sort(spans.begin(), spans.end());
-    std::vector<std::pair<int, int>> gaps; // [first, last] uncovered
-    int coveredUpTo = 0;
-    for (const auto &[first, end] : spans) {
-        if (first > coveredUpTo)
-            gaps.emplace_back(coveredUpTo, first - 1);
-        coveredUpTo = std::max(coveredUpTo, end);
-    }
-    if (coveredUpTo < kMinutesPerDay)
-        gaps.emplace_back(coveredUpTo, kMinutesPerDay - 1);
+        day.add(limit[kStartTime], limit[kEndTime]);
+    });
+    const std::vector<DayCoverage::Span> gaps = day.uncovered();
     if (gaps.empty())
         return;
-    const bool noLimits = place.device->limitCount == 0;
-    const QString section = noLimits ? place.device->section() : place.device->limitSection(0);
+    const bool noLimits = firstHeld < 0;
+    const QString section = noLimits ? place.device->section() : place.device->limitSection(firstHeld);
     const QString key = noLimits ? QStringLiteral("AlarmModes") : QStringLiteral("Starttime");
-    if (gaps.size() == 1 && gaps.front() == std::pair(0, kMinutesPerDay - 1)) {
+    if (gaps.size() == 1 && gaps.front() == DayCoverage::Span(0, DayCoverage::minutesPerDay - 1)) {
         add(Kind::UncoveredHours, place, File::Unit, section, key, QStringLiteral("no limit at any hour of the day"));
         return;
     }
-    // A gap up to midnight and one from it are one gap across midnight.
-    if (gaps.size() > 1 && gaps.front().first == 0 && gaps.back().second == kMinutesPerDay - 1) {
-        gaps.back().second = gaps.front().second;
-        gaps.erase(gaps.begin());
-    }
-    QStringList texts;
-    for (const auto &[first, last] : gaps)
-        texts << QStringLiteral("from %1 to %2").arg(timeText(first), timeText(last));
     add(Kind::UncoveredHours, place, File::Unit, section, key,
-        QStringLiteral("no limit %1").arg(texts.join(QStringLiteral(", "))));
+        QStringLiteral("no limit %1").arg(DayCoverage::spanTexts(gaps).join(QStringLiteral(", "))));
 }
 
 const Followed &RouteCheck::Run::followed(QStringView priority)
@@ -454,6 +565,16 @@ Followed RouteCheck::Run::follow(const QString &priorityText) const
         return followed;
     }
     const InstallationReading::Record &target = targetFile.records[targetMatches.first()];
+    if (targetMatches.size() > 1) {
+        QStringList sections;
+        for (const qsizetype i : targetMatches)
+            sections << targetFile.records[i].section;
+        broken(Kind::SeveralTargetRecords, File::AlarmTarget, target.section, QStringLiteral("Target"),
+               QStringLiteral("priority %1 sends to target %2, which several alarm target records hold (%3): which "
+                              "one the alarm unit follows is unknown")
+                   .arg(priorityText, route.target, sectionList(sections)),
+               int(target.number));
+    }
     route.targetFound = true;
     route.targetName = target.fields[kTargetName];
     route.emailAddress = target.fields[kEmail];
@@ -501,6 +622,7 @@ AlarmRoute RouteCheck::Run::route(const InstallationReading::Unit &unit, const I
 
 RouteCheck::RouteCheck(const InstallationReading &reading)
     : reading(reading),
+      removedRows(std::make_shared<RemovedLimitRows>(ConsoleHistory::defaultFolder())),
       priorities(indexOf(reading.priorities(), true)),
       prioritiesOutOfSight(indexOf(reading.priorities(), false)),
       targets(indexOf(reading.alarmTargets(), true)),
@@ -530,7 +652,7 @@ RouteCheck::Index RouteCheck::indexOf(const InstallationReading::RecordFile &fil
     return index;
 }
 
-RouteCheck::Result RouteCheck::run(int threads) const
+RouteCheck::Result RouteCheck::run(int threads, const UnitSeen &seen) const
 {
     Result result;
     Run run(*this, result);
@@ -551,6 +673,8 @@ RouteCheck::Result RouteCheck::run(int threads) const
                 reading.readUnit(i, unit);
                 own.reportTo(units[size_t(i)]);
                 own.unit(unit);
+                if (seen)
+                    seen(i, unit);
             }
         } catch (...) {
             next = reading.unitCount();
@@ -572,7 +696,10 @@ RouteCheck::Result RouteCheck::run(int threads) const
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
-    for (Result &unit : units) {
+    result.units.reserve(units.size());
+    for (qsizetype i = 0; i < qsizetype(units.size()); ++i) {
+        Result &unit = units[size_t(i)];
+        result.units.push_back({reading.unitFile(i), qsizetype(unit.routes.size()), qsizetype(unit.findings.size())});
         std::move(unit.routes.begin(), unit.routes.end(), std::back_inserter(result.routes));
         std::move(unit.findings.begin(), unit.findings.end(), std::back_inserter(result.findings));
     }
@@ -587,7 +714,7 @@ int RouteCheck::defaultThreads()
 AlarmRoute RouteCheck::route(const InstallationReading::Unit &unit, const InstallationReading::Device &device,
                              int row) const
 {
-    if (row < 1 || row > int(device.limitCount)) {
+    if (!device.holdsLimit(row - 1)) {
         auto way = std::make_shared<AlarmWay>();
         way->breaks << QStringLiteral("limit row %1 is not in the file").arg(row);
         return AlarmRoute{unit.name, device.name.toString(), row, way};
@@ -604,9 +731,18 @@ int RouteCheck::Result::count(CheckFinding::Severity severity) const
 
 QString RouteCheck::Result::summary() const
 {
-    const int notes = count(CheckFinding::Severity::Note);
+    return summaryOf(qsizetype(routes.size()), findings);
+}
+
+QString RouteCheck::Result::summaryOf(qsizetype routes, const std::vector<CheckFinding> &findings)
+{
+    const auto count = [&](CheckFinding::Severity severity) {
+        return std::count_if(findings.begin(), findings.end(),
+                             [severity](const CheckFinding &finding) { return finding.severity == severity; });
+    };
+    const qsizetype notes = count(CheckFinding::Severity::Note);
     return QStringLiteral("%1 routes checked: %2 broken, %3 suspect, %4 %5")
-        .arg(routes.size())
+        .arg(routes)
         .arg(count(CheckFinding::Severity::Broken))
         .arg(count(CheckFinding::Severity::Suspect))
         .arg(notes)

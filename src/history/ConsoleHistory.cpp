@@ -10,7 +10,7 @@
 
 #include <QDir>
 
-#include <chrono>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -45,15 +45,62 @@ QString ConsoleHistory::defaultFolder()
 
 ConsoleHistory::ConsoleHistory(QString folder, QString programVersion)
     : version(programVersion.isEmpty() ? QStringLiteral(KELVORA_VERSION) : std::move(programVersion)),
-      writer(folder), reader(folder, false)
+      writer(folder), reader(folder, HistoryReader::Options{false, false, HistoryReader::Detail::Shown}),
+      login(HistoryWriter::loginName()), host(HistoryWriter::hostName())
 {
-    firstReading = std::async(std::launch::async | std::launch::deferred, [this] { return reader.follow(); });
+    firstReading = std::thread([this] { readFirst(); });
 }
 
 ConsoleHistory::~ConsoleHistory()
 {
-    if (firstReading.valid())
-        firstReading.wait();
+    {
+        // Pages shown need no check once the console closes; a save's entry
+        // waits for its outside changes all the same.
+        const std::lock_guard guard(lock);
+        const bool entryQueued =
+            std::any_of(queued.cbegin(), queued.cend(), [](const Queued &each) { return each.entry.has_value(); });
+        if (!ready && !entryQueued)
+            reader.stop();
+    }
+    firstReading.join();
+}
+
+void ConsoleHistory::readFirst()
+{
+    // The index is built without the lock: nothing else touches the reader
+    // or the index until ready is set.
+    try {
+        reader.follow([this](HistoryReader::ReadEntry &&read) { recorded.add(read.entry); });
+    } catch (const std::exception &) {
+        // What was read stands; the saves queued are recorded all the same.
+    }
+    const std::lock_guard guard(lock);
+    ready = true;
+    for (const Queued &each : std::exchange(queued, {})) {
+        if (each.shown) {
+            noticeNow(*each.shown);
+            continue;
+        }
+        const std::optional<QString> failure = appendNow(*each.entry);
+        if (failure && lateFailureContext) {
+            const auto show = lateFailure;
+            QMetaObject::invokeMethod(lateFailureContext, [show, text = *failure] { show(text); },
+                                      Qt::QueuedConnection);
+        }
+    }
+}
+
+void ConsoleHistory::onLateFailure(QObject *context, std::function<void(const QString &)> show)
+{
+    const std::lock_guard guard(lock);
+    lateFailureContext = context;
+    lateFailure = std::move(show);
+}
+
+bool ConsoleHistory::firstReadingDone()
+{
+    const std::lock_guard guard(lock);
+    return ready;
 }
 
 QString ConsoleHistory::unitFilePath(const QString &unitFile)
@@ -80,43 +127,52 @@ HistoryEntry ConsoleHistory::newEntry(HistoryEntry::Kind kind, const QDateTime &
     HistoryEntry entry;
     entry.kind = kind;
     entry.time = time;
-    entry.operatorName = HistoryWriter::loginName();
-    entry.host = HistoryWriter::hostName();
+    entry.operatorName = login;
+    entry.host = host;
     entry.programVersion = version;
     return entry;
 }
 
 std::optional<QString> ConsoleHistory::append(const HistoryEntry &entry)
 {
-    follow();
+    const std::lock_guard guard(lock);
+    if (!ready) {
+        queued << Queued{std::nullopt, entry};
+        return std::nullopt;
+    }
+    return appendNow(entry);
+}
+
+std::optional<QString> ConsoleHistory::appendNow(const HistoryEntry &entry)
+{
+    followNow();
     if (const std::optional<QString> failure = writer.append(entry))
         return QStringLiteral("The change was saved, but it was not recorded in the history: %1 cannot be "
                               "written (%2). The next entry that can be written records the gap")
             .arg(QDir::toNativeSeparators(writer.folder()), *failure);
     // Read back with the other consoles' lines, in the order of the files.
-    follow();
+    followNow();
     return std::nullopt;
 }
 
-void ConsoleHistory::follow()
+void ConsoleHistory::followNow()
 {
-    if (firstReading.valid())
-        for (const HistoryReader::ReadEntry &read : firstReading.get())
-            recorded.add(read.entry);
-    for (const HistoryReader::ReadEntry &read : reader.follow())
-        recorded.add(read.entry);
-    for (const Shown &shown : std::exchange(shownBeforeReading, {}))
-        notice(shown);
+    reader.follow([this](HistoryReader::ReadEntry &&read) { recorded.add(read.entry); });
 }
 
 void ConsoleHistory::notice(const Shown &shown)
 {
-    // The start-up does not wait for the first reading.
-    if (firstReading.valid() && firstReading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        shownBeforeReading << shown;
+    const std::lock_guard guard(lock);
+    if (!ready) {
+        queued << Queued{shown, std::nullopt};
         return;
     }
-    follow();
+    noticeNow(shown);
+}
+
+void ConsoleHistory::noticeNow(const Shown &shown)
+{
+    followNow();
     const std::optional<QList<KeyChange>> changes = recorded.changeSeen(shown.file, shown.deviceName, shown.state);
     if (!changes)
         return;
@@ -127,7 +183,7 @@ void ConsoleHistory::notice(const Shown &shown)
     entry.changes = *changes;
     entry.state = shown.state;
     // It does not interrupt the operator: a failure shows in the next save's gap.
-    append(entry);
+    appendNow(entry);
 }
 
 void ConsoleHistory::saveStarting(const SavedFile &saved)
@@ -194,14 +250,6 @@ void ConsoleHistory::noticeAlarmTargets(const AlarmTargetsReading &shown)
                  QString(), QString(), stateOf(shown), QDateTime::currentDateTime()});
 }
 
-QList<HistoryReader::ReadEntry> ConsoleHistory::entries()
-{
-    follow();
-    HistoryReader whole(writer.folder());
-    whole.follow();
-    return whole.entries();
-}
-
 QString ConsoleHistory::unitFileOf(const HistoryEntry &entry)
 {
     const QString prefix = QString(ConfigFileNames::kUnitDirectory) + u'/';
@@ -216,8 +264,12 @@ EntryRestore::DevicePage ConsoleHistory::restoreDevice(const HistoryEntry &entry
     return EntryRestore::devicePage(entry, shown, bytes.value_or(QByteArray()));
 }
 
-QList<QStringList> ConsoleHistory::restoreTargets(const HistoryEntry &entry,
-                                                  const AlarmTargetsReading &shown) const
+EntryRestore::TargetPage ConsoleHistory::restoreTargets(const HistoryEntry &entry,
+                                                        const AlarmTargetsReading &shown) const
 {
-    return EntryRestore::targetRows(entry, shown);
+    // The file as it is now: it may hold targets beyond the count shown.
+    const std::optional<QString> path = ConfigPath::find(
+        {ConfigFileNames::kConfigDirectory, ConfigFileNames::kAlarmTargetFileRead}, ConfigPath::CaseRule::AnyCaseAlike);
+    const std::optional<QByteArray> bytes = path ? RegularFileReader::read(*path) : std::nullopt;
+    return EntryRestore::targetPage(entry, shown, bytes.value_or(QByteArray()));
 }

@@ -11,15 +11,25 @@
 #include "store/AlarmUnitFiles.h"
 #include "store/UnitFile.h"
 
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 // The installation's change history as one console uses it: it records the
-// saves of its pages and the changes it sees that were made outside it, and
-// hands the window the entries to list. The history is read once when it is
-// made, on a thread of its own so that the window opens meanwhile (the first
-// use waits for it), and followed by the files' new lines after that. Failures to write
-// come back as the text of the box that says so; nothing here throws for them.
+// saves of its pages and the changes it sees that were made outside it. The
+// history is read once when it is made, on a thread of its own, and followed
+// by the files' new lines after that; what it keeps is OutsideChanges' index
+// of recent states. Nothing waits for that first reading: a page shown and a
+// save's entry meanwhile are queued, in their order, and taken up as soon as
+// it is done, so an outside change it finds is recorded before the entry of
+// any save that followed it. Failures to write come back as the text of the
+// box that says so (for a queued entry, through onLateFailure); nothing here
+// throws for them.
 class ConsoleHistory {
 public:
     // The folder kelvora-history beside the configuration root.
@@ -51,12 +61,16 @@ public:
     // The values that "Show these values" puts on the page that shows the
     // entry's device (read afresh from its unit file) or the alarm targets.
     EntryRestore::DevicePage restoreDevice(const HistoryEntry &entry, const ShownDevice &shown) const;
-    QList<QStringList> restoreTargets(const HistoryEntry &entry, const AlarmTargetsReading &shown) const;
+    EntryRestore::TargetPage restoreTargets(const HistoryEntry &entry, const AlarmTargetsReading &shown) const;
     // The unit file (the listing's name) of a device entry.
     static QString unitFileOf(const HistoryEntry &entry);
 
-    // Every entry, oldest first, read afresh: the console keeps none of them.
-    QList<HistoryReader::ReadEntry> entries();
+    // Where an entry queued behind the first reading cannot be written: the
+    // box's text, handed to show on the context's thread.
+    void onLateFailure(QObject *context, std::function<void(const QString &)> show);
+    // Whether the first reading is done (for tests and benchmarks).
+    bool firstReadingDone();
+
     QString folder() const { return writer.folder(); }
 
     static ShownState stateOf(const ShownDevice &device);
@@ -75,7 +89,11 @@ private:
     };
     void notice(const Shown &shown);
     std::optional<QString> append(const HistoryEntry &entry);
-    void follow();
+    // With the lock held, once the first reading is done.
+    void noticeNow(const Shown &shown);
+    std::optional<QString> appendNow(const HistoryEntry &entry);
+    void followNow();
+    void readFirst();
     // Those taken since saveStarting where it was told of this save, else now.
     FileChanges changesOf(const SavedFile &saved);
 
@@ -83,13 +101,24 @@ private:
     HistoryWriter writer;
     HistoryReader reader;
     OutsideChanges recorded;
+    // Taken once: the user database's calls are not safe on two threads at once.
+    QString login;
+    QString host;
     struct StartedSave {
         std::optional<QByteArray> before;
         QByteArray after;
         std::future<FileChanges> changes;
     };
     std::optional<StartedSave> startedSave;
-    // The first reading, until follow() takes it over.
-    std::future<QList<HistoryReader::ReadEntry>> firstReading;
-    QList<Shown> shownBeforeReading;
+    // What was shown or saved while the first reading went on, in order.
+    struct Queued {
+        std::optional<Shown> shown;
+        std::optional<HistoryEntry> entry;
+    };
+    std::mutex lock; // over the reader, the index, the writer and the queue
+    bool ready = false;
+    QList<Queued> queued;
+    QPointer<QObject> lateFailureContext;
+    std::function<void(const QString &)> lateFailure;
+    std::thread firstReading;
 };

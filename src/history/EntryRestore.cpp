@@ -57,6 +57,19 @@ void setField(QList<QStringList> &records, qint64 n, qsizetype k, const QString 
     records[n][k] = text;
 }
 
+// Record n of an owner as the file holds it now; where its section is gone,
+// as the entry recorded it.
+QStringList recordNow(const RecordReader &reader, const ProfileFile &file, const QString &owner, qsizetype n,
+                      const HistoryEntry &entry, qsizetype fields)
+{
+    QStringList record;
+    const ProfileFile::Section *section = reader.find(file, owner, n);
+    if (!section && n < entry.state.records.size() && entry.state.records[n].size() == fields)
+        return entry.state.records[n];
+    reader.read(file, section, record);
+    return record;
+}
+
 } // namespace
 
 EntryRestore::DevicePage EntryRestore::devicePage(const HistoryEntry &entry, const ShownDevice &shown,
@@ -66,9 +79,7 @@ EntryRestore::DevicePage EntryRestore::devicePage(const HistoryEntry &entry, con
     const ProfileFile unit(unitBytes);
     const RecordReader reader(limits);
     const auto fromFile = [&](qsizetype n) {
-        QStringList record;
-        reader.read(unit, reader.find(unit, shown.deviceName, n), record);
-        return record;
+        return recordNow(reader, unit, shown.deviceName, n, entry, limits.fieldCount());
     };
     DevicePage page{shown.record.value(3), split(shown.alarmLimits, limits.fieldCount())};
     std::optional<qint64> count;
@@ -93,16 +104,40 @@ EntryRestore::DevicePage EntryRestore::devicePage(const HistoryEntry &entry, con
     return page;
 }
 
-QList<QStringList> EntryRestore::targetRows(const HistoryEntry &entry, const AlarmTargetsReading &shown)
+EntryRestore::TargetPage EntryRestore::targetPage(const HistoryEntry &entry, const AlarmTargetsReading &shown,
+                                                  const QByteArray &targetBytes)
 {
     const RecordDefinition &targets = RecordDefinition::alarmTarget();
-    QList<QStringList> rows = shown.records;
-    const auto empty = [&](qsizetype) { return QStringList(targets.fieldCount()); };
+    const ProfileFile file(targetBytes);
+    const RecordReader reader(targets);
+    const auto fromFile = [&](qsizetype n) {
+        return recordNow(reader, file, QString(), n, entry, targets.fieldCount());
+    };
+    TargetPage page{shown.records, {}};
+    QList<qsizetype> restored;
     for (const KeyChange &change : entry.changes) {
         const std::optional<qint64> n = recordNumber(targets, QString(), change.section);
         const qsizetype k = fieldOf(targets, change.key);
-        if (n && k >= 0 && change.oldText)
-            setField(rows, *n, k, change.oldText->trimmed(), empty);
+        if (n && k >= 0 && change.oldText) {
+            setField(page.rows, *n, k, change.oldText->trimmed(), fromFile);
+            if (!restored.contains(*n))
+                restored << *n;
+        }
     }
-    return rows;
+    std::sort(restored.begin(), restored.end());
+    // A row whose old values have no target number is one that "Save" could
+    // not write: the page keeps what it shows of it now rather than show
+    // values that no save would put back.
+    qsizetype lastRestored = -1;
+    for (const qsizetype n : restored) {
+        const QStringList &row = page.rows[n];
+        if (!row.value(0).trimmed().isEmpty()) {
+            lastRestored = n;
+            continue;
+        }
+        page.rowsWithoutNumber << n + 1;
+        page.rows[n] = n < shown.records.size() ? shown.records[n] : fromFile(n);
+    }
+    page.rows.resize(std::max(shown.records.size(), lastRestored + 1));
+    return page;
 }

@@ -11,9 +11,12 @@
 // every key that the entry changed put back to its old text. The blanks
 // around a value are left out: a save writes between them, and the console's
 // saves never change them, so the line gets its old bytes back. A device's
-// record count goes back to the old AlarmModes; records beyond those the
-// page showed are read from the file, so that their keys keep their values.
-// Alarm targets keep their count, which a save never lowers.
+// record count goes back to the old AlarmModes. Records beyond those the
+// page shows (another program may have lowered the count since) are read
+// from the file, where it still holds their sections, else taken from the
+// state the entry recorded, so that a row comes back whole: its keys keep
+// their values, and a target row its number, so that "Save" writes it as a
+// counted record. Alarm targets keep their count, which a save never lowers.
 class EntryRestore {
 public:
     struct DevicePage {
@@ -23,6 +26,15 @@ public:
     // unitBytes: the unit file as it is now.
     static DevicePage devicePage(const HistoryEntry &entry, const ShownDevice &shown,
                                  const QByteArray &unitBytes);
-    // The target page's rows, fields in the store's order.
-    static QList<QStringList> targetRows(const HistoryEntry &entry, const AlarmTargetsReading &shown);
+
+    struct TargetPage {
+        QList<QStringList> rows; // fields in the store's order
+        // Rows (from 1) whose values before the change had no target number,
+        // so that "Save" could not write them: they keep what the page
+        // shows of them now.
+        QList<qsizetype> rowsWithoutNumber;
+    };
+    // targetBytes: the alarm target file as it is now.
+    static TargetPage targetPage(const HistoryEntry &entry, const AlarmTargetsReading &shown,
+                                 const QByteArray &targetBytes);
 };

@@ -3,7 +3,7 @@
 
 #include "history/FileChanges.h"
 
-#include "history/Sha256.h"
+#include "history/LineDigest.h"
 #include "store/EntryLine.h"
 #include "store/LineCursor.h"
 #include "store/ProfileFile.h"
@@ -230,5 +230,6 @@ void FileChanges::fill(HistoryEntry &entry) const
 
 QString FileChanges::fileDigest(const QByteArray &bytes)
 {
-    return QString::fromLatin1(Sha256::of(bytes).toHex());
+    thread_local LineDigest digest;
+    return digest.of(bytes);
 }

@@ -72,6 +72,11 @@ ShownState stateOf(const QJsonObject &object)
     return state;
 }
 
+// The seal's member as a line holds it, before its 64 hex digits. Inside a
+// JSON string every quote is escaped, so the text occurs as a member only.
+constexpr QByteArrayView kSeal = "\"seal\":\"";
+constexpr qsizetype kSealDigits = 64;
+
 // Cut to a length that a list shows.
 QString shortened(const QString &text)
 {
@@ -163,10 +168,13 @@ QByteArray HistoryEntry::jsonLine() const
         object.insert(QStringLiteral("sha256After"), digestAfter);
         object.insert(QStringLiteral("state"), stateObject(state));
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (!seal.isEmpty())
+        line.insert(line.size() - 1, ',' + kSeal.toByteArray() + seal.toLatin1() + '"');
+    return line;
 }
 
-std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
+std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line, Detail detail)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
@@ -190,6 +198,10 @@ std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
     entry.unit = object.value(QStringLiteral("unit")).toString();
     const QString device = object.value(QStringLiteral("device")).toString();
     entry.deviceName = entry.unit.isEmpty() && device == u"alarm targets" ? QString() : device;
+    entry.digestBefore = object.value(QStringLiteral("sha256Before")).toString();
+    entry.digestAfter = object.value(QStringLiteral("sha256After")).toString();
+    if (detail == Detail::Heading)
+        return entry;
     for (const QJsonValue &value : object.value(QStringLiteral("changes")).toArray()) {
         const QJsonObject change = value.toObject();
         entry.changes << KeyChange{change.value(QStringLiteral("section")).toString(),
@@ -199,13 +211,42 @@ std::optional<HistoryEntry> HistoryEntry::fromJsonLine(QByteArrayView line)
     }
     entry.sectionsAdded = strings(object.value(QStringLiteral("sectionsAdded")));
     entry.sectionsRemoved = strings(object.value(QStringLiteral("sectionsRemoved")));
-    entry.digestBefore = object.value(QStringLiteral("sha256Before")).toString();
-    entry.digestAfter = object.value(QStringLiteral("sha256After")).toString();
     entry.state = stateOf(object.value(QStringLiteral("state")).toObject());
+    entry.seal = object.value(QStringLiteral("seal")).toString();
     return entry;
 }
 
 QString HistoryEntry::lineDigest(QByteArrayView line)
 {
     return QString::fromLatin1(QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray HistoryEntry::sealed(const QByteArray &line)
+{
+    if (!line.endsWith('}'))
+        return line;
+    QByteArray open = line;
+    open.chop(1);
+    open += (line.size() > 2 ? "," : "") + kSeal.toByteArray() + "\"}";
+    const QByteArray digest = QCryptographicHash::hash(open, QCryptographicHash::Sha256).toHex();
+    return open.insert(open.size() - 2, digest);
+}
+
+bool HistoryEntry::hasSeal(QByteArrayView line)
+{
+    return line.indexOf(kSeal) >= 0;
+}
+
+std::optional<bool> HistoryEntry::sealHolds(QByteArrayView line)
+{
+    const qsizetype at = line.indexOf(kSeal);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype digits = at + kSeal.size();
+    if (line.size() < digits + kSealDigits + 1 || line[digits + kSealDigits] != '"')
+        return false;
+    QByteArray open = line.toByteArray();
+    const QByteArray digest = open.mid(digits, kSealDigits);
+    open.remove(digits, kSealDigits);
+    return QCryptographicHash::hash(open, QCryptographicHash::Sha256).toHex() == digest;
 }

@@ -68,6 +68,7 @@ struct HistoryEntry {
     QString digestAfter;
     ShownState state;           // what the page showed after it
     QString gap;                // Gap: which entries are missing, and why
+    QString seal;               // the seal's digits as the line held them; empty where it had none
 
     bool isDeviceEntry() const { return !deviceName.isEmpty(); }
     bool isAlarmTargetsEntry() const { return deviceName.isEmpty() && kind != Kind::Gap; }
@@ -77,9 +78,26 @@ struct HistoryEntry {
     QString summary() const;
 
     // The entry as one line of JSON, without its line end, and back; nothing
-    // for a line that is no entry.
+    // for a line that is no entry. A seal read comes back as it was read,
+    // last, so that an entry read prints as its line held it. Heading leaves
+    // out the changes, the sections and the state, which listings of lines
+    // never look at.
+    enum class Detail { Whole, Heading };
     QByteArray jsonLine() const;
-    static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line);
+    static std::optional<HistoryEntry> fromJsonLine(QByteArrayView line, Detail detail = Detail::Whole);
     // The digest that the entry after a line names.
     static QString lineDigest(QByteArrayView line);
+
+    // The line with its seal: a member "seal" holding the SHA-256 of the
+    // line with that member's text empty. No later line hashes a file's last
+    // one, so the seal is what shows an edit of a last line; whoever can
+    // write the file can make a new seal, as a new chain.
+    static QByteArray sealed(const QByteArray &line);
+    // What the seal adds to a line.
+    static constexpr qsizetype sealBytes = 74;
+    // Whether a line's seal holds; nothing for a line without one (written
+    // before lines were sealed, or with its seal taken out).
+    static std::optional<bool> sealHolds(QByteArrayView line);
+    // Whether a line has a seal, holding or not.
+    static bool hasSeal(QByteArrayView line);
 };

@@ -4,60 +4,111 @@
 #pragma once
 
 #include "history/HistoryEntry.h"
+#include "history/HistoryFile.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <map>
+
 // Reads every console's history files of the history folder and merges their
-// entries by time. Each file's chain is checked as it is read: sequence
-// numbers 1, 2, 3, ... and each entry naming the SHA-256 of the line before
-// it. A last line without its line end (a crash mid-append) is never taken
-// for an entry: it is reported as torn. follow() reads only what the files
-// gained since, so a console reads the history once and then keeps up.
+// entries (HistoryMerge: by time, a configuration file's chain of hashes
+// kept). Only regular files are read, never through a link and never in a
+// way that could block; each line is read with a bound
+// (HistoryEntry::maxLineBytes), and a file with a longer line is read no
+// further. Each file's chain can be checked as it is read: sequence numbers
+// 1, 2, 3, ... and each entry naming the SHA-256 of the line before it. A
+// last line without its line end (a crash mid-append) is never taken for an
+// entry: it is reported as torn, and read again only once the file has
+// grown. follow() reads only what the files gained since, so a console reads
+// the history once and then keeps up. The entries can be handed on one by
+// one as they are merged, in memory that does not grow with their number.
 class HistoryReader {
 public:
     struct Problem {
-        QString file; // its name in the folder
-        qint64 line;  // from 1
+        QString file; // its name in the folder; empty for the folder itself
+        qint64 line;  // from 1; 0 for the file as a whole
         QString what;
         bool torn = false;
     };
     struct ReadEntry {
         HistoryEntry entry;
         QString file;
+        QByteArray line; // as the file holds it, without its line end
     };
+    enum class Detail {
+        Whole,   // every field
+        Heading, // no changes, sections or shown state, read by EntryLineParser
+        Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
+        Shown,   // those and the state the page showed: what OutsideChanges keeps
+        Changes, // every field but the state the page showed: what a listing of the changes needs
+    };
+    struct Options {
+        bool keepEntries = true; // entries() holds all read; otherwise it stays empty
+        bool checkChains = true; // the SHA-256 of every line and the sequence numbers
+        Detail detail = Detail::Whole;
+    };
+    using Visit = std::function<void(ReadEntry &&)>;
+    using Notice = std::function<void(const Problem &)>;
 
     // Without keepEntries, entries() stays empty: a console that follows the
     // history for good keeps no more than where each file was read to.
     explicit HistoryReader(QString folder, bool keepEntries = true);
+    HistoryReader(QString folder, Options options);
+    ~HistoryReader();
 
     // Reads what the files gained since the last call (everything the first
-    // time) and returns those entries, merged by time.
+    // time) and returns those entries, merged.
     QList<ReadEntry> follow();
+    // The same, handing each entry on in merged order as it is read, and
+    // each problem as it is found.
+    void follow(const Visit &visit, const Notice &notice = {});
+    // Each file's entries in its own order, file after file, unmerged: what
+    // a check of every chain needs.
+    void readEachFile(const Visit &visit, const Notice &notice = {});
 
-    // Everything read so far, merged by time (oldest first), and every break
-    // and torn line found.
+    // Everything read so far, merged (oldest first), and the breaks and torn
+    // lines found (the first maxKeptProblems of them).
     const QList<ReadEntry> &entries() const { return all; }
     const QList<Problem> &problems() const { return found; }
     // The torn last lines alone are left out: a later follow() may see them whole.
     QList<Problem> breaks() const;
+    // Entries read so far, kept or not.
+    qint64 entriesRead() const { return count; }
+    // Asks a reading going on in another thread to end after the entry it
+    // hands on; what it read stands, and the next follow() goes on from there.
+    void stop() { stopping = true; }
 
-    // Sorts entries by time, then by file and sequence.
-    static void mergeByTime(QList<ReadEntry> &entries);
+    static constexpr qsizetype maxKeptProblems = 1000;
 
 private:
+    // Where a file was read to, kept from one follow to the next.
     struct FileState {
+        HistoryFile::Identity identity;
+        bool opened = false;
         qint64 offset = 0; // past the last whole line
         qint64 lines = 0;
         qint64 sequence = 0;
         QString lastDigest;
+        qint64 tornAtSize = -1; // the file's size when its last line was found torn
+        bool stopped = false;   // a line too long: read no further
+        QString refusal;        // why it was not read the last time, said once
+        bool sealing = false;   // a sealed line was read: the last must be sealed too
     };
-    void readFile(const QString &name, QList<ReadEntry> &out);
+    class FileCursor;
+    void readFiles(bool merged, const Visit &visit, const Notice &notice);
+    void report(const Problem &problem, const Notice &notice);
 
     QString folderPath;
-    bool keeping;
-    QHash<QString, FileState> files;
+    Options options;
+    std::map<QString, FileState> files; // each cursor holds on to its state: no rehashing
+    QString folderRefusal;
     QList<ReadEntry> all;
     QList<Problem> found;
+    qint64 count = 0;
+    std::atomic<bool> stopping = false;
 };

@@ -3,9 +3,23 @@
 
 #include "history/HistoryReport.h"
 
+#include "text/PrintableText.h"
+
 namespace {
 
-bool passes(const HistoryEntry &entry, const HistoryReport::Filter &filter)
+QString shown(const QString &text)
+{
+    return PrintableText::forTerminal(text);
+}
+
+QString quotedOrNone(const std::optional<QString> &text)
+{
+    return text ? u'\u00ab' + shown(*text) + u'\u00bb' : QStringLiteral("(none)");
+}
+
+} // namespace
+
+bool HistoryReport::passes(const HistoryEntry &entry, const Filter &filter)
 {
     if (!filter.unit.isEmpty() && entry.unit.compare(filter.unit, Qt::CaseInsensitive) != 0)
         return false;
@@ -17,57 +31,87 @@ bool passes(const HistoryEntry &entry, const HistoryReport::Filter &filter)
     return !filter.since || entry.time >= *filter.since;
 }
 
-QString quotedOrNone(const std::optional<QString> &text)
-{
-    return text ? u'\u00ab' + *text + u'\u00bb' : QStringLiteral("(none)");
-}
-
-QString textBlock(const HistoryEntry &entry)
+QString HistoryReport::textBlock(const HistoryEntry &entry)
 {
     QString text = QStringLiteral("%1  %2@%3  %4\n")
-                       .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host,
+                       .arg(withOffset(entry.time).toString(Qt::ISODate), shown(entry.operatorName), shown(entry.host),
                             HistoryEntry::kindName(entry.kind));
     if (entry.kind == HistoryEntry::Kind::Gap)
-        return text + QStringLiteral("    %1\n").arg(entry.gap);
-    text += QStringLiteral("    %1 (%2)\n").arg(entry.subject(), entry.file);
+        return text + QStringLiteral("    %1\n").arg(shown(entry.gap));
+    text += QStringLiteral("    %1 (%2)\n").arg(shown(entry.subject()), shown(entry.file));
     for (const QString &section : entry.sectionsAdded)
-        text += QStringLiteral("    [%1] added\n").arg(section);
+        text += QStringLiteral("    [%1] added\n").arg(shown(section));
     for (const QString &section : entry.sectionsRemoved)
-        text += QStringLiteral("    [%1] removed\n").arg(section);
+        text += QStringLiteral("    [%1] removed\n").arg(shown(section));
     for (const KeyChange &change : entry.changes)
         text += QStringLiteral("    [%1] %2: %3 -> %4\n")
-                    .arg(change.section, change.key, quotedOrNone(change.oldText), quotedOrNone(change.newText));
+                    .arg(shown(change.section), shown(change.key), quotedOrNone(change.oldText),
+                         quotedOrNone(change.newText));
     if (entry.changes.isEmpty() && entry.sectionsAdded.isEmpty() && entry.sectionsRemoved.isEmpty())
         text += QStringLiteral("    no change\n");
     return text;
 }
 
-} // namespace
-
-QString HistoryReport::listing(const QList<HistoryReader::ReadEntry> &entries, const Filter &filter, Format format)
+QString HistoryReport::problemLine(const HistoryReader::Problem &problem)
 {
-    QString text;
-    for (const HistoryReader::ReadEntry &read : entries) {
-        if (!passes(read.entry, filter))
-            continue;
-        text += format == Format::Json ? QString::fromUtf8(read.entry.jsonLine()) + u'\n' : textBlock(read.entry);
-    }
-    return text;
+    const QString file = problem.file.isEmpty() ? QStringLiteral("kelvora-history") : problem.file;
+    return shown(file) + QStringLiteral(": ") + shown(problem.what);
 }
 
-QString HistoryReport::verification(const HistoryReader &reader)
+void HistoryReport::forEachEntry(const QString &folder, const Filter &filter, HistoryReader::Detail detail,
+                                 const Entry &entry, const HistoryReader::Notice &notice)
 {
-    QString text;
-    for (const HistoryReader::Problem &problem : reader.problems())
-        text += QStringLiteral("%1: %2\n").arg(problem.file, problem.what);
-    return text;
+    HistoryReader reader(folder, HistoryReader::Options{false, false, detail});
+    reader.follow(
+        [&](HistoryReader::ReadEntry &&read) {
+            if (passes(read.entry, filter))
+                entry(read);
+        },
+        notice);
+}
+
+qint64 HistoryReport::list(const QString &folder, const Filter &filter, Format format, const Output &out,
+                           const HistoryReader::Notice &notice)
+{
+    qint64 printed = 0;
+    const HistoryReader::Detail detail =
+        format == Format::Json ? HistoryReader::Detail::Merging : HistoryReader::Detail::Changes;
+    forEachEntry(
+        folder, filter, detail,
+        [&](const HistoryReader::ReadEntry &read) {
+            ++printed;
+            if (format == Format::Json)
+                out(PrintableText::jsonWithoutRawControls(read.line) + '\n');
+            else
+                out(textBlock(read.entry).toUtf8());
+        },
+        notice);
+    return printed;
+}
+
+bool HistoryReport::verify(const QString &folder, const Output &out)
+{
+    HistoryReader reader(folder, HistoryReader::Options{false, true, HistoryReader::Detail::Heading});
+    bool whole = true;
+    reader.readEachFile([](HistoryReader::ReadEntry &&) {},
+                        [&](const HistoryReader::Problem &problem) {
+                            whole = false;
+                            out((problemLine(problem) + u'\n').toUtf8());
+                        });
+    if (whole)
+        out(QStringLiteral("%1 entries; every chain is whole.\n").arg(reader.entriesRead()).toUtf8());
+    return whole;
 }
 
 std::optional<QDateTime> HistoryReport::parseSince(const QString &text)
 {
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid())
-        return date.startOfDay();
+    // A date alone is its ten characters: QDate's ISO reading would take the
+    // date of any longer text and drop its time.
+    constexpr qsizetype kDateLength = 10;
+    if (text.size() == kDateLength) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        return date.isValid() ? std::optional(date.startOfDay()) : std::nullopt;
+    }
     const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? std::optional(time) : std::nullopt;
+    return text.size() > kDateLength && time.isValid() ? std::optional(time) : std::nullopt;
 }

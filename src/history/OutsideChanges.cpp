@@ -5,6 +5,8 @@
 
 #include "store/RecordDefinition.h"
 
+#include "history/LineDigest.h"
+
 namespace {
 
 const RecordDefinition &recordsOf(const ShownState &state)
@@ -34,13 +36,35 @@ QString OutsideChanges::subjectKey(const QString &file, const QString &deviceNam
     return deviceName.isEmpty() ? QStringLiteral("alarm targets") : file + u'\n' + deviceName;
 }
 
+QByteArray OutsideChanges::digestOf(const ShownState &state)
+{
+    QByteArray fields;
+    const auto add = [&](const QString &text) {
+        const qint64 length = text.size();
+        fields.append(reinterpret_cast<const char *>(&length), sizeof length);
+        fields.append(reinterpret_cast<const char *>(text.constData()), text.size() * 2);
+    };
+    const auto addList = [&](const QStringList &texts) {
+        add(QString::number(texts.size()));
+        for (const QString &text : texts)
+            add(text);
+    };
+    add(state.section);
+    addList(state.record);
+    add(QString::number(state.records.size()));
+    for (const QStringList &record : state.records)
+        addList(record);
+    thread_local LineDigest digest;
+    return digest.bytesOf(fields);
+}
+
 void OutsideChanges::add(const HistoryEntry &entry)
 {
     if (entry.kind == HistoryEntry::Kind::Gap)
         return;
     Subject &subject = subjects[subjectKey(entry.file, entry.deviceName)];
     subject.newest = entry.state;
-    subject.recent << entry.state.digest();
+    subject.recent << digestOf(entry.state);
     if (subject.recent.size() > kRecent)
         subject.recent.removeFirst();
 }
@@ -49,7 +73,7 @@ std::optional<QList<KeyChange>> OutsideChanges::changeSeen(const QString &file, 
                                                            const ShownState &shown) const
 {
     const auto found = subjects.constFind(subjectKey(file, deviceName));
-    if (found == subjects.constEnd() || found->recent.contains(shown.digest()))
+    if (found == subjects.constEnd() || found->recent.contains(digestOf(shown)))
         return std::nullopt;
     return differences(found->newest, shown);
 }

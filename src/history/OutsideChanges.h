@@ -36,6 +36,9 @@ private:
         QList<QByteArray> recent; // after-state digests, newest last
     };
     static QString subjectKey(const QString &file, const QString &deviceName);
+    // The same for equal states: the SHA-256 of their fields, each with its
+    // length, with no JSON written for them.
+    static QByteArray digestOf(const ShownState &state);
 
     QHash<QString, Subject> subjects;
 };

@@ -19,6 +19,8 @@ ClickTreeView::ClickTreeView(QWidget *parent) : QTreeView(parent), nodeModel(new
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // A node's mark stands beside its text within the line's height.
+    setIconSize(QSize(12, 12));
     setItemDelegate(new NodeDelegate(this));
     auto *lines = new BranchLineStyle;
     lines->setParent(this);

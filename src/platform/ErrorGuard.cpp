@@ -52,6 +52,7 @@ void ErrorGuard::present(const QString &message)
         return;
     }
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // messages quote names from the files
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

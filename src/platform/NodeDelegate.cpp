@@ -3,6 +3,8 @@
 
 #include "platform/NodeDelegate.h"
 
+#include "platform/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -26,6 +28,15 @@ void NodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     QStyledItemDelegate::paint(painter, node, index);
 }
 
+QString NodeDelegate::toolTipOf(const QModelIndex &index, bool textCut)
+{
+    const QString note = index.data(Qt::ToolTipRole).toString();
+    if (!textCut)
+        return note;
+    const QString text = index.data().toString();
+    return note.isEmpty() ? text : text + u'\n' + note;
+}
+
 bool NodeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                              const QModelIndex &index)
 {
@@ -33,8 +44,9 @@ bool NodeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     // The part of the node's row that can be seen: the tree's right edge cuts it.
     const QRect shown = option.rect.intersected(view->viewport()->rect());
-    if (sizeHint(option, index).width() > shown.width())
-        QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(), shown);
+    const QString text = toolTipOf(index, sizeHint(option, index).width() > shown.width());
+    if (!text.isEmpty())
+        QToolTip::showText(event->globalPos(), PlainText::toolTip(text), view->viewport(), shown);
     else
         QToolTip::hideText();
     return true;

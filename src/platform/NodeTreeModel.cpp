@@ -9,7 +9,7 @@ int NodeTreeModel::appendNode(const QString &text)
 {
     const int row = int(nodes.size());
     beginInsertRows(QModelIndex(), row, row);
-    nodes.push_back(Node{text, {}});
+    nodes.push_back(Node{text, {}, {}, {}});
     endInsertRows();
     return row;
 }
@@ -53,9 +53,62 @@ int NodeTreeModel::columnCount(const QModelIndex &) const
     return 1;
 }
 
+void NodeTreeModel::setMark(int row, int child, Mark mark)
+{
+    Node &node = nodes.at(size_t(row));
+    if (child < 0) {
+        if (node.mark.isEmpty() && mark.isEmpty())
+            return;
+        node.mark = std::move(mark);
+    } else {
+        if (mark.isEmpty() && !node.childMarks.remove(child))
+            return;
+        if (!mark.isEmpty())
+            node.childMarks.insert(child, std::move(mark));
+    }
+    const QModelIndex changed = child < 0 ? index(row, 0) : index(child, 0, index(row, 0));
+    emit dataChanged(changed, changed, {Qt::DecorationRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
+}
+
+void NodeTreeModel::clearMarks()
+{
+    for (int row = 0; row < int(nodes.size()); ++row) {
+        Node &node = nodes[size_t(row)];
+        const QList<int> children = node.childMarks.keys();
+        node.childMarks.clear();
+        for (const int child : children) {
+            const QModelIndex changed = index(child, 0, index(row, 0));
+            emit dataChanged(changed, changed, {Qt::DecorationRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
+        }
+        if (!node.mark.isEmpty()) {
+            node.mark = Mark();
+            emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
+        }
+    }
+}
+
+const NodeTreeModel::Mark *NodeTreeModel::markOf(const QModelIndex &index) const
+{
+    if (index.internalId() == kTopLevel)
+        return &nodes[size_t(index.row())].mark;
+    const QHash<int, Mark> &marks = nodes[size_t(index.internalId() - 1)].childMarks;
+    const auto found = marks.constFind(index.row());
+    return found == marks.cend() ? nullptr : &*found;
+}
+
 QVariant NodeTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole || role == Qt::ToolTipRole) {
+        const Mark *mark = markOf(index);
+        if (!mark || mark->isEmpty())
+            return {};
+        if (role == Qt::DecorationRole)
+            return mark->icon;
+        return role == Qt::ToolTipRole ? mark->note : mark->description;
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (index.internalId() == kTopLevel)
         return nodes[size_t(index.row())].text;

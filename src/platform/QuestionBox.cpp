@@ -12,6 +12,7 @@ std::optional<int> QuestionBox::ask(QWidget *parent, const QString &text, const 
 {
     QMessageBox box(QMessageBox::Question, ApplicationTitle::current(), text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setTextFormat(Qt::PlainText); // questions quote names from the files
     box.setWindowModality(Qt::ApplicationModal);
     QList<QPushButton *> buttons;
     for (const QString &choice : choices)

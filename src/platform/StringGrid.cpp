@@ -3,6 +3,8 @@
 
 #include "platform/StringGrid.h"
 
+#include "platform/PlainText.h"
+
 #include <QHeaderView>
 #include <QIcon>
 
@@ -127,7 +129,7 @@ void StringGrid::setCellNote(int column, int row, const QString &toolTip, const 
         item = new QTableWidgetItem;
         setItem(row - 1, column, item);
     }
-    item->setToolTip(toolTip);
+    item->setToolTip(PlainText::toolTip(toolTip));
     item->setIcon(mark);
     item->setData(Qt::AccessibleDescriptionRole, mark.isNull() ? QString() : markDescription);
 }

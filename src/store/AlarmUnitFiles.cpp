@@ -9,7 +9,7 @@
 #include "store/RecordDefinition.h"
 #include "store/RecordReader.h"
 #include "store/RecordWriter.h"
-#include "store/RegularFileReader.h"
+#include "store/ReplacementMessages.h"
 #include "store/StoreError.h"
 #include "store/ValueDigest.h"
 
@@ -86,14 +86,14 @@ ConfigFile alarmTargetFileToWrite()
     const QString fileName = ConfigFileNames::kAlarmTargetFileWritten;
     const std::optional<QString> dir = ConfigPath::find({ConfigFileNames::kConfigDirectory});
     if (!dir || !QFileInfo(*dir).isDir()) {
-        throw WriteError(QStringLiteral("Unable to write to %1: the directory does not exist")
-                             .arg(QDir::toNativeSeparators(
-                                 QStringList{ConfigPath::kRootName, ConfigFileNames::kConfigDirectory, fileName}.join(
-                                     u'/'))));
+        throw WriteError::unwritable(
+            QDir::toNativeSeparators(
+                QStringList{ConfigPath::kRootName, ConfigFileNames::kConfigDirectory, fileName}.join(u'/')),
+            ReplacementMessages::noFolder());
     }
     const QString path =
         ConfigPath::findEntry(*dir, fileName, ConfigPath::CaseRule::AnyCaseAlike).value_or(*dir + u'/' + fileName);
-    return ConfigFile(path, RegularFileReader::read(path));
+    return ConfigFile::readToSave(path);
 }
 
 // shown: none for a row added on the page. A value the operator left alone

@@ -8,38 +8,10 @@
 #include "store/StoreError.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace {
-
-// Whether the entry is there, a link that leads nowhere included.
-bool entryExists(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    return ::lstat(NativeFileName::encode(path).constData(), &status) == 0;
-#else
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-#endif
-}
-
-// Whether the path leads to something, links followed.
-bool pathLeadsSomewhere(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    return ::stat(NativeFileName::encode(path).constData(), &status) == 0;
-#else
-    return QFileInfo::exists(path);
-#endif
-}
 
 [[noreturn]] void refuseAmbiguous(const QString &dir, const QString &name, QStringList candidates)
 {
@@ -86,7 +58,7 @@ std::optional<QString> ConfigPath::find(const QStringList &components, CaseRule 
         QString exact = QStringLiteral("./") + kRootName;
         for (const QString &component : components)
             exact += u'/' + component;
-        if (pathLeadsSomewhere(exact))
+        if (leadsSomewhere(exact))
             return exact;
     }
     std::optional<QString> path = findEntry(QStringLiteral("."), kRootName);

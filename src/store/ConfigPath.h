@@ -34,4 +34,10 @@ public:
     // A path as the messages show it, relative to the working directory.
     static QString displayName(const QString &path);
     static bool isPlainName(const QString &name);
+
+private:
+    // Whether the entry is there, a link that leads nowhere included.
+    static bool entryExists(const QString &path);
+    // Whether the path leads to something, links followed.
+    static bool leadsSomewhere(const QString &path);
 };

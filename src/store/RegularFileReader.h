@@ -3,14 +3,34 @@
 
 #pragma once
 
+#include "store/FileIdentity.h"
+#include "store/ReadProblem.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-// Reads a whole file that is a regular file after following links. Anything
-// else (a directory, a named pipe, a socket, a device, a link loop, nothing)
-// yields nothing, and is never opened in a way that could block.
+class HeldFolder;
+
+// What a reading of a name found: the file's bytes and which file it was, or
+// why there are none.
+struct FileReading {
+    std::optional<QByteArray> bytes; // nothing where problem says why
+    ReadProblem problem;
+    FileIdentity identity;
+    // When the file was last written, in nanoseconds since the epoch by the
+    // file system's clock: a file rewritten in place keeps its identity.
+    qint64 modified = 0;
+};
+
+// Reads a whole file that is a regular file, and nothing else: a folder, a
+// named pipe, a socket, a device, a link loop or a link that leads nowhere is
+// named as such, and never opened in a way that could block (a pipe is
+// opened without blocking and judged by the open file). At most maxBytes are
+// read: a larger file is refused with its size, and a file that grows past
+// the bound while it is read is refused too. Running out of memory is a
+// reason like any other; std::bad_alloc never leaves a reading.
 class RegularFileReader {
 public:
     // The largest file read. A real installation's files are far smaller
@@ -18,6 +38,15 @@ public:
     // folder could otherwise make the console read a 50 GB sparse file.
     static constexpr qint64 maxBytes = qint64(256) << 20;
 
-    // Throws ReadError when a regular file cannot be read.
+    // The file at a path below the working directory, links followed.
+    static FileReading readFile(const QString &path);
+    // The file named name in folder; a link at that name is not followed
+    // (ReadProblem::Kind::LinkAtName), links before it were, by whoever held
+    // the folder.
+    static FileReading readIn(const HeldFolder &folder, const QString &name);
+
+    // The file at a path, links followed: nothing where no regular file is
+    // there (ReadProblem::meansNoFile); throws ReadError naming the file and
+    // why where one is there but cannot be read.
     static std::optional<QByteArray> read(const QString &path);
 };

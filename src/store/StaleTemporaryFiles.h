@@ -3,7 +3,9 @@
 
 #pragma once
 
-#include <QByteArray>
+#include <QString>
+
+class HeldFolder;
 
 // Removes the temporary files that writers left in a directory when they died
 // before renaming them (a crash, a kill, a power cut), so that they do not
@@ -18,7 +20,11 @@ class StaleTemporaryFiles {
 public:
     static constexpr int kUntouchedMinutes = 10;
 
-    // dir: as the file system names it; now: the modification time, in
-    // seconds since the epoch, of a file just made in dir.
-    static void removeIn(const QByteArray &dir, qint64 now);
+    // now: the modification time, in seconds since the epoch, of a file
+    // just made in the folder.
+    static void removeIn(const HeldFolder &folder, qint64 now);
+
+    // Whether an entry is a dead writer's temporary file: its name, whether
+    // it is a regular file with that one name, and when it was last written.
+    static bool isStale(const QString &name, bool regularWithOneName, qint64 modified, qint64 now);
 };

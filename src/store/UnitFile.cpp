@@ -8,6 +8,7 @@
 #include "store/IntegerText.h"
 #include "store/NativeFileName.h"
 #include "store/ProfileEditor.h"
+#include "store/ReadProblem.h"
 #include "store/RecordDefinition.h"
 #include "store/RecordReader.h"
 #include "store/RecordWriter.h"
@@ -298,12 +299,37 @@ QString UnitFile::shownUnitName(const QString &fileName)
     return ConfigFileNames::unitName(shownFileName(fileName));
 }
 
-ConfigFile UnitFile::read() const
+QString UnitFile::shownPath() const
+{
+    return ConfigPath::displayName(QStringLiteral("./") + ConfigPath::kRootName + u'/' + ConfigFileNames::kUnitDirectory
+                                   + u'/' + name);
+}
+
+void UnitFile::refuseName() const
 {
     // A name with a separator, "." or ".." would lead out of the unit directory.
+    throw FileNotFoundError(QStringLiteral("File Not Found"), shownPath(),
+                            ReadProblem::system(ReadProblem::Kind::OtherKind,
+                                                QStringLiteral("its name holds a path separator (\\ on Windows), so "
+                                                               "it names no file of the unit folder")));
+}
+
+ConfigFile UnitFile::read() const
+{
     if (!ConfigPath::isPlainName(name))
-        throw FileNotFoundError(QStringLiteral("File Not Found"));
+        refuseName();
     return ConfigFile::read({ConfigFileNames::kUnitDirectory, name}, QStringLiteral("File Not Found"));
+}
+
+ConfigFile UnitFile::readToSave() const
+{
+    if (!ConfigPath::isPlainName(name))
+        refuseName();
+    const std::optional<QString> path = ConfigPath::find({ConfigFileNames::kUnitDirectory, name});
+    if (!path)
+        throw FileNotFoundError(QStringLiteral("File Not Found"), shownPath(),
+                                ReadProblem::of(ReadProblem::Kind::Missing));
+    return ConfigFile::readToSave(*path, QStringLiteral("File Not Found"));
 }
 
 QStringList UnitFile::devices() const
@@ -359,7 +385,7 @@ void UnitFile::saveDeviceSettings(const QString &deviceName, const QStringList &
 {
     if (values.isEmpty())
         throw ListIndexError::at(-1);
-    const ConfigFile unit = read();
+    const ConfigFile unit = readToSave();
     ProfileEditor editor(unit.profile(), unit.displayName());
     setDeviceSettings(editor, lastDeviceSection(unit, deviceName), deviceName, values);
     if (editor.hasChanges())
@@ -368,7 +394,7 @@ void UnitFile::saveDeviceSettings(const QString &deviceName, const QStringList &
 
 void UnitFile::saveCaptionInterval(const QString &deviceName, const QString &interval) const
 {
-    const ConfigFile unit = read();
+    const ConfigFile unit = readToSave();
     const QString device = lastDeviceSection(unit, deviceName);
     if (device.isEmpty())
         return;
@@ -383,7 +409,7 @@ void UnitFile::saveDeviceSettingsAndInterval(const QString &deviceName, const QS
 {
     if (values.isEmpty())
         throw ListIndexError::at(-1);
-    const ConfigFile unit = read();
+    const ConfigFile unit = readToSave();
     const QString device = lastDeviceSection(unit, deviceName);
     ProfileEditor settings(unit.profile(), unit.displayName());
     setDeviceSettings(settings, device, deviceName, values);
@@ -399,7 +425,7 @@ PageSave<DeviceReading> UnitFile::saveShownDevice(const ShownDevice &shown, cons
 {
     if (values.isEmpty())
         throw ListIndexError::at(-1);
-    const ConfigFile unit = read();
+    const ConfigFile unit = readToSave();
     const DevicesOfName named = devicesOfName(unit, shown.deviceName);
     const auto refuse = [&](const QString &reason) {
         throw WriteError(

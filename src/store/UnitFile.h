@@ -93,6 +93,12 @@ public:
     ConfigFile read() const;
 
 private:
+    // The file read where a save will write it.
+    ConfigFile readToSave() const;
+    // Why a listed entry cannot be read where its name could not name a file.
+    [[noreturn]] void refuseName() const;
+    // The file as messages name it, found or not.
+    QString shownPath() const;
 
     QString name;
 };

@@ -3,6 +3,8 @@
 
 #include "text/PrintableText.h"
 
+#include <cstring>
+
 namespace {
 
 bool needsEscape(char16_t c)
@@ -47,24 +49,36 @@ QString PrintableText::forTerminal(QStringView text)
 
 QByteArray PrintableText::jsonWithoutRawControls(const QByteArray &json)
 {
-    // DEL is 0x7f; C1 codes are U+0080..U+009F, in UTF-8 0xc2 0x80..0x9f.
+    // DEL is 0x7f; C1 codes are U+0080..U+009F, in UTF-8 0xc2 0x80..0x9f; a
+    // tab or carriage return between the tokens is a blank to JSON.
     const auto raw = [&](qsizetype i) {
         const uchar c = uchar(json[i]);
-        return c == 0x7f || (c == 0xc2 && i + 1 < json.size() && uchar(json[i + 1]) >= 0x80 && uchar(json[i + 1]) <= 0x9f);
+        return c == 0x7f || c == '\t' || c == '\r'
+            || (c == 0xc2 && i + 1 < json.size() && uchar(json[i + 1]) >= 0x80 && uchar(json[i + 1]) <= 0x9f);
     };
-    qsizetype i = 0;
-    while (i < json.size() && !raw(i))
-        ++i;
-    if (i == json.size())
+    // Most lines hold none of them: a few quick searches tell, where a test
+    // of each byte would take longer than all the rest of a listing.
+    const auto holds = [&](char c) { return std::memchr(json.constData(), c, size_t(json.size())) != nullptr; };
+    if (!holds('\x7f') && !holds('\xc2') && !holds('\t') && !holds('\r'))
         return json;
-    QByteArray out = json.first(i);
+    QByteArray out;
     out.reserve(json.size() + 12);
-    for (; i < json.size(); ++i) {
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
         if (!raw(i)) {
-            out += json[i];
+            out += c;
+            if (inString && c == '\\' && i + 1 < json.size())
+                out += json[++i]; // an escape's second character
+            else if (c == '"')
+                inString = !inString;
             continue;
         }
-        const uint code = uchar(json[i]) == 0x7f ? 0x7f : uchar(json[++i]);
+        if (!inString && (c == '\t' || c == '\r')) {
+            out += ' ';
+            continue;
+        }
+        const uint code = uchar(c) == 0xc2 ? uchar(json[++i]) : uchar(c);
         out += "\\u00" + QByteArray::number(code, 16).rightJustified(2, '0');
     }
     return out;

@@ -20,7 +20,7 @@ public:
     static QString forTerminal(QStringView text);
 
     // A line of JSON with DEL and the C1 codes, which JSON allows raw inside
-    // strings, escaped as \u007f ... \u009f. Only strings can hold them, so
-    // the document means the same after.
+    // strings, escaped as \u007f ... \u009f, and a tab or carriage return
+    // between its tokens made a blank. The document means the same after.
     static QByteArray jsonWithoutRawControls(const QByteArray &json);
 };

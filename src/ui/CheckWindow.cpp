@@ -3,16 +3,17 @@
 
 #include "ui/CheckWindow.h"
 
-#include "check/InstallationReading.h"
-#include "check/RouteCheck.h"
+#include "platform/PlainText.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -71,6 +72,7 @@ CheckWindow::CheckWindow(QWidget *parent)
     // Closing the main window ends the program, this window open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
     summary->setObjectName(QStringLiteral("CheckSummary"));
+    summary->setTextFormat(Qt::PlainText); // an error in it may name a file
     table->setObjectName(QStringLiteral("CheckFindings"));
     table->setColumnCount(5);
     table->setHorizontalHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Unit"), QStringLiteral("Device"),
@@ -93,12 +95,29 @@ CheckWindow::CheckWindow(QWidget *parent)
     resize(1240, 460);
 }
 
-void CheckWindow::refresh()
+namespace {
+
+// The same finding in two checks: the same words about the same place.
+bool sameFinding(const CheckFinding &a, const CheckFinding &b)
 {
-    const InstallationReading reading = InstallationReading::readAll();
-    RouteCheck::Result result = RouteCheck(reading).run();
-    summary->setText(result.summary());
-    shownFindings = std::move(result.findings);
+    return a.kind == b.kind && a.file == b.file && a.section == b.section && a.key == b.key && a.message == b.message
+        && a.unitFile == b.unitFile && a.deviceNumber == b.deviceNumber && a.limitRow == b.limitRow;
+}
+
+} // namespace
+
+void CheckWindow::showFindings(std::vector<CheckFinding> findings, const QString &summaryText)
+{
+    std::optional<CheckFinding> selected;
+    if (const QTableWidgetItem *current = table->item(table->currentRow(), kSeverity);
+        current && table->selectionModel()->hasSelection()) {
+        const int index = current->data(kFindingRole).toInt();
+        if (index >= 0 && index < int(shownFindings.size()))
+            selected = shownFindings[size_t(index)];
+    }
+    const int scrolled = table->verticalScrollBar()->value();
+    summary->setText(summaryText);
+    shownFindings = std::move(findings);
     table->setSortingEnabled(false);
     table->clearContents();
     table->setRowCount(int(shownFindings.size()));
@@ -114,11 +133,22 @@ void CheckWindow::refresh()
         table->setItem(i, kRow, new SortedCell(finding.limitRow > 0 ? QString::number(finding.limitRow) : QString(),
                                                rowKey(finding.limitRow)));
         auto *message = new QTableWidgetItem(finding.message);
-        message->setToolTip(finding.message); // a long sentence is cut at the window's edge
+        message->setToolTip(PlainText::toolTip(finding.message)); // a long sentence is cut at the window's edge
         table->setItem(i, kMessage, message);
     }
+    // Sorted again as the header says, by whichever column the operator chose.
     table->setSortingEnabled(true);
     table->resizeColumnsToContents();
+    if (selected) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const int index = table->item(row, kSeverity)->data(kFindingRole).toInt();
+            if (sameFinding(shownFindings[size_t(index)], *selected)) {
+                table->setCurrentCell(row, kSeverity);
+                break;
+            }
+        }
+    }
+    table->verticalScrollBar()->setValue(scrolled);
 }
 
 void CheckWindow::chooseRow(int row)

@@ -14,14 +14,16 @@ class QTableWidget;
 
 // "Check Installation": the findings of the route check of the installation
 // (severity, unit, device, row, message), sortable, under a summary line.
-// Double-click or Enter on a finding asks for it to be shown.
+// Double-click or Enter on a finding asks for it to be shown. It checks
+// nothing itself: the window hands it each check's findings.
 class CheckWindow : public QWidget {
     Q_OBJECT
 public:
     explicit CheckWindow(QWidget *parent = nullptr);
 
-    // Checks the installation again and shows what it found.
-    void refresh();
+    // Shows the findings of a check of the installation, in place of those
+    // shown: the sort, the finding selected and the place scrolled to stay.
+    void showFindings(std::vector<CheckFinding> findings, const QString &summaryText);
     const std::vector<CheckFinding> &findings() const { return shownFindings; }
 
 signals:

@@ -3,6 +3,7 @@
 
 #include "ui/HistoryWindow.h"
 
+#include "history/HistoryListing.h"
 #include "platform/ErrorGuard.h"
 
 #include <QAbstractTableModel>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -18,21 +20,31 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-// The entries, newest first, as the table's four columns.
+#include <deque>
+
+// The rows, newest first, as the table's four columns; rows arrive in steps
+// while the history is read.
 class HistoryTableModel : public QAbstractTableModel {
 public:
     enum Column { Time, Operator, Subject, Summary, ColumnCount };
 
-    void setEntries(QList<HistoryEntry> oldestFirst)
+    void clear()
     {
         beginResetModel();
-        entries = std::move(oldestFirst);
-        std::reverse(entries.begin(), entries.end());
+        rows.clear();
         endResetModel();
     }
-    const HistoryEntry &entry(int row) const { return entries[row]; }
+    void append(HistoryListing::Rows &&more)
+    {
+        if (more.empty())
+            return;
+        beginInsertRows({}, int(rows.size()), int(rows.size() + more.size()) - 1);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+    }
+    const HistoryListing::Row &row(int at) const { return rows[size_t(at)]; }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(entries.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -46,22 +58,23 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        const HistoryEntry &e = entries[index.row()];
+        const HistoryListing::Row &r = rows[size_t(index.row())];
         switch (index.column()) {
         case Time:
-            return withOffset(e.time).toString(Qt::ISODate);
+            return withOffset(r.time).toString(Qt::ISODate);
         case Operator:
-            return e.operatorName + u'@' + e.host;
+            return r.operatorName;
         case Subject:
-            return e.subject();
+            return r.subject;
         case Summary:
-            return e.summary();
+            return r.summary;
         }
         return {};
     }
 
 private:
-    QList<HistoryEntry> entries;
+    // In blocks: a long history grows it without moving every row.
+    std::deque<HistoryListing::Row> rows;
 };
 
 namespace {
@@ -73,22 +86,14 @@ public:
 
     bool filterAcceptsRow(int row, const QModelIndex &) const override
     {
-        const HistoryEntry &e = static_cast<const HistoryTableModel *>(sourceModel())->entry(row);
+        const HistoryListing::Row &r = static_cast<const HistoryTableModel *>(sourceModel())->row(row);
         const auto has = [](const QString &field, const QString &wanted) {
             return wanted.isEmpty() || field.contains(wanted, Qt::CaseInsensitive);
         };
-        if (!has(e.unit, unit) || !has(e.isDeviceEntry() ? e.deviceName : e.subject(), device)
-            || !has(e.operatorName + u'@' + e.host, operatorName))
+        if (!has(r.unit, unit) || !has(r.device, device) || !has(r.operatorName, operatorName))
             return false;
-        if (text.isEmpty())
-            return true;
-        if (has(e.summary(), text) || has(e.subject(), text) || has(e.file, text))
-            return true;
-        for (const KeyChange &change : e.changes)
-            if (has(change.key, text) || has(change.oldText.value_or(QString()), text)
-                || has(change.newText.value_or(QString()), text))
-                return true;
-        return false;
+        return text.isEmpty() || has(r.summary, text) || has(r.subject, text) || has(r.file, text)
+            || has(r.changesText, text);
     }
     void refilter() { invalidateFilter(); }
 };
@@ -123,6 +128,15 @@ HistoryWindow::HistoryWindow(ShowValues show, QWidget *parent)
         filters->addWidget(edit);
         connect(edit, &QLineEdit::textChanged, this, &HistoryWindow::applyFilters);
     }
+    // Moves while the older entries are still being read.
+    busy = new QProgressBar;
+    busy->setObjectName(QStringLiteral("HistoryBusy"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(120);
+    busy->setToolTip(QStringLiteral("Reading the older entries"));
+    busy->hide();
+    filters->addWidget(busy);
 
     table = new QTableView;
     table->setObjectName(QStringLiteral("HistoryTable"));
@@ -137,7 +151,7 @@ HistoryWindow::HistoryWindow(ShowValues show, QWidget *parent)
     table->setColumnWidth(HistoryTableModel::Operator, 140);
     table->setColumnWidth(HistoryTableModel::Subject, 180);
     connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &HistoryWindow::showSelectedChanges);
+            &HistoryWindow::selectionChanged);
 
     changes = new QTableWidget(0, 4);
     changes->setObjectName(QStringLiteral("HistoryChanges"));
@@ -174,18 +188,46 @@ HistoryWindow::HistoryWindow(ShowValues show, QWidget *parent)
 
 HistoryWindow::~HistoryWindow() = default;
 
-void HistoryWindow::setEntries(QList<HistoryEntry> entries)
+void HistoryWindow::read(const QString &folder)
 {
-    model->setEntries(std::move(entries));
+    listing.reset(); // an earlier reading ends here
+    const quint64 reading = ++readings;
+    selected.reset();
+    model->clear();
     showSelectedChanges();
+    done = false;
+    busy->show();
+    listing = std::make_unique<HistoryListing>(folder);
+    listing->start([this, reading](HistoryListing::Rows &&rows, bool last) {
+        // Handed over to the window's thread; a window closed meanwhile takes none.
+        QMetaObject::invokeMethod(
+            this,
+            [this, reading, last, rows = std::make_shared<HistoryListing::Rows>(std::move(rows))]() mutable {
+                if (reading != readings)
+                    return;
+                model->append(std::move(*rows));
+                if (!last)
+                    return;
+                done = true;
+                busy->hide();
+                emit filledUp();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 const HistoryEntry *HistoryWindow::selectedEntry() const
 {
+    return selected ? &*selected : nullptr;
+}
+
+void HistoryWindow::selectionChanged()
+{
     const QModelIndex current = table->selectionModel()->currentIndex();
-    if (!current.isValid())
-        return nullptr;
-    return &model->entry(filter->mapToSource(current).row());
+    selected.reset();
+    if (current.isValid() && listing)
+        selected = listing->entry(model->row(filter->mapToSource(current).row()));
+    showSelectedChanges();
 }
 
 void HistoryWindow::applyFilters()

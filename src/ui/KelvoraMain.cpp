@@ -25,18 +25,31 @@
 #include "ui/About.h"
 #include "ui/CheckWindow.h"
 #include "ui/HistoryWindow.h"
+#include "ui/RouteMarks.h"
+#include "report/ReportJob.h"
 #include "ui_KelvoraMain.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <atomic>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -107,12 +120,39 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::K
 
     // Read once here, and followed from then on.
     history = std::make_unique<ConsoleHistory>();
+    // A save's entry that waited for the history's first reading and could
+    // not be written then is said when it is found.
+    history->onLateFailure(this, [](const QString &text) {
+        ErrorGuard::run([&] { throw std::runtime_error(text.toStdString()); });
+    });
     FormCreate();
     // Made after the start-up, as the program has always made its windows.
     FormAbout = std::make_unique<TFormAbout>();
+    // The routes' state follows once the window shows (see event()).
+    routeState = new RouteState(this);
+    connect(routeState, &RouteState::checked, this, [this](const std::shared_ptr<const RouteState::Outcome> &outcome) {
+        routeOutcome = outcome;
+        showRouteState();
+    });
 }
 
-TForm1::~TForm1() = default;
+bool TForm1::event(QEvent *event)
+{
+    // The whole check starts once the window is painted: the operator sees
+    // the window first, and its marks follow.
+    if (event->type() == QEvent::Paint && !routeCheckStarted) {
+        routeCheckStarted = true;
+        QTimer::singleShot(0, routeState, &RouteState::checkAllLater);
+    }
+    return QMainWindow::event(event);
+}
+
+TForm1::~TForm1()
+{
+    // The check on its thread ends first: its outcome must not reach a
+    // window that is going.
+    delete std::exchange(routeState, nullptr);
+}
 
 TFormAbout *TForm1::aboutWindow() const
 {
@@ -158,6 +198,9 @@ void TForm1::connectHandlers()
     QAction *historyCommand = toolsMenu()->addAction(QStringLiteral("&History"));
     historyCommand->setObjectName(QStringLiteral("History1"));
     ErrorGuard::connect(historyCommand, &QAction::triggered, this, &TForm1::HistoryClick);
+    QAction *reportCommand = toolsMenu()->addAction(QStringLiteral("&Report..."));
+    reportCommand->setObjectName(QStringLiteral("Report1"));
+    ErrorGuard::connect(reportCommand, &QAction::triggered, this, &TForm1::ReportClick);
 }
 
 // ---- Frame, clock and menu
@@ -219,7 +262,8 @@ void TForm1::CheckInstallationClick()
         connect(checks.get(), &CheckWindow::findingChosen, this,
                 [this](const CheckFinding &finding) { ErrorGuard::run([&] { showFinding(finding); }); });
     }
-    checks->refresh();
+    // What changed since the last check, checked before the window shows.
+    routeState->refreshNow();
     checks->show();
     checks->raise();
     checks->activateWindow();
@@ -282,16 +326,97 @@ void TForm1::markRoutes()
     }
 }
 
-void TForm1::refreshRouteViews()
+void TForm1::refreshCheckWindow(InstallationFindings::Saved saved)
 {
-    markRoutes();
-    refreshCheckWindow();
+    routeState->refreshLater(std::move(saved));
 }
 
-void TForm1::refreshCheckWindow()
+void TForm1::showRouteState()
 {
-    if (checks && checks->isVisible())
-        checks->refresh();
+    if (!routeOutcome)
+        return;
+    RouteMarks::apply(ui->TreeView1->nodes(), unitFiles, routeOutcome->findings);
+    if (checks)
+        checks->showFindings(routeOutcome->findings,
+                             routeOutcome->error.isEmpty()
+                                 ? routeOutcome->summary
+                                 : QStringLiteral("The routes could not be checked: ") + routeOutcome->error);
+}
+
+// ---- Report
+
+void TForm1::ReportClick()
+{
+    auto *dialog = new QFileDialog(this, QStringLiteral("Report"), QDir::currentPath(),
+                                   QStringLiteral("PDF (*.pdf);;HTML page (*.html)"));
+    dialog->setObjectName(QStringLiteral("ReportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(QStringLiteral("kelvora-report-%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate)));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
+        dialog->setDefaultSuffix(filter.contains(QStringLiteral("html")) ? QStringLiteral("html") : QStringLiteral("pdf"));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &path) { ErrorGuard::run([&] { writeReport(path); }); });
+    dialog->open();
+}
+
+void TForm1::writeReport(const QString &path)
+{
+    const std::optional<ReportJob::Format> format = ReportJob::formatOf(path);
+    if (!format)
+        throw std::runtime_error(QStringLiteral("Nothing was written: a report is a file ending in .pdf or .html, not %1")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
+    if (const std::optional<QString> refused = ReportFile::refusal(path))
+        throw ReportFileError(QStringLiteral("Nothing was written: %1").arg(*refused));
+    // The dialog asked before it chose a file that is there: that one is replaced, no other.
+    const ReportFile::Existing existing =
+        QFileInfo::exists(path) ? ReportFile::Existing::Replace : ReportFile::Existing::Refuse;
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("ReportProgress"));
+    auto *label = new QLabel(&progress);
+    label->setTextFormat(Qt::PlainText); // a folder's name is never markup
+    label->setText(QStringLiteral("Writing the report to %1").arg(QDir::toNativeSeparators(path)));
+    progress.setLabel(label);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setRange(0, 1000);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    std::atomic<bool> cancel = false;
+    std::exception_ptr failure;
+    QThread *work = QThread::create([&] {
+        try {
+            ReportJob::run(path, *format, ReportRequest(), existing,
+                           [&](int perMille) {
+                               QMetaObject::invokeMethod(&progress, [&progress, perMille] {
+                                   if (perMille > progress.value() && perMille < progress.maximum())
+                                       progress.setValue(perMille);
+                               }, Qt::QueuedConnection);
+                           },
+                           &cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QEventLoop loop;
+    connect(work, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
+    work->start();
+    loop.exec();
+    work->wait();
+    delete work;
+    // Progress posted by the work and not yet shown goes with the dialog.
+    QCoreApplication::removePostedEvents(&progress);
+    progress.reset();
+    if (failure) {
+        if (cancel)
+            return; // nothing was written
+        std::rethrow_exception(failure);
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 // ---- Unit tree and page switching
@@ -313,6 +438,12 @@ void TForm1::CreateTree(const QStringList &unitFileNames)
         } catch (const ReadError &error) {
             // A file that is there but cannot be read yields the defaults, no
             // devices; the operator is told once the window is filled.
+            unreadableFiles << error.message();
+        } catch (const FileNotFoundError &error) {
+            // An entry that is no file (a folder, a pipe, a link to one) is a
+            // unit all the same: it must not hide the units after it.
+            unreadableFiles << error.explanation();
+        } catch (const CountTooLargeError &error) {
             unreadableFiles << error.message();
         }
         unitNames << unitName;
@@ -367,7 +498,6 @@ void TForm1::ChangeDeviceDatasToDeviceSettings(const QModelIndex &node)
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, deviceName);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     showDeviceFromFile(unitFiles.value(node.parent().row()), deviceName);
-    history->noticeDevice(unitName, *shownDevice);
 }
 
 void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceName, WhenGone whenGone)
@@ -387,6 +517,9 @@ void TForm1::showDeviceFromFile(const QString &unitFile, const QString &deviceNa
                 .toStdString());
     }
     showDevice(device);
+    // A change made outside since the history last recorded the device is
+    // recorded now, before any save that may follow.
+    history->noticeDevice(UnitFile::shownUnitName(unitFile), *shownDevice);
 }
 
 void TForm1::showDevice(const DeviceReading &device)
@@ -510,7 +643,13 @@ void TForm1::ButtonSaveDeviceSettingsClick()
             history->recordDeviceSave(kind, save.file, unitName, device.unitFile, device.deviceName, nullptr);
         throw;
     }
-    refreshCheckWindow(); // the page's own marks came with it
+    // The page's own marks came with it; the installation's are checked from
+    // the bytes written, once the history holds the save (the check tells rows
+    // the save removed by it), also where its entry could not be written.
+    const auto refresh = qScopeGuard([&] {
+        refreshCheckWindow({device.unitFile, false, save.file.written ? save.file.path : QString(),
+                            save.file.written ? save.file.after : QByteArray()});
+    });
     if (save.written)
         recordSave([&] {
             return history->recordDeviceSave(kind, save.file, unitName, device.unitFile, device.deviceName,
@@ -554,7 +693,6 @@ void TForm1::Button3Click()
     if (!shownDevice)
         return;
     showDeviceFromFile(shownDevice->unitFile, shownDevice->deviceName);
-    history->noticeDevice(UnitFile::shownUnitName(shownDevice->unitFile), *shownDevice);
 }
 
 // ---- Alarm unit configuration page
@@ -648,7 +786,10 @@ void TForm1::ButtonAlarmUnitConfSaveClick()
     }
     // What the page now shows of the file is what this save left in it.
     shownTargets = std::move(save.written);
-    refreshRouteViews();
+    markRoutes();
+    const auto refresh = qScopeGuard([&] {
+        refreshCheckWindow({QString(), true, save.file.written ? save.file.path : QString(), save.file.after});
+    });
     if (!save.file.path.isEmpty())
         recordSave([&] { return history->recordAlarmTargetsSave(kind, save.file, *shownTargets); });
 }
@@ -664,12 +805,7 @@ void TForm1::HistoryClick()
 {
     if (!FormHistory)
         FormHistory = std::make_unique<HistoryWindow>([this](const HistoryEntry &entry) { showEntryValues(entry); });
-    QList<HistoryEntry> entries;
-    const QList<HistoryReader::ReadEntry> read = history->entries();
-    entries.reserve(read.size());
-    for (const HistoryReader::ReadEntry &each : read)
-        entries << each.entry;
-    FormHistory->setEntries(std::move(entries));
+    FormHistory->read(history->folder());
     FormHistory->show();
     FormHistory->raise();
     FormHistory->activateWindow();
@@ -681,20 +817,21 @@ void TForm1::HistoryClick()
 void TForm1::showEntryValues(const HistoryEntry &entry)
 {
     if (entry.isAlarmTargetsEntry()) {
-        ShowAlarmTargets();
-        const QList<QStringList> rows = history->restoreTargets(entry, *shownTargets);
+        ShowAlarmTargets(); // records a change made outside since, as "Cancel" does
+        const EntryRestore::TargetPage page = history->restoreTargets(entry, *shownTargets);
         StringGrid *grid = ui->StringGridAlarmTarget;
-        grid->setGridRowCount(rowsToShow(int(rows.size()), alarmTargetGridRows, true));
-        for (qint32 n = 0; n < rows.size(); ++n)
-            PutValuesToStringGridTarget(grid, RecordDefinition::alarmTarget().inColumnOrder(rows[n]), n);
+        grid->setGridRowCount(rowsToShow(int(page.rows.size()), alarmTargetGridRows, true));
+        for (qint32 n = 0; n < page.rows.size(); ++n)
+            PutValuesToStringGridTarget(grid, RecordDefinition::alarmTarget().inColumnOrder(page.rows[n]), n);
         setTabShown(ui->TabSheet5, true);
         ui->PageControl1->setCurrentWidget(ui->TabSheet5);
-        showRestoredNote(ui->TabSheet5, entry);
+        showRestoredNote(ui->TabSheet5, entry, unwritableRowsNote(page.rowsWithoutNumber));
         return;
     }
     const QString unitFile = ConsoleHistory::unitFileOf(entry);
+    const QString unitName = UnitFile::shownUnitName(unitFile);
     CaptionLabel::setCaption(ui->LabelDeviceSettingsDeviceName, entry.deviceName);
-    CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, UnitFile::shownUnitName(unitFile));
+    CaptionLabel::setCaption(ui->LabelDeviceSettingsUnitName, unitName);
     showDeviceFromFile(unitFile, entry.deviceName, WhenGone::EmptyThePage);
     const EntryRestore::DevicePage page = history->restoreDevice(entry, *shownDevice);
     ui->EditDeviceCaptureInterval->setText(page.interval);
@@ -712,17 +849,38 @@ void TForm1::showEntryValues(const HistoryEntry &entry)
     showRestoredNote(ui->TabSheet2, entry);
 }
 
-void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry)
+// Rows that "Show these values" fills but "Save" cannot write, said on the page.
+QString TForm1::unwritableRowsNote(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty())
+        return QString();
+    QStringList numbers;
+    for (const qsizetype row : rows)
+        numbers << QString::number(row);
+    return rows.size() == 1
+        ? QStringLiteral("Row %1 shows what it holds now: before the change it had no target number, without which "
+                         "\"Save\" cannot write it")
+              .arg(numbers.first())
+        : QStringLiteral("Rows %1 show what they hold now: before the change they had no target number, without "
+                         "which \"Save\" cannot write them")
+              .arg(numbers.join(QStringLiteral(", ")));
+}
+
+void TForm1::showRestoredNote(QWidget *page, const HistoryEntry &entry, const QString &unwritable)
 {
     if (!restoredNote) {
         restoredNote = new QLabel;
         restoredNote->setObjectName(QStringLiteral("RestoredNote"));
+        restoredNote->setTextFormat(Qt::PlainText); // it names the entry's operator and host
         restoredNote->setStyleSheet(QStringLiteral("background: #fff3c4; padding: 2px;"));
         qApp->installEventFilter(this);
     }
     restoredNote->setParent(page);
-    restoredNote->setText(QStringLiteral("Values before the change of %1 by %2@%3 (not saved)")
-                              .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host));
+    QString text = QStringLiteral("Values before the change of %1 by %2@%3 (not saved)")
+                       .arg(withOffset(entry.time).toString(Qt::ISODate), entry.operatorName, entry.host);
+    if (!unwritable.isEmpty())
+        text += QStringLiteral(".\n") + unwritable + u'.';
+    restoredNote->setText(text);
     restoredNote->adjustSize();
     restoredNote->move(8, page->height() - restoredNote->height() - 4);
     restoredNote->show();

@@ -7,6 +7,7 @@
 #include "store/AlarmUnitFiles.h"
 #include "store/GUIControl.h"
 #include "store/UnitFile.h"
+#include "ui/RouteState.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -45,8 +46,12 @@ public:
     TFormAbout *aboutWindow() const;
     // The "Check Installation" window, once the command has opened it.
     CheckWindow *checkWindow() const;
+    // The route check of the whole installation behind the tree's marks.
+    RouteState *routes() const { return routeState; }
     // The History window, made when "History" first opens it.
     HistoryWindow *historyWindow() const;
+    // The console's side of the change history.
+    ConsoleHistory &consoleHistory() const { return *history; }
 
     // Unit tree and page switching.
     void CreateTree(const QStringList &unitFileNames);
@@ -83,6 +88,7 @@ private slots:
     void ComboBoxSurveillanceUnitsSelect();
     void CheckInstallationClick();
     void HistoryClick();
+    void ReportClick();
 
 private:
     // The start-up sequence, run once as the window is made.
@@ -110,15 +116,22 @@ private:
     void showFinding(const CheckFinding &finding);
     // Each shown limit row's "Priority" tells its route, and a broken one is marked.
     void markRoutes();
-    // After a save: the marks, and the check window where it is open.
-    void refreshRouteViews();
-    void refreshCheckWindow();
+    // After a save: the routes' state of the installation (the tree's
+    // marks, the check window) for what the save changed.
+    void refreshCheckWindow(InstallationFindings::Saved saved);
+    // A route check's outcome shown in the tree and the check window.
+    void showRouteState();
+    // Tools > Report...: the installation's report to the file chosen, made
+    // on a thread while a progress bar shows, then opened in the desktop's viewer.
+    void writeReport(const QString &path);
     // The change history's side of a save: the entry, and the box where it
     // could not be written (the save is done all the same).
     void recordSave(const std::function<std::optional<QString>()> &record);
     void showEntryValues(const HistoryEntry &entry);
-    void showRestoredNote(QWidget *page, const HistoryEntry &entry);
+    void showRestoredNote(QWidget *page, const HistoryEntry &entry, const QString &unwritable = QString());
+    static QString unwritableRowsNote(const QList<qsizetype> &rows);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
     std::unique_ptr<Ui::KelvoraMain> ui;
     std::unique_ptr<TGUIControl> GUIControl1;
@@ -141,6 +154,10 @@ private:
     std::unique_ptr<TFormAbout> FormAbout;
     QMenu *tools = nullptr;
     std::unique_ptr<CheckWindow> checks;
+    // The whole installation's route check, on a thread; its last outcome.
+    RouteState *routeState = nullptr;
+    std::shared_ptr<const RouteState::Outcome> routeOutcome;
+    bool routeCheckStarted = false;
     std::unique_ptr<ConsoleHistory> history;
     std::unique_ptr<HistoryWindow> FormHistory;
     // Which history entry the page shows the values of, until the next click.

@@ -37,14 +37,26 @@ ScratchInstallation::~ScratchInstallation()
 
 void ScratchInstallation::copyDemo()
 {
-    const QString source = QStringLiteral(KELVORA_DEMO_DIR);
-    QDirIterator it(source + QStringLiteral("/kelvora"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = path(QDir(source).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    copyExample(QStringLiteral(KELVORA_DEMO_DIR));
+}
+
+void ScratchInstallation::copyFindingsExample()
+{
+    copyExample(QStringLiteral(KELVORA_FINDINGS_DIR));
+}
+
+void ScratchInstallation::copyExample(const QString &source)
+{
+    // The configuration, and the change history where the example has one.
+    for (const QString &folder : {QStringLiteral("/kelvora"), QStringLiteral("/kelvora-history")}) {
+        QDirIterator it(source + folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = path(QDir(source).relativeFilePath(file));
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(file, target);
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
     }
 }
 

@@ -34,6 +34,8 @@ public:
 
     // Copies the demo installation's ./kelvora tree.
     void copyDemo();
+    // Copies the findings example's ./kelvora tree, byte for byte.
+    void copyFindingsExample();
     // Writes a file below the working directory, its directories made first.
     void write(const QString &relativePath, const QByteArray &text);
     // The file's bytes, or "<absent>" where it cannot be read.
@@ -48,6 +50,7 @@ public:
     QStringList unitDirectory() const;
 
 private:
+    void copyExample(const QString &source);
     QTemporaryDir dir;
     QString previous;
     LineEnds lineEnds;

@@ -9,7 +9,7 @@
 
 #include "history/HistoryReader.h"
 #include "history/HistoryWriter.h"
-#include "history/Sha256.h"
+#include "history/LineDigest.h"
 #include "platform/DesignFonts.h"
 #include "platform/RegionalClock.h"
 
@@ -161,9 +161,12 @@ void TestWindowsPlatform::hashesLikeQt_data()
 void TestWindowsPlatform::hashesLikeQt()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(Sha256::of(bytes), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    // One digest object for every row, as a reading hashes line after line.
+    static LineDigest digest;
+    QCOMPARE(digest.bytesOf(bytes), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    QCOMPARE(digest.of(bytes), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     if (bytes == "abc")
-        QCOMPARE(Sha256::of(bytes).toHex(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(digest.of(bytes), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
 void TestWindowsPlatform::historyGoesOnPastAFileHeldOpen()

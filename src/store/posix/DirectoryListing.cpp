@@ -5,17 +5,11 @@
 
 #include "store/NativeFileName.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
 #include <cstring>
 #include <dirent.h>
-#endif
 
 std::optional<QStringList> DirectoryListing::names(const QString &dir)
 {
-#ifdef Q_OS_UNIX
     DIR *stream = ::opendir(NativeFileName::encode(dir).constData());
     if (!stream)
         return std::nullopt;
@@ -26,9 +20,4 @@ std::optional<QStringList> DirectoryListing::names(const QString &dir)
     }
     ::closedir(stream);
     return names;
-#else
-    if (!QFileInfo(dir).isDir())
-        return std::nullopt;
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-#endif
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
-#include "store/AccessRightsCopy.h"
+#include "store/posix/AccessRightsCopy.h"
+
+#include "store/posix/UserNames.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,8 +14,6 @@
 #include <attr/libattr.h>
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,47 +35,6 @@ bool unsupported(int error)
     return error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// A user's or group's name from the system's database, or its number.
-template <typename Entry, typename Id>
-QString nameOf(Id id, int (*lookup)(Id, Entry *, char *, size_t, Entry **), char *Entry::*name)
-{
-    std::vector<char> buffer(16384);
-    Entry entry {};
-    Entry *found = nullptr;
-    if (lookup(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->*name);
-    return QString::number(id);
-}
-
-QString userName(uid_t uid)
-{
-    return nameOf<passwd, uid_t>(uid, &::getpwuid_r, &passwd::pw_name);
-}
-
-QString groupName(gid_t gid)
-{
-    return nameOf<group, gid_t>(gid, &::getgrgid_r, &group::gr_name);
-}
-
-// The groups of a user; none where the system does not know the user.
-std::vector<gid_t> groupsOf(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return {};
-    std::vector<gid_t> groups(64);
-    int count = int(groups.size());
-    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        if (std::size_t(count) <= groups.size())
-            return {};
-        groups.resize(std::size_t(count));
-    }
-    groups.resize(std::size_t(count));
-    return groups;
-}
-
 bool grantsWrite(acl_entry_t entry)
 {
     acl_permset_t permissions = nullptr;
@@ -95,7 +54,7 @@ Id qualifierOf(acl_entry_t entry)
 // list, by the order in which the kernel checks its entries.
 bool mayWrite(uid_t user, uid_t owner, gid_t fileGroup, acl_t acl)
 {
-    const std::vector<gid_t> groups = groupsOf(user);
+    const std::vector<gid_t> groups = UserNames::groupsOf(user);
     const auto isMember = [&](gid_t gid) { return std::find(groups.cbegin(), groups.cend(), gid) != groups.cend(); };
     bool ownerWrites = false, maskWrites = true, otherWrites = false;
     bool userListed = false, userWrites = false, groupMatched = false, groupWrites = false;
@@ -129,20 +88,20 @@ bool mayWrite(uid_t user, uid_t owner, gid_t fileGroup, acl_t acl)
 
 QString groupRefusal(gid_t fileGroup, gid_t newGroup, const QString &folder)
 {
-    const QString group = groupName(fileGroup);
+    const QString group = UserNames::group(fileGroup);
     return QStringLiteral("a save would move it from group %1 to group %2, as you are no member of %1; an "
                           "administrator can make you a member of %1, or give the folder %3 group %1 and the "
                           "setgid bit (chgrp %1, chmod g+s)")
-        .arg(group, groupName(newGroup), folder);
+        .arg(group, UserNames::group(newGroup), folder);
 }
 
 QString ownerRefusal(uid_t owner, gid_t fileGroup)
 {
-    const QString user = userName(owner);
+    const QString user = UserNames::user(owner);
     return QStringLiteral("a save would make you its owner in place of %1, who could then no longer write it; an "
                           "administrator can give %1 write access through the file's group %2 or an access list "
                           "entry (setfacl -m u:%1:rw)")
-        .arg(user, groupName(fileGroup));
+        .arg(user, UserNames::group(fileGroup));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-// Gives the new file that replaces a file the file's rights: its group, mode,
+// (POSIX only.) Gives the new file that replaces a file the file's rights: its group, mode,
 // POSIX access list and other extended attributes, and its owner where the
 // process may set it (root may; others keep their own). Then judges what the
 // new file really got (a setgid folder gives it the folder's group, and only

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "history/EntryLineParser.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+QString text(element value)
+{
+    // A field that is no string reads as empty, as QJsonValue::toString() gives it.
+    std::string_view view;
+    if (value.get_string().get(view) != simdjson::SUCCESS)
+        return QString();
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+std::optional<QString> optionalText(element value)
+{
+    std::string_view view;
+    if (value.get_string().get(view) != simdjson::SUCCESS)
+        return std::nullopt;
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+// The integer of a number, as QJsonValue::toInteger() takes it: 0 where it
+// has a fraction or does not fit.
+qint64 integer(element value)
+{
+    int64_t whole = 0;
+    if (value.get_int64().get(whole) == simdjson::SUCCESS)
+        return whole;
+    double number = 0;
+    if (value.get_double().get(number) != simdjson::SUCCESS)
+        return 0;
+    const double truncated = std::trunc(number);
+    if (truncated != number || number < double(std::numeric_limits<qint64>::min())
+        || number >= double(std::numeric_limits<qint64>::max()))
+        return 0;
+    return qint64(number);
+}
+
+QStringList texts(element value)
+{
+    QStringList list;
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS)
+        return list;
+    for (element item : array)
+        list << text(item);
+    return list;
+}
+
+// The time as a console writes it ("2026-12-15T09:30:01.250+02:00", or "Z"
+// for UTC) read directly, as Qt's reading gives it; any other text by Qt.
+QDateTime timeOf(std::string_view text)
+{
+    const auto digits = [&](size_t at, size_t count, int &value) {
+        value = 0;
+        for (size_t n = at; n < at + count; ++n) {
+            if (text[n] < '0' || text[n] > '9')
+                return false;
+            value = value * 10 + (text[n] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour, minute, second, millisecond, offsetHours = 0, offsetMinutes = 0;
+    const bool utc = text.size() == 24 && text[23] == 'Z';
+    const bool offset = text.size() == 29 && (text[23] == '+' || text[23] == '-') && text[26] == ':';
+    if ((utc || offset) && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' && text[16] == ':'
+        && text[19] == '.' && digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day) && digits(11, 2, hour)
+        && digits(14, 2, minute) && digits(17, 2, second) && digits(20, 3, millisecond)
+        && (utc || (digits(24, 2, offsetHours) && digits(27, 2, offsetMinutes)))) {
+        const QDate date(year, month, day);
+        const QTime clock(hour, minute, second, millisecond);
+        const int seconds = (offsetHours * 60 + offsetMinutes) * 60 * (text[23] == '-' ? -1 : 1);
+        if (date.isValid() && clock.isValid() && offsetHours < 24 && offsetMinutes < 60)
+            return utc ? QDateTime(date, clock, Qt::UTC) : QDateTime(date, clock, Qt::OffsetFromUTC, seconds);
+    }
+    return QDateTime::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())), Qt::ISODateWithMs);
+}
+
+std::optional<HistoryEntry::Kind> kindNamed(std::string_view name)
+{
+    constexpr std::array kinds{HistoryEntry::Kind::DeviceSave, HistoryEntry::Kind::AlarmTargetsSave,
+                               HistoryEntry::Kind::Overwrite, HistoryEntry::Kind::OutsideChange,
+                               HistoryEntry::Kind::Gap};
+    // The entries' own names of their kinds, in UTF-8, taken once.
+    static const std::array<QByteArray, kinds.size()> names = [&] {
+        std::array<QByteArray, kinds.size()> each;
+        for (size_t n = 0; n < kinds.size(); ++n)
+            each[n] = HistoryEntry::kindName(kinds[n]).toUtf8();
+        return each;
+    }();
+    for (size_t n = 0; n < kinds.size(); ++n)
+        if (std::string_view(names[n].constData(), size_t(names[n].size())) == name)
+            return kinds[n];
+    return std::nullopt;
+}
+
+} // namespace
+
+struct EntryLineParser::Parser {
+    simdjson::dom::parser json;
+    std::vector<char> padded;
+};
+
+EntryLineParser::EntryLineParser() : parser(std::make_unique<Parser>()) {}
+
+EntryLineParser::~EntryLineParser() = default;
+
+std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields fields)
+{
+    // simdjson reads a few bytes past the end: the line is copied where it may.
+    const size_t length = size_t(line.size());
+    if (parser->padded.size() < length + simdjson::SIMDJSON_PADDING)
+        parser->padded.resize(length + simdjson::SIMDJSON_PADDING);
+    if (length > 0)
+        std::memcpy(parser->padded.data(), line.data(), length);
+    element document;
+    if (parser->json.capacity() < length && parser->json.allocate(length) != simdjson::SUCCESS)
+        return std::nullopt;
+    if (parser->json.parse(parser->padded.data(), length, false).get(document) != simdjson::SUCCESS)
+        return std::nullopt;
+    simdjson::dom::object object;
+    if (document.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+    // A name given twice counts with its last value, as in Qt's reading.
+    std::optional<element> kind, time, seq, prev, operatorName, host, version, gap, file, unit, device, before, after,
+        changes, added, removed, state, seal;
+    for (const simdjson::dom::key_value_pair field : object) {
+        const std::string_view key = field.key;
+        const auto take = [&](std::string_view name, std::optional<element> &slot) {
+            if (key != name)
+                return false;
+            slot = field.value;
+            return true;
+        };
+        take("kind", kind) || take("time", time) || take("seq", seq) || take("prev", prev)
+            || take("operator", operatorName) || take("host", host) || take("version", version) || take("gap", gap)
+            || take("file", file) || take("unit", unit) || take("device", device) || take("sha256Before", before)
+            || take("sha256After", after) || take("changes", changes) || take("sectionsAdded", added)
+            || take("sectionsRemoved", removed) || take("state", state) || take("seal", seal);
+    }
+    std::string_view kindText, timeText;
+    if (!kind || kind->get_string().get(kindText) != simdjson::SUCCESS)
+        return std::nullopt;
+    const std::optional<HistoryEntry::Kind> known = kindNamed(kindText);
+    if (!known || !time || time->get_string().get(timeText) != simdjson::SUCCESS
+        || !seq || !(seq->type() == element_type::INT64 || seq->type() == element_type::UINT64
+                     || seq->type() == element_type::DOUBLE))
+        return std::nullopt;
+    const QDateTime when = timeOf(timeText);
+    if (!when.isValid())
+        return std::nullopt;
+    const auto field = [](const std::optional<element> &slot) { return slot ? text(*slot) : QString(); };
+    HistoryEntry entry;
+    entry.kind = *known;
+    entry.sequence = integer(*seq);
+    entry.time = when;
+    if (fields == Fields::Heading || fields == Fields::WithChanges) {
+        entry.previousDigest = field(prev);
+        entry.operatorName = field(operatorName);
+        entry.host = field(host);
+        entry.programVersion = field(version);
+        entry.gap = field(gap);
+        entry.seal = field(seal);
+    }
+    entry.file = field(file);
+    entry.unit = field(unit);
+    const QString deviceText = field(device);
+    entry.deviceName = entry.unit.isEmpty() && deviceText == u"alarm targets" ? QString() : deviceText;
+    entry.digestBefore = field(before);
+    entry.digestAfter = field(after);
+    if (fields == Fields::WithState) {
+        simdjson::dom::object shown;
+        if (state && state->get_object().get(shown) == simdjson::SUCCESS) {
+            std::optional<element> section, record, records;
+            for (const simdjson::dom::key_value_pair part : shown) {
+                if (part.key == "section")
+                    section = part.value;
+                else if (part.key == "record")
+                    record = part.value;
+                else if (part.key == "records")
+                    records = part.value;
+            }
+            entry.state.section = field(section);
+            if (record)
+                entry.state.record = texts(*record);
+            simdjson::dom::array rows;
+            if (records && records->get_array().get(rows) == simdjson::SUCCESS)
+                for (element row : rows)
+                    entry.state.records << texts(row);
+        }
+        return entry;
+    }
+    if (fields != Fields::WithChanges)
+        return entry;
+    simdjson::dom::array list;
+    if (changes && changes->get_array().get(list) == simdjson::SUCCESS) {
+        for (element item : list) {
+            KeyChange change;
+            simdjson::dom::object parts;
+            if (item.get_object().get(parts) == simdjson::SUCCESS) {
+                std::optional<element> section, key, old, now;
+                for (const simdjson::dom::key_value_pair part : parts) {
+                    if (part.key == "section")
+                        section = part.value;
+                    else if (part.key == "key")
+                        key = part.value;
+                    else if (part.key == "old")
+                        old = part.value;
+                    else if (part.key == "new")
+                        now = part.value;
+                }
+                change.section = field(section);
+                change.key = field(key);
+                change.oldText = old ? optionalText(*old) : std::nullopt;
+                change.newText = now ? optionalText(*now) : std::nullopt;
+            }
+            entry.changes << change;
+        }
+    }
+    if (added)
+        entry.sectionsAdded = texts(*added);
+    if (removed)
+        entry.sectionsRemoved = texts(*removed);
+    return entry;
+}

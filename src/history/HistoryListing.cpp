@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "history/HistoryListing.h"
+
+#include "history/EntryLineParser.h"
+#include "history/HistoryFolderView.h"
+#include "history/HistoryLines.h"
+#include "history/HistoryLinesBackward.h"
+#include "history/HistoryMerge.h"
+
+#include <QHash>
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// As the reader does: lines parsed in batches on the pool, a few ahead.
+constexpr qsizetype kBatchLines = 256;
+constexpr qsizetype kBatchesAhead = 4;
+// The first rows go out at once, the rest in larger steps.
+constexpr size_t kFirstRows = 200;
+constexpr size_t kLaterRows = 4096;
+
+struct Parsed {
+    HistoryEntry heading; // what the merge looks at
+    HistoryListing::Row row;
+};
+
+struct Batch {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qint64>> lines; // start in bytes, offset in the file
+    std::vector<qsizetype> lengths;
+};
+
+// Equal texts made one, so that each is held once, up to a bound on the
+// texts kept.
+class SharedTexts {
+public:
+    QString shared(const QString &text)
+    {
+        const auto found = known.constFind(text);
+        if (found != known.cend())
+            return *found;
+        if (known.size() < kMostTexts)
+            known.insert(text, text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kMostTexts = 100000;
+    QHash<QString, QString> known;
+};
+
+std::vector<Parsed> parse(const Batch &batch, int historyFile)
+{
+    thread_local EntryLineParser fastParser;
+    std::vector<Parsed> parsed;
+    parsed.reserve(batch.lines.size());
+    for (size_t n = 0; n < batch.lines.size(); ++n) {
+        const QByteArrayView line = QByteArrayView(batch.bytes).sliced(batch.lines[n].first, batch.lengths[n]);
+        std::optional<HistoryEntry> entry;
+        try {
+            entry = fastParser.parse(line, EntryLineParser::Fields::WithChanges);
+        } catch (const std::bad_alloc &) {
+            // Too large to decode here: no row, as for a line that is no entry.
+        }
+        if (!entry)
+            continue;
+        Parsed each;
+        each.row = HistoryListing::rowOf(*entry);
+
+        each.row.historyFile = historyFile;
+        each.row.offset = batch.lines[n].second;
+        each.row.length = line.size();
+        each.heading.kind = entry->kind;
+        each.heading.time = entry->time;
+        each.heading.file = entry->file;
+        each.heading.digestBefore = entry->digestBefore;
+        each.heading.digestAfter = entry->digestAfter;
+        parsed.push_back(std::move(each));
+    }
+    return parsed;
+}
+
+// One file's entries from its last on.
+class BackwardCursor {
+public:
+    BackwardCursor(HistoryFile file, int index) : file(std::move(file)), index(index)
+    {
+        lines.emplace(this->file, HistoryEntry::maxLineBytes);
+    }
+
+    Parsed *peek()
+    {
+        while (ready.empty()) {
+            while (lines && qsizetype(pending.size()) < kBatchesAhead)
+                readBatch();
+            if (!pending.empty()) {
+                for (Parsed &each : pending.front().get())
+                    ready.push_back(std::move(each));
+                pending.pop_front();
+            } else if (!older.empty()) {
+                ready = std::exchange(older, {});
+            } else {
+                return nullptr;
+            }
+        }
+        return &ready.front();
+    }
+    Parsed take()
+    {
+        Parsed taken = std::move(ready.front());
+        ready.pop_front();
+        return taken;
+    }
+
+private:
+    void readBatch()
+    {
+        auto batch = std::make_shared<Batch>();
+        QByteArrayView line;
+        qint64 offset = 0;
+        while (qsizetype(batch->lines.size()) < kBatchLines) {
+            const HistoryLinesBackward::Previous previous = lines->previous(line, offset);
+            if (previous != HistoryLinesBackward::Previous::Line) {
+                lines.reset(); // the start, or no further; its buffer goes first
+                if (previous == HistoryLinesBackward::Previous::TooLong)
+                    readOlderForwards();
+                break;
+            }
+            oldestRead = offset;
+            batch->lines.emplace_back(batch->bytes.size(), offset);
+            batch->lengths.push_back(line.size());
+            batch->bytes.append(line.data(), line.size());
+        }
+        if (!batch->lines.empty())
+            pending.push_back(parsedLater(std::move(batch)));
+    }
+    std::future<std::vector<Parsed>> parsedLater(std::shared_ptr<Batch> batch) const
+    {
+        auto promise = std::make_shared<std::promise<std::vector<Parsed>>>();
+        std::future<std::vector<Parsed>> parsed = promise->get_future();
+        QThreadPool::globalInstance()->start([batch = std::move(batch), promise, at = index] {
+            try {
+                promise->set_value(parse(*batch, at));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+        return parsed;
+    }
+    // A line too long to be an entry stops the reading backwards; the lines
+    // before it are read forwards, as the command line reads them, up to
+    // the first line too long, so that none of them is left out.
+    void readOlderForwards()
+    {
+        HistoryLines forward(file, 0, HistoryEntry::maxLineBytes);
+        std::vector<std::future<std::vector<Parsed>>> parts;
+        auto batch = std::make_shared<Batch>();
+        QByteArrayView line;
+        for (qint64 start = 0; start < oldestRead && forward.next(line) == HistoryLines::Next::Line;
+             start = forward.offset()) {
+            batch->lines.emplace_back(batch->bytes.size(), start);
+            batch->lengths.push_back(line.size());
+            batch->bytes.append(line.data(), line.size());
+            if (qsizetype(batch->lines.size()) >= kBatchLines)
+                parts.push_back(parsedLater(std::exchange(batch, std::make_shared<Batch>())));
+        }
+        if (!batch->lines.empty())
+            parts.push_back(parsedLater(std::move(batch)));
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            std::vector<Parsed> parsed = part->get();
+            for (auto each = parsed.rbegin(); each != parsed.rend(); ++each)
+                older.push_back(std::move(*each));
+        }
+    }
+
+    HistoryFile file;
+    int index;
+    std::optional<HistoryLinesBackward> lines;
+    qint64 oldestRead = std::numeric_limits<qint64>::max(); // where the oldest line read backwards starts
+    std::deque<std::future<std::vector<Parsed>>> pending;
+    std::deque<Parsed> ready;
+    std::deque<Parsed> older; // newest first, before the line too long
+};
+
+} // namespace
+
+HistoryListing::HistoryListing(QString folder) : folderPath(std::move(folder)) {}
+
+HistoryListing::~HistoryListing()
+{
+    stopping = true;
+    if (reading.joinable())
+        reading.join();
+}
+
+void HistoryListing::start(Deliver deliver)
+{
+    reading = std::thread([this, deliver = std::move(deliver)] {
+        try {
+            read(deliver);
+        } catch (const std::exception &) {
+            deliver({}, true); // what was delivered stands
+        }
+    });
+}
+
+void HistoryListing::read(const Deliver &deliver)
+{
+    const HistoryFolderView folder(folderPath);
+    std::vector<std::unique_ptr<BackwardCursor>> cursors;
+    for (const QString &name : folder.historyNames()) {
+        std::variant<HistoryFile, QString> opened = folder.open(name);
+        if (HistoryFile *file = std::get_if<HistoryFile>(&opened)) {
+            identities.push_back(file->identity());
+            cursors.push_back(std::make_unique<BackwardCursor>(std::move(*file), int(names.size())));
+            names << name;
+        }
+    }
+    HistoryMerge merge(HistoryMerge::Direction::NewestFirst);
+    std::vector<const HistoryEntry *> heads(cursors.size());
+    SharedTexts texts;
+    Rows rows;
+    size_t delivered = 0;
+    while (!stopping) {
+        for (size_t at = 0; at < cursors.size(); ++at) {
+            Parsed *head = cursors[at] ? cursors[at]->peek() : nullptr;
+            heads[at] = head ? &head->heading : nullptr;
+            if (!head)
+                cursors[at].reset();
+        }
+        const qsizetype next = merge.choose(heads);
+        if (next < 0)
+            break;
+        Parsed taken = cursors[size_t(next)]->take();
+        merge.taken(taken.heading);
+        // The texts that rows repeat are kept once: a long history lists few
+        // operators, units and devices. One thread shares them, so that the
+        // counts of their users are not fought over.
+        for (QString *text : {&taken.row.operatorName, &taken.row.subject, &taken.row.unit, &taken.row.device,
+                              &taken.row.file})
+            *text = texts.shared(*text);
+        rows.push_back(std::move(taken.row));
+        if (rows.size() >= (delivered == 0 ? kFirstRows : kLaterRows)) {
+            delivered += rows.size();
+            deliver(std::exchange(rows, {}), false);
+        }
+    }
+    deliver(std::move(rows), true);
+}
+
+std::optional<HistoryEntry> HistoryListing::entry(const Row &row) const
+{
+    if (row.historyFile < 0 || row.historyFile >= names.size() || row.length > HistoryEntry::maxLineBytes)
+        return std::nullopt;
+    const HistoryFolderView folder(folderPath);
+    std::variant<HistoryFile, QString> opened = folder.open(names[row.historyFile]);
+    const HistoryFile *file = std::get_if<HistoryFile>(&opened);
+    if (!file || file->identity() != identities[size_t(row.historyFile)] || file->size() < row.offset + row.length)
+        return std::nullopt;
+    QByteArray line(qsizetype(row.length), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < row.length) {
+        const qint64 read = file->readAt(row.offset + got, line.data() + got, row.length - got, nullptr);
+        if (read <= 0)
+            return std::nullopt;
+        got += read;
+    }
+    return HistoryEntry::fromJsonLine(line);
+}
+
+HistoryListing::Row HistoryListing::rowOf(const HistoryEntry &entry)
+{
+    Row row;
+    row.time = entry.time;
+    row.operatorName = entry.operatorName + u'@' + entry.host;
+    row.subject = entry.subject();
+    row.summary = entry.summary();
+    row.unit = entry.unit;
+    row.device = entry.isDeviceEntry() ? entry.deviceName : row.subject;
+    row.file = entry.file;
+    QStringList texts;
+    for (const KeyChange &change : entry.changes)
+        texts << change.key << change.oldText.value_or(QString()) << change.newText.value_or(QString());
+    row.changesText = texts.join(u'\n');
+    row.kind = entry.kind;
+    row.hasChanges = !entry.changes.isEmpty();
+    return row;
+}

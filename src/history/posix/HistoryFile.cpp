@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Kelvora console developers
+
+#include "history/HistoryFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+HistoryFile::HistoryFile(std::intptr_t handle, Identity identity, qint64 size)
+    : handle(handle), id(identity), bytes(size)
+{
+}
+
+HistoryFile::HistoryFile(HistoryFile &&other) noexcept
+    : handle(std::exchange(other.handle, -1)), id(other.id), bytes(other.bytes)
+{
+}
+
+HistoryFile &HistoryFile::operator=(HistoryFile &&other) noexcept
+{
+    if (this != &other) {
+        if (handle >= 0)
+            ::close(int(handle));
+        handle = std::exchange(other.handle, -1);
+        id = other.id;
+        bytes = other.bytes;
+    }
+    return *this;
+}
+
+HistoryFile::~HistoryFile()
+{
+    if (handle >= 0)
+        ::close(int(handle));
+}
+
+qint64 HistoryFile::readAt(qint64 offset, char *into, qint64 length, QString *error) const
+{
+    for (;;) {
+        const ssize_t got = ::pread(int(handle), into, size_t(length), off_t(offset));
+        if (got >= 0)
+            return got;
+        if (errno == EINTR)
+            continue;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+}
