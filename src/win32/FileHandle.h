@@ -27,6 +27,8 @@ public:
 
     bool isOpen() const { return value != INVALID_HANDLE_VALUE && value != nullptr; }
     HANDLE get() const { return value; }
+    // Hands the handle over, to be closed by whoever takes it.
+    HANDLE release() { return std::exchange(value, INVALID_HANDLE_VALUE); }
     // Closes it now, for the cases where it matters whether that works.
     bool close()
     {

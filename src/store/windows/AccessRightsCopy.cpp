@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
-#include "store/windows/AccessListCopy.h"
+#include "store/AccessRightsCopy.h"
+
+#include "store/windows/AccountNames.h"
 
 #include "win32/SystemErrorText.h"
 
+#include <windows.h>
 #include <aclapi.h>
 
 #include <cstring>
@@ -111,17 +114,6 @@ bool namesOwnerRights(PACL list)
     return found;
 }
 
-QString accountName(PSID sid)
-{
-    wchar_t name[256], domain[256];
-    DWORD nameLength = 256, domainLength = 256;
-    SID_NAME_USE use {};
-    if (!sid || !LookupAccountSidW(nullptr, sid, name, &nameLength, domain, &domainLength, &use))
-        return QStringLiteral("its owner");
-    const QString user = QString::fromWCharArray(name, int(nameLength));
-    return domainLength ? QString::fromWCharArray(domain, int(domainLength)) + u'\\' + user : user;
-}
-
 bool sameOwner(PSID a, PSID b)
 {
     return a && b && EqualSid(a, b);
@@ -147,8 +139,10 @@ void copyBasicInformation(HANDLE from, HANDLE to)
 
 } // namespace
 
-QString AccessListCopy::copy(HANDLE from, HANDLE to)
+QString AccessRightsCopy::copy(qintptr fromHandle, qintptr toHandle, const QString &)
 {
+    const auto from = reinterpret_cast<HANDLE>(fromHandle);
+    const auto to = reinterpret_cast<HANDLE>(toHandle);
     copyBasicInformation(from, to);
     DWORD error = ERROR_SUCCESS;
     std::optional<SecurityDescriptor> file =
@@ -175,11 +169,10 @@ QString AccessListCopy::copy(HANDLE from, HANDLE to)
     if (!made)
         return SystemErrorText::of(error);
     if (!sameList(file->dacl(), made->dacl()) || file->isProtected() != made->isProtected()) {
-        return QStringLiteral("the file that replaces it would not get its access list%1")
-            .arg(setError != ERROR_SUCCESS ? QStringLiteral(" (%1)").arg(SystemErrorText::of(setError)) : QString());
+        return listNotKept(setError != ERROR_SUCCESS ? SystemErrorText::of(setError) : QString());
     }
     if (!sameOwner(file->owner(), made->owner()) && namesOwnerRights(made->dacl())) {
-        const QString owner = accountName(file->owner());
+        const QString owner = AccountNames::nameOf(file->owner());
         return QStringLiteral("a save would make you its owner in place of %1, and its access list gives rights to "
                               "whoever owns it (an OWNER RIGHTS entry); an administrator can give %1 those rights "
                               "by an entry of its own")

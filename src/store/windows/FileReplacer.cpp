@@ -3,26 +3,28 @@
 
 #include "store/FileReplacer.h"
 
-#include "store/ConfigPath.h"
-#include "store/RegularFileReader.h"
+#include "store/AccessRightsCopy.h"
+#include "store/HeldFile.h"
+#include "store/ReplacementCheck.h"
+#include "store/ReplacementMessages.h"
 #include "store/StaleTemporaryFiles.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
-#include "store/windows/AccessListCopy.h"
+#include "store/windows/FileInformation.h"
 #include "win32/FileHandle.h"
-#include "win32/FileTimes.h"
+#include "win32/RelativeFile.h"
 #include "win32/SystemErrorText.h"
-#include "win32/WidePath.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-// On Windows the paths that the rename hook gets are UTF-8 paths as the store
-// writes them (forward slashes), and it reports a failure as a Windows error
-// code through SetLastError.
+// Every step works relative to the folder that HeldFile holds (NtCreateFile
+// with it as root), by the file's name there, never following a reparse
+// point at that name. The rename hook reports a failure as a Windows error
+// code through SetLastError. An existing file is replaced by ReplaceFileW
+// (HeldFolder::rename), which keeps its security descriptor, attributes and
+// named streams; a new one is renamed into place without replacing anything.
 
 namespace {
 
@@ -36,14 +38,21 @@ struct Refusal {
     throw Refusal{reason};
 }
 
-std::wstring wide(const QByteArray &path)
+HANDLE folderOf(const HeldFile &file)
 {
-    return WidePath::of(QString::fromUtf8(path));
+    return reinterpret_cast<HANDLE>(file.folder().handle());
 }
 
-QString parentOf(const QString &path)
+FileHandle openIn(const HeldFile &file, const QString &name, ACCESS_MASK access, DWORD &error,
+                  RelativeFile::Kind kind = RelativeFile::Kind::Any)
 {
-    return QFileInfo(path).path();
+    return RelativeFile::open(folderOf(file), name, access, RelativeFile::kShareAll,
+                              RelativeFile::Disposition::OpenExisting, kind, &error);
+}
+
+bool isTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
 // The errors with which Windows refuses to replace a file that another
@@ -54,34 +63,35 @@ bool isHeldOpen(DWORD error)
         || error == ERROR_USER_MAPPED_FILE;
 }
 
-[[noreturn]] void refuseHeldOpen(DWORD error)
-{
-    refuse(QStringLiteral("another program has it open and does not let it be replaced (%1); nothing was changed, "
-                          "so close it in that program and save again")
-               .arg(SystemErrorText::of(error)));
-}
-
 bool isNoFile(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Makes a file under the first of the names that nameOf(attempt) gives that
-// is not taken, never replacing one: its handle and name, or an invalid
-// handle with the error set.
+// A new file in the held folder under the first free name that nameOf
+// gives, never replacing one: its handle and name, or nothing with the
+// error in `error`.
 template <typename NameOf>
-std::pair<FileHandle, QString> createUnderFreeName(NameOf nameOf, DWORD access)
+std::optional<std::pair<FileHandle, QString>> createUnderFreeName(const HeldFile &file, NameOf nameOf, DWORD &error)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = nameOf(attempt);
-        FileHandle file(CreateFileW(WidePath::of(name).c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
-        if (file.isOpen())
-            return {std::move(file), name};
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    return {FileHandle(), QString()};
+    FileHandle made;
+    const std::optional<QString> name = ReplacementCheck::underFreeName<QString>(
+        nameOf,
+        [&](const QString &candidate) {
+            made = RelativeFile::open(folderOf(file), candidate,
+                                      FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER, 0,
+                                      RelativeFile::Disposition::CreateNew, RelativeFile::Kind::File, &error);
+            return made.isOpen();
+        },
+        [&] { return isTaken(error); });
+    if (!name)
+        return std::nullopt;
+    return std::pair(std::move(made), *name);
+}
+
+QString randomName(int)
+{
+    return TemporaryFileName::random();
 }
 
 void writeAll(HANDLE file, const QByteArray &bytes)
@@ -98,383 +108,263 @@ void writeAll(HANDLE file, const QByteArray &bytes)
     }
 }
 
-// The replacement file itself never flushes the folder; a flush of the
-// file that now holds the name makes a file system that journals its
-// records (NTFS) write the rename with them. A failure here loses nothing.
-void flushNamed(const QString &path)
+// The rename itself never flushes the folder; a flush of the file that now
+// holds the name makes a file system that journals its records (NTFS) write
+// the rename with them. A failure here loses nothing.
+void flushNamed(const HeldFile &file)
 {
-    const FileHandle file(CreateFileW(WidePath::of(path).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.isOpen())
-        FlushFileBuffers(file.get());
+    DWORD error = ERROR_SUCCESS;
+    const FileHandle named = openIn(file, file.name(), FILE_GENERIC_WRITE, error, RelativeFile::Kind::File);
+    if (named.isOpen())
+        FlushFileBuffers(named.get());
 }
 
-std::optional<quint64> fileIndexOf(HANDLE file)
-{
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (!GetFileInformationByHandle(file, &information))
-        return std::nullopt;
-    return (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-}
-
-// Removes the file of that name where it is still the file of that index,
-// never a file that took its place.
-void removeIfStill(const std::wstring &path, std::optional<quint64> index)
-{
-    const FileHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.isOpen() || !index || fileIndexOf(file.get()) != index)
-        return;
-    FILE_DISPOSITION_INFO disposition {TRUE};
-    SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
-}
-
-// ReplaceFileW for an existing file, which keeps the replaced file's
-// security descriptor, attributes and named streams; MoveFileExW, which
-// never replaces a name, for a new one. The replaced file goes aside under a
-// temporary file's name that is reserved first, so that a replacement that
-// fails halfway leaves it where it can be put back; a leftover is swept.
-int systemRename(const QByteArray &from, const QByteArray &to, bool replaceExisting)
-{
-    if (!replaceExisting)
-        return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : -1;
-    const QString folder = parentOf(QString::fromUtf8(to));
-    auto [reserved, aside] = createUnderFreeName(
-        [&](int) { return folder + u'/' + TemporaryFileName::random(); }, GENERIC_WRITE);
-    if (!reserved.isOpen())
-        return -1;
-    const std::optional<quint64> reservation = fileIndexOf(reserved.get());
-    reserved.close();
-    const std::wstring asideName = WidePath::of(aside);
-    if (ReplaceFileW(wide(to).c_str(), wide(from).c_str(), asideName.c_str(), 0, nullptr, nullptr)) {
-        DeleteFileW(asideName.c_str());
-        return 0;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        // The file is aside and the new one was not moved in: the file gets
-        // its name back unless something took the name meanwhile.
-        MoveFileExW(asideName.c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH);
-    } else {
-        removeIfStill(asideName, reservation);
-    }
-    SetLastError(error);
-    return -1;
-}
-
-// The file that a save replaces, as the file system names it.
-struct Target {
-    QString path; // links followed, absolute
-    QString dir;
-    QString folderShown; // the folder as messages show it
-    bool exists = false;
-    DWORD attributes = 0;
-    // Which file it is, for the check that the name still leads to the file
-    // that the save read.
-    DWORD volumeSerial = 0;
-    quint64 fileIndex = 0;
-};
-
-// The path of the file that a link leads to.
-QString finalPath(HANDLE file)
-{
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= buffer.size())
-        refuse(SystemErrorText::last());
-    return WidePath::toQt(std::wstring_view(buffer.data(), length));
-}
-
-Target findTarget(const QString &path)
-{
-    Target target;
-    const std::wstring given = WidePath::of(path);
-    WIN32_FILE_ATTRIBUTE_DATA entry {};
-    // The entry itself: a link's own attributes.
-    const bool isEntry = GetFileAttributesExW(given.c_str(), GetFileExInfoStandard, &entry);
-    const bool isLink = isEntry && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    // The phase of links comes with the check of the file's identity: a link
-    // is followed here, and stays a link.
-    const FileHandle file(CreateFileW(given.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.isOpen()) {
-        const DWORD error = GetLastError();
-        if (isLink && (isNoFile(error) || error == ERROR_CANT_RESOLVE_FILENAME))
-            refuse(QStringLiteral("the link leads nowhere"));
-        if (!isNoFile(error))
-            refuse(SystemErrorText::of(error));
-        target.path = WidePath::toQt(given);
-    } else {
-        BY_HANDLE_FILE_INFORMATION information {};
-        if (!GetFileInformationByHandle(file.get(), &information))
-            refuse(SystemErrorText::last());
-        if (GetFileType(file.get()) != FILE_TYPE_DISK || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            refuse(QStringLiteral("it is not a regular file"));
-        // A folder on the way that is a link (a junction) leads to the same
-        // folder either way; the file itself, where it is a link, is the
-        // file it leads to.
-        target.path = isLink ? finalPath(file.get()) : WidePath::toQt(given);
-        target.exists = true;
-        target.attributes = information.dwFileAttributes;
-        target.volumeSerial = information.dwVolumeSerialNumber;
-        target.fileIndex = (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    }
-    target.dir = parentOf(target.path);
-    const DWORD dir = GetFileAttributesW(WidePath::of(target.dir).c_str());
-    if (dir == INVALID_FILE_ATTRIBUTES || !(dir & FILE_ATTRIBUTE_DIRECTORY))
-        refuse(QStringLiteral("the directory does not exist"));
-    target.folderShown = ConfigPath::displayName(isLink ? target.dir : QFileInfo(path).path());
-    return target;
-}
-
-// Whether the file opens with that access, closed again at once; the error
-// where it does not.
-DWORD openError(const QString &path, DWORD access)
-{
-    const FileHandle probe(CreateFileW(WidePath::of(path).c_str(), access,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    return probe.isOpen() ? DWORD(ERROR_SUCCESS) : GetLastError();
-}
-
-// Refuses a file that may not be replaced: read-only by its attribute or for
-// this user, one that this user may write but not remove, or one held open
-// by another program that lets nobody remove it.
-void checkReplaceable(const Target &target)
-{
-    if (target.attributes & FILE_ATTRIBUTE_READONLY)
-        refuse(QStringLiteral("the file is read-only"));
-    // As the replacement will need it: to be written, and removed.
-    const DWORD error = openError(target.path, FILE_WRITE_DATA | DELETE);
-    if (error == ERROR_SUCCESS)
-        return;
-    if (isHeldOpen(error))
-        refuseHeldOpen(error);
-    if (error != ERROR_ACCESS_DENIED)
-        refuse(SystemErrorText::of(error));
-    if (openError(target.path, FILE_WRITE_DATA) != ERROR_SUCCESS)
-        refuse(QStringLiteral("the file is read-only"));
-    refuse(QStringLiteral("you may write it but not remove it, and a save replaces the file; an administrator can "
-                          "give you the right to delete it (or to delete files in the folder %1)")
-               .arg(target.folderShown));
-}
-
-// A new file in a folder, made under a temporary file's name and removed
-// again unless it was handed over.
+// A new file in the held folder, made under a temporary file's name and
+// removed again unless it was handed over.
 class TemporaryFile {
 public:
-    TemporaryFile(const QString &dir, const QString &folderShown)
+    explicit TemporaryFile(const HeldFile &file) : folder(folderOf(file))
     {
-        auto [file, path] = createUnderFreeName([&](int) { return dir + u'/' + TemporaryFileName::random(); },
-                                                GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC
-                                                    | WRITE_OWNER);
-        if (!file.isOpen()) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
-                refuse(QStringLiteral("the folder %1 is read-only for you; a save replaces the file and must create "
-                                      "a file beside it")
-                           .arg(folderShown));
-            }
+        DWORD error = ERROR_SUCCESS;
+        std::optional<std::pair<FileHandle, QString>> made = createUnderFreeName(file, randomName, error);
+        if (!made && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT))
+            refuse(ReplacementMessages::readOnlyFolder(file.folder().shownPath()));
+        if (!made)
             refuse(SystemErrorText::of(error));
-        }
-        handle = std::move(file);
-        name = path;
-        FILETIME written {};
-        made = GetFileTime(handle.get(), nullptr, nullptr, &written) ? FileTimes::toSeconds(written) : 0;
+        handle = std::move(made->first);
+        entry = made->second;
+        const std::optional<FileInformation> information = FileInformation::of(handle.get());
+        made_ = information ? information->modified() / 1'000'000'000 : 0;
     }
     ~TemporaryFile()
     {
-        handle.close();
-        if (!name.isEmpty())
-            DeleteFileW(WidePath::of(name).c_str());
+        if (entry.isEmpty())
+            return;
+        // Removed through a handle of its own, where its name still leads to it.
+        if (!handle.isOpen()) {
+            DWORD error = ERROR_SUCCESS;
+            handle = RelativeFile::open(folder, entry, DELETE | FILE_READ_ATTRIBUTES, RelativeFile::kShareAll,
+                                        RelativeFile::Disposition::OpenExisting, RelativeFile::Kind::File, &error);
+            const std::optional<FileInformation> information =
+                handle.isOpen() ? FileInformation::of(handle.get()) : std::nullopt;
+            if (!information || information->identity() != identity)
+                return;
+        }
+        RelativeFile::remove(handle.get());
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
     HANDLE get() const { return handle.get(); }
     // When the file system made it, by its own clock.
-    qint64 created() const { return made; }
-    const QString &path() const { return name; }
+    qint64 created() const { return made_; }
+    const QString &name() const { return entry; }
 
-    // Writes the bytes, flushes them to disk and closes the file.
+    // Writes the bytes, flushes them to disk and closes the file: an SMB
+    // server refuses to rename an open file.
     void writeAndClose(const QByteArray &bytes)
     {
         writeAll(handle.get(), bytes);
         if (!FlushFileBuffers(handle.get()))
             refuse(SystemErrorText::last());
+        if (const std::optional<FileInformation> information = FileInformation::of(handle.get()))
+            identity = information->identity();
         if (!handle.close())
             refuse(SystemErrorText::last());
     }
 
     // Renamed: the name is another file's now.
-    void handOver() { name.clear(); }
+    void handOver() { entry.clear(); }
 
 private:
+    HANDLE folder;
     FileHandle handle;
-    QString name;
-    qint64 made = 0;
+    QString entry;
+    FileIdentity identity;
+    qint64 made_ = 0;
 };
 
-// Gives the file at rightsFrom's access list to the new file.
-void copyRights(const QString &rightsFrom, HANDLE to)
+// What the name holds now, compared with the reading (ReplacementCheck).
+QString sinceTheReading(const HeldFile &file, const FileReading &read, bool readBytes)
 {
-    const FileHandle from(CreateFileW(WidePath::of(rightsFrom).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!from.isOpen())
-        refuse(SystemErrorText::last());
-    const QString refused = AccessListCopy::copy(from.get(), to);
-    if (!refused.isEmpty())
-        refuse(refused);
+    DWORD error = ERROR_SUCCESS;
+    const FileHandle entry = openIn(file, file.name(), FILE_READ_ATTRIBUTES, error);
+    ReplacementCheck::NameNow now;
+    now.there = entry.isOpen();
+    if (!now.there && !isNoFile(error))
+        now.lookFailed = SystemErrorText::of(error);
+    if (const std::optional<FileInformation> information = now.there ? FileInformation::of(entry.get()) : std::nullopt) {
+        now.regular = !information->isFolder() && !RelativeFile::isLink(entry.get());
+        now.identity = information->identity();
+        now.modified = information->modified();
+        now.size = information->size();
+    }
+    const auto readAgain = [&] { return file.read().bytes; };
+    return ReplacementCheck::sinceTheReading(now, read, file.folder().keepsIdentities(),
+                                             readBytes ? std::function<std::optional<QByteArray>()>(readAgain) : nullptr);
 }
 
-// The bytes in a temporary file beside the target, flushed and closed, with
-// the rights of the file at rightsFrom (none: those that the folder gives a
-// new file).
-std::unique_ptr<TemporaryFile> writeBeside(const Target &target, const QByteArray &bytes, const QString &rightsFrom)
+// The file that the rights come from: the one read, opened by its name
+// without following a link there, and no other. Refuses a file that may not
+// be replaced: read-only by its attribute or for this user, one that this
+// user may write but not remove, or one held open by another program that
+// lets nobody remove it.
+FileHandle openRightsOf(const HeldFile &file, const FileReading &read)
 {
-    auto temp = std::make_unique<TemporaryFile>(target.dir, target.folderShown);
-    if (!rightsFrom.isEmpty())
-        copyRights(rightsFrom, temp->get());
-    StaleTemporaryFiles::removeIn(target.dir.toUtf8(), temp->created());
+    DWORD error = ERROR_SUCCESS;
+    FileHandle rights = openIn(file, file.name(), READ_CONTROL | FILE_READ_ATTRIBUTES, error);
+    if (!rights.isOpen() && isHeldOpen(error))
+        refuse(ReplacementMessages::heldOpen(SystemErrorText::of(error)));
+    if (!rights.isOpen())
+        refuse(isNoFile(error) ? ReplacementMessages::removedMeanwhile() : SystemErrorText::of(error));
+    const std::optional<FileInformation> information = FileInformation::of(rights.get());
+    if (!information || information->isFolder() || RelativeFile::isLink(rights.get())
+        || (file.folder().keepsIdentities() && information->identity() != read.identity))
+        refuse(ReplacementMessages::replacedMeanwhile());
+    if (information->system.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        refuse(ReplacementMessages::readOnlyFile());
+    // As the replacement will need it: to be written, and removed.
+    const FileHandle probe = openIn(file, file.name(), FILE_WRITE_DATA | DELETE, error, RelativeFile::Kind::File);
+    if (probe.isOpen())
+        return rights;
+    if (isHeldOpen(error))
+        refuse(ReplacementMessages::heldOpen(SystemErrorText::of(error)));
+    if (error != ERROR_ACCESS_DENIED)
+        refuse(SystemErrorText::of(error));
+    if (!openIn(file, file.name(), FILE_WRITE_DATA, error, RelativeFile::Kind::File).isOpen())
+        refuse(ReplacementMessages::readOnlyFile());
+    refuse(ReplacementMessages::writableButNotRemovable(file.folder().shownPath()));
+}
+
+// The bytes in a temporary file beside the file, flushed and closed, with
+// the rights of the open file rightsFrom (none: those that the folder gives
+// a new file).
+std::unique_ptr<TemporaryFile> writeBeside(const HeldFile &file, const QByteArray &bytes, HANDLE rightsFrom)
+{
+    auto temp = std::make_unique<TemporaryFile>(file);
+    if (rightsFrom) {
+        const QString refused = AccessRightsCopy::copy(reinterpret_cast<qintptr>(rightsFrom),
+                                                       reinterpret_cast<qintptr>(temp->get()),
+                                                       file.folder().shownPath());
+        if (!refused.isEmpty())
+            refuse(refused);
+    }
+    StaleTemporaryFiles::removeIn(file.folder(), temp->created());
     temp->writeAndClose(bytes);
     return temp;
 }
 
-// The name of a copy of the bytes beside the target, made where they could
-// not be put back, as messages show it.
-QString keepCopy(const Target &target, const QByteArray &bytes, const QString &rightsFrom)
+// The name of a copy of the bytes beside the file, made where they could not
+// be put back, as messages show it.
+QString keepCopy(const HeldFile &file, const QByteArray &bytes, HANDLE rightsFrom)
 {
-    const QString fileName = QFileInfo(target.path).fileName();
-    QString kept;
-    auto [file, path] = createUnderFreeName(
-        [&](int attempt) {
-            kept = TemporaryFileName::keptCopy(fileName, attempt);
-            return target.dir + u'/' + kept;
-        },
-        GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER);
-    if (!file.isOpen())
-        refuse(SystemErrorText::last());
-    try {
-        if (!rightsFrom.isEmpty())
-            copyRights(rightsFrom, file.get());
-        writeAll(file.get(), bytes);
-        if (!FlushFileBuffers(file.get()) || !file.close())
-            refuse(SystemErrorText::last());
-    } catch (const Refusal &) {
-        file.close();
-        DeleteFileW(WidePath::of(path).c_str());
-        throw;
+    DWORD error = ERROR_SUCCESS;
+    std::optional<std::pair<FileHandle, QString>> made = createUnderFreeName(
+        file, [&](int attempt) { return TemporaryFileName::keptCopy(file.name(), attempt); }, error);
+    if (!made)
+        throw ReplacementCheck::KeepFailed{SystemErrorText::of(error)};
+    FileHandle &copy = made->first;
+    const auto failed = [&](const QString &reason) {
+        RelativeFile::remove(copy.get());
+        throw ReplacementCheck::KeepFailed{reason};
+    };
+    if (rightsFrom) {
+        const QString refused = AccessRightsCopy::copy(reinterpret_cast<qintptr>(rightsFrom),
+                                                       reinterpret_cast<qintptr>(copy.get()), file.folder().shownPath());
+        if (!refused.isEmpty())
+            failed(refused);
     }
-    return target.folderShown + u'\\' + kept;
-}
-
-bool exists(const QString &path)
-{
-    return GetFileAttributesW(WidePath::of(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-QByteArray utf8(const QString &path)
-{
-    return path.toUtf8();
+    try {
+        writeAll(copy.get(), bytes);
+    } catch (const Refusal &refusal) {
+        failed(refusal.reason);
+    }
+    if (!FlushFileBuffers(copy.get()))
+        failed(SystemErrorText::last());
+    copy.close();
+    return file.folder().shownPath() + u'\\' + made->second;
 }
 
 // After a replacement that failed with refused and left no file: the bytes
 // read go back through a temporary file, with the rights that the written
 // one got from the file, or into a kept copy. Refuses with what became of
 // the file.
-[[noreturn]] void putBack(const FileReplacer::Rename &rename, const Target &target, const TemporaryFile &written,
+[[noreturn]] void putBack(const FileReplacer::Rename &rename, const HeldFile &file, const TemporaryFile &written,
                           const QByteArray &read, DWORD refused)
 {
-    const QString share = QStringLiteral("the share refused to replace it (%1)").arg(SystemErrorText::of(refused));
-    const QString rightsFrom = exists(written.path()) ? written.path() : QString();
+    const QString share = ReplacementMessages::shareRefused(SystemErrorText::of(refused));
+    DWORD error = ERROR_SUCCESS;
+    const FileHandle rights = openIn(file, written.name(), READ_CONTROL | FILE_READ_ATTRIBUTES, error);
+    const HANDLE rightsFrom = rights.isOpen() ? rights.get() : nullptr;
     QString notPutBack;
     bool takenMeanwhile = false;
     try {
-        const std::unique_ptr<TemporaryFile> back = writeBeside(target, read, rightsFrom);
-        if (rename(utf8(back->path()), utf8(target.path), false) == 0) {
+        const std::unique_ptr<TemporaryFile> back = writeBeside(file, read, rightsFrom);
+        if (rename(file.folder(), back->name(), file.name(), false) == 0) {
             back->handOver();
+            flushNamed(file);
         } else {
-            const DWORD error = GetLastError();
-            takenMeanwhile = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-            notPutBack = SystemErrorText::of(error);
+            const DWORD failed = GetLastError();
+            takenMeanwhile = isTaken(failed);
+            notPutBack = SystemErrorText::of(failed);
         }
     } catch (const Refusal &refusal) {
         notPutBack = refusal.reason;
     }
-    if (notPutBack.isEmpty())
-        refuse(share + QStringLiteral("; the file was put back as it was"));
-    if (takenMeanwhile)
-        refuse(share + QStringLiteral(" and removed it; another save put a file in its place meanwhile, which was kept"));
-    QString kept;
-    try {
-        kept = keepCopy(target, read, rightsFrom);
-    } catch (const Refusal &refusal) {
-        refuse(share + QStringLiteral(" and removed it; neither putting it back (%1) nor keeping its content beside "
-                                      "it (%2) worked")
-                           .arg(notPutBack, refusal.reason));
-    }
-    refuse(share + QStringLiteral(" and removed it; it could not be put back (%1), so its content is kept in %2")
-                       .arg(notPutBack, kept));
+    refuse(ReplacementCheck::afterRemoval(share, notPutBack, takenMeanwhile,
+                                          [&] { return keepCopy(file, read, rightsFrom); }));
 }
 
 // After a replacement that failed with refused: what the file holds decides.
 // Returns where it holds the new bytes all the same.
-void checkAfterFailedRename(const FileReplacer::Rename &rename, const Target &target, const TemporaryFile &written,
-                            const QByteArray &bytes, const std::optional<QByteArray> &read, DWORD refused)
+void checkAfterFailedRename(const FileReplacer::Rename &rename, const HeldFile &file, const TemporaryFile &written,
+                            const QByteArray &bytes, const FileReading &read, DWORD refused)
 {
-    if (GetFileAttributesW(WidePath::of(target.path).c_str()) == INVALID_FILE_ATTRIBUTES && isNoFile(GetLastError())) {
-        if (!read)
+    DWORD error = ERROR_SUCCESS;
+    if (!openIn(file, file.name(), FILE_READ_ATTRIBUTES, error).isOpen() && isNoFile(error)) {
+        if (!read.bytes)
             refuse(SystemErrorText::of(refused)); // there was no file
-        putBack(rename, target, written, *read, refused);
+        putBack(rename, file, written, *read.bytes, refused);
     }
-    std::optional<QByteArray> holds;
-    try {
-        holds = RegularFileReader::read(target.path);
-    } catch (const ReadError &) {
-    }
-    if (holds == bytes) {
-        flushNamed(target.path); // the replacement was made after all
-        return;
-    }
-    if (holds && holds == read)
-        refuse(SystemErrorText::of(refused));
-    refuse(QStringLiteral("the share refused to replace it (%1); it now holds other bytes than the save read "
-                          "(perhaps another console's save), which were kept")
-               .arg(SystemErrorText::of(refused)));
+    const std::optional<QString> failed =
+        ReplacementCheck::afterFailedRename(file.read().bytes, bytes, read, SystemErrorText::of(refused));
+    if (failed)
+        refuse(*failed);
+    flushNamed(file); // the replacement was made after all
 }
 
 } // namespace
 
-FileReplacer::FileReplacer() : renameFile(&systemRename) {}
-
-FileReplacer::FileReplacer(Rename rename) : renameFile(std::move(rename)) {}
-
-void FileReplacer::replace(const QString &path, const QByteArray &bytes, const std::optional<QByteArray> &read) const
+void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const FileReading &read) const
 {
     try {
-        const Target target = findTarget(path);
-        if (target.exists)
-            checkReplaceable(target);
-        const std::unique_ptr<TemporaryFile> written =
-            writeBeside(target, bytes, target.exists ? target.path : QString());
-        // Here the save will check that the name still leads to the file it
-        // read (target.volumeSerial, target.fileIndex), once the store hands
-        // that file's identity over.
-        if (renameFile(utf8(written->path()), utf8(target.path), target.exists) == 0) {
+        if (!read.bytes && read.problem.kind() != ReadProblem::Kind::Missing)
+            refuse(ReplacementMessages::notReadable(read.problem));
+        if (const QString changed = sinceTheReading(file, read, false); !changed.isEmpty())
+            refuse(changed);
+        FileHandle rights;
+        if (read.bytes)
+            rights = openRightsOf(file, read);
+        const std::unique_ptr<TemporaryFile> written = writeBeside(file, bytes, rights.isOpen() ? rights.get() : nullptr);
+        // Closed before the replacement, which needs the file without a
+        // handle that keeps others from removing it.
+        rights.close();
+        if (beforeRename)
+            beforeRename();
+        if (const QString changed = sinceTheReading(file, read, true); !changed.isEmpty())
+            refuse(changed);
+        if (renameFile(file.folder(), written->name(), file.name(), read.bytes.has_value()) == 0) {
             written->handOver();
-            flushNamed(target.path);
+            flushNamed(file);
             return;
         }
         const DWORD refused = GetLastError();
         if (isHeldOpen(refused))
-            refuseHeldOpen(refused);
-        checkAfterFailedRename(renameFile, target, *written, bytes, target.exists ? read : std::nullopt, refused);
+            refuse(ReplacementMessages::heldOpen(SystemErrorText::of(refused)));
+        if (!read.bytes && isTaken(refused))
+            refuse(ReplacementMessages::createdMeanwhile());
+        checkAfterFailedRename(renameFile, file, *written, bytes, read, refused);
     } catch (const Refusal &refusal) {
-        throw WriteError(QStringLiteral("Unable to write to %1: %2").arg(ConfigPath::displayName(path), refusal.reason));
+        throw WriteError::unwritable(file.shownPath(), refusal.reason);
     }
 }

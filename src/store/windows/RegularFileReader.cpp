@@ -3,77 +3,142 @@
 
 #include "store/RegularFileReader.h"
 
-#include "store/ConfigPath.h"
-#include "store/StoreError.h"
+#include "store/HeldFolder.h"
+#include "store/windows/FileInformation.h"
 #include "win32/FileHandle.h"
+#include "win32/RelativeFile.h"
 #include "win32/SystemErrorText.h"
 #include "win32/WidePath.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
-[[noreturn]] void failToRead(const QString &path, const QString &reason)
+using Kind = ReadProblem::Kind;
+
+FileReading failed(ReadProblem problem)
 {
-    throw ReadError(QStringLiteral("Unable to read %1: %2").arg(ConfigPath::displayName(path), reason));
+    FileReading reading;
+    reading.problem = std::move(problem);
+    return reading;
 }
 
-// Errors that mean there is no file of that name to read.
-bool isNoFile(DWORD error)
+FileReading failedWith(DWORD error)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
-        || error == ERROR_DIRECTORY || error == ERROR_BAD_PATHNAME || error == ERROR_CANT_RESOLVE_FILENAME;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return failed(ReadProblem::of(Kind::Missing));
+    case ERROR_DIRECTORY:
+        return failed(ReadProblem::of(Kind::NoFolderOnTheWay));
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return failed(ReadProblem::of(Kind::LinkLoop));
+    case ERROR_ACCESS_DENIED:
+        return failed(ReadProblem::system(Kind::PermissionDenied, SystemErrorText::of(error)));
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return failed(ReadProblem::outOfMemory(-1));
+    default:
+        return failed(ReadProblem::system(Kind::SystemError, SystemErrorText::of(error)));
+    }
 }
 
-[[noreturn]] void failTooLarge(const QString &path)
+// Every byte of the open file where it is a regular file, up to the bound:
+// a file that grows while it is read is read to its new end. A pipe, a
+// device or a folder is named as such and never read, so nothing waits.
+FileReading readOpen(HANDLE file, bool throughLink)
 {
-    failToRead(path, QStringLiteral("it is larger than %1 MiB, more than any configuration file")
-                         .arg(RegularFileReader::maxBytes >> 20));
+    switch (GetFileType(file)) {
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_PIPE:
+        return failed(ReadProblem::of(Kind::NamedPipe, throughLink));
+    case FILE_TYPE_CHAR:
+        return failed(ReadProblem::of(Kind::Device, throughLink));
+    default:
+        return failed(ReadProblem::of(Kind::OtherKind, throughLink));
+    }
+    const std::optional<FileInformation> information = FileInformation::of(file);
+    if (!information)
+        return failedWith(GetLastError());
+    if (information->isFolder())
+        return failed(ReadProblem::of(Kind::Folder, throughLink));
+    if (information->size() > RegularFileReader::maxBytes)
+        return failed(ReadProblem::tooLarge(information->size()));
+    FileReading reading;
+    reading.identity = information->identity();
+    reading.modified = information->modified();
+    try {
+        // A byte more than the file holds, so that the reading ends at its end.
+        QByteArray bytes(qsizetype(information->size()) + 1, Qt::Uninitialized);
+        qsizetype length = 0;
+        for (;;) {
+            if (length == bytes.size()) {
+                if (length > RegularFileReader::maxBytes)
+                    return failed(ReadProblem::tooLarge(-1));
+                bytes.resize(std::min<qsizetype>(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 64 * 1024),
+                                                 RegularFileReader::maxBytes + 1));
+            }
+            const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - length, 1 << 30));
+            DWORD got = 0;
+            if (!ReadFile(file, bytes.data() + length, chunk, &got, nullptr))
+                return failedWith(GetLastError());
+            if (got == 0)
+                break;
+            length += got;
+        }
+        if (length > RegularFileReader::maxBytes)
+            return failed(ReadProblem::tooLarge(-1));
+        bytes.truncate(length);
+        reading.bytes = std::move(bytes);
+    } catch (const std::bad_alloc &) {
+        return failed(ReadProblem::outOfMemory(information->size()));
+    }
+    return reading;
+}
+
+bool isLinkAt(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 } // namespace
 
-std::optional<QByteArray> RegularFileReader::read(const QString &path)
+FileReading RegularFileReader::readFile(const QString &path)
 {
     // Opened with every sharing, so that the console never stands in the way
     // of another program's save; links are followed, and what they lead to is
     // judged on the open handle. Backup semantics open a folder too, so that
     // a folder is told from a file that may not be read.
-    const FileHandle file(CreateFileW(WidePath::of(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    const std::wstring wide = WidePath::of(path);
+    const FileHandle file(CreateFileW(wide.c_str(), FILE_GENERIC_READ, RelativeFile::kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.isOpen()) {
         const DWORD error = GetLastError();
-        if (isNoFile(error))
-            return std::nullopt;
-        failToRead(path, SystemErrorText::of(error));
+        if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && isLinkAt(wide))
+            return failed(ReadProblem::of(Kind::LinkToNothing));
+        return failedWith(error);
     }
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::nullopt;
-    const qint64 size = (qint64(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    if (size > maxBytes)
-        failTooLarge(path);
-    // Sized for the whole file, with a byte more so that the reading ends at
-    // its end; a file that grows meanwhile is read to its new end, within the bound.
-    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
-    qsizetype length = 0;
-    for (;;) {
-        if (length == bytes.size()) {
-            if (length > maxBytes)
-                failTooLarge(path);
-            bytes.resize(std::min<qsizetype>(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 64 * 1024),
-                                             maxBytes + 1));
-        }
-        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - length, 1 << 30));
-        DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + length, chunk, &got, nullptr))
-            failToRead(path, SystemErrorText::last());
-        if (got == 0)
-            break;
-        length += got;
-    }
-    bytes.truncate(length);
-    return bytes;
+    FileReading reading = readOpen(file.get(), false);
+    // Where it is no regular file, the reason says whether a link led there.
+    if (!reading.bytes && reading.problem.meansNoFile() && isLinkAt(wide))
+        reading = readOpen(file.get(), true);
+    return reading;
+}
+
+FileReading RegularFileReader::readIn(const HeldFolder &folder, const QString &name)
+{
+    DWORD error = ERROR_SUCCESS;
+    const FileHandle file = RelativeFile::open(reinterpret_cast<HANDLE>(folder.handle()), name, FILE_GENERIC_READ,
+                                               RelativeFile::kShareAll, RelativeFile::Disposition::OpenExisting,
+                                               RelativeFile::Kind::Any, &error);
+    if (!file.isOpen())
+        return failedWith(error);
+    if (RelativeFile::isLink(file.get()))
+        return failed(ReadProblem::of(Kind::LinkAtName));
+    return readOpen(file.get(), false);
 }
