@@ -10,7 +10,9 @@ install(TARGETS kelvora kelvora_console RUNTIME DESTINATION .)
 get_filename_component(KELVORA_QT_DIR ${Qt6_DIR}/../../.. ABSOLUTE)
 install(FILES ${KELVORA_QT_DIR}/bin/Qt6Core.dll ${KELVORA_QT_DIR}/bin/Qt6Gui.dll ${KELVORA_QT_DIR}/bin/Qt6Widgets.dll
     ${KELVORA_QT_DIR}/bin/Qt6Charts.dll DESTINATION .)
-install(FILES ${KELVORA_QT_DIR}/plugins/platforms/qwindows.dll DESTINATION platforms)
+# qoffscreen.dll: kelvora --report lays out and writes its PDF without a display.
+install(FILES ${KELVORA_QT_DIR}/plugins/platforms/qwindows.dll ${KELVORA_QT_DIR}/plugins/platforms/qoffscreen.dll
+    DESTINATION platforms)
 install(FILES ${KELVORA_QT_DIR}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
 # The camera pictures are JPEG.
 install(FILES ${KELVORA_QT_DIR}/plugins/imageformats/qjpeg.dll DESTINATION imageformats)
@@ -39,6 +41,12 @@ execute_process(COMMAND dpkg-query -W "-f=\${source:Version}" gcc-mingw-w64-x86-
 execute_process(COMMAND dpkg-query -W "-f=\${source:Version}" mingw-w64-x86-64-dev
     OUTPUT_VARIABLE KELVORA_MINGW_VERSION)
 file(READ ${KELVORA_QT_DIR}/licenses/source-packages.txt KELVORA_QT_SOURCES)
+# simdjson is linked in statically; scripts/build-windows keeps its licence beside it.
+if(NOT KELVORA_WINDOWS_SIMDJSON)
+    get_filename_component(KELVORA_WINDOWS_SIMDJSON ${simdjson_DIR}/../../.. ABSOLUTE)
+endif()
+file(READ ${KELVORA_WINDOWS_SIMDJSON}/licenses/source-packages.txt KELVORA_SIMDJSON_SOURCES)
+string(REGEX REPLACE "^simdjson ([^-\n]*).*" "\\1" KELVORA_SIMDJSON_VERSION "${KELVORA_SIMDJSON_SOURCES}")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY
     NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt COPYONLY)
@@ -49,6 +57,8 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/licence-page.txt "${KELVORA_NOTICE}\n\n${
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION licenses/kelvora)
 install(DIRECTORY ${KELVORA_QT_DIR}/licenses/ DESTINATION licenses/qt)
+install(FILES ${KELVORA_WINDOWS_SIMDJSON}/licenses/LICENSE ${KELVORA_WINDOWS_SIMDJSON}/licenses/copyright
+    DESTINATION licenses/simdjson)
 install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
     DESTINATION licenses/mingw-w64 RENAME gcc-runtime-copyright.txt)
 install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright
