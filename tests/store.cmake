@@ -23,7 +23,7 @@ target_link_libraries(kelvora_permission_bits PRIVATE kelvora_warnings)
 # POSIX only, as the next suite: access lists, users and groups, modes and
 # links. The Windows save has tests of its own (windows/tests.cmake).
 if(NOT WIN32)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp support/Utf16Bytes.h support/OtherUser.h support/OtherUser.cpp
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp support/Utf16Bytes.h ${KELVORA_OTHER_USER}
     LIBS kelvora_store kelvora_permission_bits kelvora_scratch_installation kelvora_access_rights)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process
@@ -48,7 +48,7 @@ endif()
 # processes of a small writer program.
 add_executable(history_writer tools/history_writer.cpp)
 target_link_libraries(history_writer PRIVATE kelvora_history kelvora_warnings)
-kelvora_add_test(tst_history SOURCES tst_history.cpp support/OtherUser.h support/OtherUser.cpp support/HangWatchdog.h
+kelvora_add_test(tst_history SOURCES tst_history.cpp ${KELVORA_OTHER_USER} support/HangWatchdog.h
     LIBS kelvora_history kelvora_permission_bits kelvora_scratch_installation)
 target_compile_definitions(tst_history PRIVATE KELVORA_HISTORY_WRITER="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:history_writer>")
 add_dependencies(tst_history history_writer)

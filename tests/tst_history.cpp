@@ -23,7 +23,9 @@
 #include "history/LineDigest.h"
 #include "history/OutsideChanges.h"
 #include "support/HangWatchdog.h"
+#ifdef Q_OS_UNIX
 #include "support/OtherUser.h"
+#endif
 #include "support/PermissionBitsEnforced.h"
 
 #include <QCryptographicHash>
@@ -33,9 +35,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using Changes = QList<KeyChange>;
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -63,8 +67,6 @@ private slots:
     void restoresDevicePage();
     void restoresTargetRows_data();
     void restoresTargetRows();
-    void skipsWhatIsNoRegularFile_data();
-    void skipsWhatIsNoRegularFile();
     void tornTailReadOnceGrown();
     void mergeTakesChainBeforeClocks();
     void listingBesideAnOverLongLine();
@@ -75,6 +77,14 @@ private slots:
     void fastParserReadsAsQt();
     void backwardLinesMatchForward_data();
     void backwardLinesMatchForward();
+    void replacedFolderIsNoHidingPlace();
+    void overlongEntryLeavesAGap();
+    void oneSpellingPerKey_data();
+    void oneSpellingPerKey();
+    // POSIX only (links, named pipes, modes, other users, processes).
+#ifdef Q_OS_UNIX
+    void skipsWhatIsNoRegularFile_data();
+    void skipsWhatIsNoRegularFile();
     void replacedFileIsNotWritten_data();
     void replacedFileIsNotWritten();
     void anotherMemberPlantsALink();
@@ -83,13 +93,10 @@ private slots:
     void modesOfFilesAndFolder();
     void folderNameThatIsNoFolder_data();
     void folderNameThatIsNoFolder();
-    void replacedFolderIsNoHidingPlace();
-    void overlongEntryLeavesAGap();
     void gapOfAnEndedConsole_data();
     void gapOfAnEndedConsole();
     void gapsOfOthersAreLeftAlone();
-    void oneSpellingPerKey_data();
-    void oneSpellingPerKey();
+#endif
 
 private:
     // The operator's own data folder, where gaps go that the history folder
@@ -134,6 +141,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+#ifdef Q_OS_UNIX
 constexpr uid_t kOperator = 4242;    // another operator, whose own files these are not
 constexpr uid_t kOtherMember = 4243; // another member of the operators' group
 constexpr gid_t kOperators = 4300;
@@ -142,6 +150,7 @@ bool isRoot()
 {
     return ::geteuid() == 0;
 }
+#endif
 
 // The entries of one history file, as they read.
 QList<HistoryEntry> entriesOf(const QString &path)
@@ -168,12 +177,14 @@ HistoryEntry overlongEntry()
     return entry;
 }
 
+#ifdef Q_OS_UNIX
 void makeFolder(const QString &path, uid_t owner, gid_t group, mode_t mode)
 {
     QVERIFY(QDir().mkpath(path));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, group), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
+#endif
 
 QStringList problemTexts(const HistoryReader &reader)
 {
@@ -359,10 +370,15 @@ void TestHistory::verifyFindsBreaks()
     QFETCH(QString, damage);
     QFETCH(QString, found);
     QTemporaryDir dir;
-    HistoryWriter writer(dir.path());
-    for (const char *device : {"A", "B", "C", "D"})
-        QCOMPARE(writer.append(deviceEntry(QString::fromLatin1(device))), std::nullopt);
-    const QString path = writer.currentFile();
+    QString path;
+    {
+        // Ended before the file is damaged: Windows lets no other program
+        // write a running console's file.
+        HistoryWriter writer(dir.path());
+        for (const char *device : {"A", "B", "C", "D"})
+            QCOMPARE(writer.append(deviceEntry(QString::fromLatin1(device))), std::nullopt);
+        path = writer.currentFile();
+    }
     QList<QByteArray> lines = readAll(path).split('\n');
     lines.removeLast();
     {
@@ -395,12 +411,16 @@ void TestHistory::verifyFindsBreaks()
 void TestHistory::tornLastLineIsNoEntry()
 {
     QTemporaryDir dir;
-    HistoryWriter writer(dir.path());
-    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
-    QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
-    const QByteArray whole = readAll(writer.currentFile());
+    QString path;
+    {
+        HistoryWriter writer(dir.path());
+        QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+        QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
+        path = writer.currentFile();
+    }
+    const QByteArray whole = readAll(path);
     // A crash mid-append: the second line lost its end and its last bytes.
-    writeAll(writer.currentFile(), whole.left(whole.size() - 10));
+    writeAll(path, whole.left(whole.size() - 10));
     HistoryReader reader(dir.path());
     const QList<HistoryReader::ReadEntry> entries = reader.follow();
     QCOMPARE(entries.size(), 1);
@@ -605,6 +625,7 @@ void TestHistory::initTestCase()
     qputenv("XDG_DATA_HOME", QFile::encodeName(ownData.path()));
 }
 
+#ifdef Q_OS_UNIX
 void TestHistory::replacedFileIsNotWritten_data()
 {
     QTest::addColumn<QString>("replacement");
@@ -856,6 +877,7 @@ void TestHistory::folderNameThatIsNoFolder()
              qPrintable(written[0].gap));
     QCOMPARE(written[1].deviceName, QStringLiteral("C"));
 }
+#endif
 
 void TestHistory::replacedFolderIsNoHidingPlace()
 {
@@ -906,6 +928,7 @@ void TestHistory::overlongEntryLeavesAGap()
         QVERIFY(line.size() <= HistoryEntry::maxLineBytes);
 }
 
+#ifdef Q_OS_UNIX
 void TestHistory::gapOfAnEndedConsole_data()
 {
     QTest::addColumn<bool>("readOnly"); // the folder; else the entry is too long
@@ -998,6 +1021,7 @@ void TestHistory::gapsOfOthersAreLeftAlone()
     QCOMPARE(last.append(deviceEntry(QStringLiteral("D"))), std::nullopt);
     QCOMPARE(entriesOf(last.currentFile()).size(), 1);
 }
+#endif
 
 void TestHistory::oneSpellingPerKey_data()
 {
@@ -1045,6 +1069,7 @@ void TestHistory::oneSpellingPerKey()
 
 namespace {
 
+#ifdef Q_OS_UNIX
 // A history folder with one whole console file of two entries and, beside
 // it, what the row names.
 void plant(const QString &folder, const QString &what)
@@ -1073,9 +1098,11 @@ void plant(const QString &folder, const QString &what)
         QVERIFY(file.resize(HistoryEntry::maxLineBytes + (qint64(100) << 20)));
     }
 }
+#endif
 
 } // namespace
 
+#ifdef Q_OS_UNIX
 void TestHistory::skipsWhatIsNoRegularFile_data()
 {
     QTest::addColumn<QString>("what");
@@ -1123,14 +1150,21 @@ void TestHistory::skipsWhatIsNoRegularFile()
     QCOMPARE(throughLink.follow().size(), 0);
     QCOMPARE(problemTexts(throughLink), QStringList{"is a symbolic link, not a folder: not read"});
 }
+#endif
 
 void TestHistory::tornTailReadOnceGrown()
 {
     QTemporaryDir dir;
-    HistoryWriter writer(dir.path());
-    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
-    QFile file(writer.currentFile());
-    const QByteArray whole = readAll(writer.currentFile());
+    QString path;
+    {
+        // Another console's file, which it wrote to its end before this one
+        // reads it: Windows lets no other program write a running console's file.
+        HistoryWriter writer(dir.path());
+        QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+        path = writer.currentFile();
+    }
+    QFile file(path);
+    const QByteArray whole = readAll(path);
     HistoryReader reader(dir.path());
     QCOMPARE(reader.follow().size(), 1);
     // Half a line appended: torn, and torn again while the file stays as it is.
@@ -1272,6 +1306,7 @@ void TestHistory::indexAgainstWholeReading()
     QFETCH(QString, history);
     QTemporaryDir dir;
     const QDateTime t0(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    QString tornFile;
     {
         HistoryWriter one(dir.path());
         HistoryWriter two(dir.path());
@@ -1291,11 +1326,14 @@ void TestHistory::indexAgainstWholeReading()
                 name = QStringLiteral("D1 renamed");
             QCOMPARE(writer->append(savedAs(name, interval, time)), std::nullopt);
         }
-        if (history == u"torn") {
-            QFile file(one.currentFile());
-            QVERIFY(file.open(QIODevice::Append));
-            file.write(savedAs(QStringLiteral("D0"), QStringLiteral("999"), t0.addSecs(9999)).jsonLine().left(50));
-        }
+        tornFile = one.currentFile();
+    }
+    // Torn once the writers ended: Windows lets no other program write a
+    // running console's file.
+    if (history == u"torn") {
+        QFile file(tornFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(savedAs(QStringLiteral("D0"), QStringLiteral("999"), t0.addSecs(9999)).jsonLine().left(50));
     }
     // The index the console builds on its thread, and the same from a whole reading.
     ConsoleHistory console(dir.path(), QStringLiteral("1.0"));

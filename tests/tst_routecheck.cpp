@@ -10,7 +10,6 @@
 // end with exit code 2, and in the plugin form with 3; and, in this process,
 // that the check gives one report whatever the number of threads that read
 // the units, and a bounded one for hostile counts.
-#include "support/OtherUser.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
@@ -18,6 +17,7 @@
 #include "check/InstallationReading.h"
 #include "check/RouteCheck.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,9 +29,13 @@
 
 #include <cstdio>
 #include <stdexcept>
+#ifdef Q_OS_UNIX
+#include "support/OtherUser.h"
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 class TestRouteCheck : public QObject {
     Q_OBJECT
@@ -40,9 +44,6 @@ private slots:
     void findings();
     void examples_data();
     void examples();
-    void unitDirectoryThatCannotBeListed_data();
-    void unitDirectoryThatCannotBeListed();
-    void unitDirectoryUnreadableToAnotherMember();
     void sectionsLeftByASave_data();
     void sectionsLeftByASave();
     void controlCharactersAreEscaped_data();
@@ -51,6 +52,12 @@ private slots:
     void endsWithoutChecking();
     void oneReportOnAnyNumberOfThreads();
     void hostileCountsStayBounded();
+    // POSIX only (links, named pipes, modes, other users, processes).
+#ifdef Q_OS_UNIX
+    void unitDirectoryThatCannotBeListed_data();
+    void unitDirectoryThatCannotBeListed();
+    void unitDirectoryUnreadableToAnotherMember();
+#endif
 };
 
 namespace {
@@ -63,20 +70,29 @@ struct Run {
     QString err;
 };
 
+#ifdef Q_OS_UNIX
 // A member of the installation's group other than the file's owner, who runs
 // the check where a row asks for one.
 constexpr uid_t kOtherMember = 4242;
+#endif
 
 Run runCheck(const QStringList &arguments, const QString &workingDirectory, bool asOtherMember = false)
 {
-    const auto otherMember = [] {
-        const gid_t group = 0;
-        if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
-            || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
-            ::_exit(99);
-    };
-    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs,
-                                          asOtherMember ? std::function<void()>(otherMember) : std::function<void()>());
+    std::function<void()> inChild;
+#ifdef Q_OS_UNIX
+    if (asOtherMember) {
+        inChild = [] {
+            const gid_t group = 0;
+            if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
+                || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
+                ::_exit(99);
+        };
+    }
+#else
+    // The rows that need another member are POSIX only (tests/windows/posix-only.txt).
+    Q_UNUSED(asOtherMember)
+#endif
+    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs, inChild);
     return Run{ran.exitCode, ran.out, QString::fromUtf8(ran.err)};
 }
 
@@ -152,9 +168,28 @@ QString summaryOf(int routes, const QStringList &findings)
         .arg(notes == 1 ? "note" : "notes");
 }
 
+// The message with the installation's paths in it as the check shows them:
+// with the platform's separators ("Hall / Pump" is no path).
+QString withShownPaths(QString message)
+{
+    static const QRegularExpression path(QStringLiteral("kelvora(/[^\\s:/)]+)+"));
+    QRegularExpressionMatchIterator found = path.globalMatch(message);
+    QList<QRegularExpressionMatch> matches;
+    while (found.hasNext())
+        matches.prepend(found.next());
+    for (const QRegularExpressionMatch &match : matches)
+        message.replace(match.capturedStart(), match.capturedLength(), QDir::toNativeSeparators(match.captured()));
+    return message;
+}
+
 // Makes the entry as the row says; false where it could not be made.
 bool makeUnreadable(const ScratchInstallation &installation, const Change &entry)
 {
+#ifndef Q_OS_UNIX
+    // The rows of the other kinds are POSIX only (tests/windows/posix-only.txt).
+    return entry.unreadable == u"folder" && QFile::remove(installation.path(entry.file))
+        && QDir().mkdir(installation.path(entry.file));
+#else
     const QByteArray path = QFile::encodeName(installation.path(entry.file));
     if (entry.unreadable == u"mode 000")
         return ::chmod(path.constData(), 0) == 0
@@ -167,6 +202,7 @@ bool makeUnreadable(const ScratchInstallation &installation, const Change &entry
         return ::mkdir(path.constData(), 0755) == 0;
     return entry.unreadable == u"link loop" && ::symlink(QFile::encodeName(QFileInfo(entry.file).fileName()).constData(),
                                                    path.constData()) == 0;
+#endif
 }
 
 // The plugin line that a result of those findings gives, and its exit code.
@@ -436,8 +472,10 @@ void TestRouteCheck::findings()
     QFETCH(int, routes);
     const bool asOtherMember = std::any_of(changes.cbegin(), changes.cend(),
                                            [](const Change &change) { return change.unreadable == u"mode 000"; });
+#ifdef Q_OS_UNIX
     if (asOtherMember && ::geteuid() != 0)
         QSKIP("the check runs as another member of the group, which needs root");
+#endif
 
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     QMap<QString, QByteArray> files = kClean;
@@ -475,7 +513,7 @@ void TestRouteCheck::findings()
     QCOMPARE(text.exitCode, clean ? 0 : 1);
     QVERIFY2(QString::fromUtf8(text.out).endsWith(summaryOf(routes, expected)), text.out.constData());
     if (!message.isEmpty())
-        QVERIFY2(QString::fromUtf8(text.out).contains(message), text.out.constData());
+        QVERIFY2(QString::fromUtf8(text.out).contains(withShownPaths(message)), text.out.constData());
 
     // The monitoring plugin's one line, and --quiet, which prints only where
     // something is broken or suspect.
@@ -506,7 +544,7 @@ void TestRouteCheck::findings()
         QStringList messages;
         for (const QJsonValue &finding : document[QStringLiteral("findings")].toArray())
             messages << finding[QStringLiteral("message")].toString();
-        QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.contains(withShownPaths(message)), qPrintable(messages.join(u'\n')));
     }
     // The check only reads.
     QCOMPARE(contents(), before);
@@ -562,6 +600,7 @@ void TestRouteCheck::examples()
     QCOMPARE(found, expected);
 }
 
+#ifdef Q_OS_UNIX
 void TestRouteCheck::unitDirectoryThatCannotBeListed_data()
 {
     QTest::addColumn<QString>("made"); // what stands at the unit directory's name
@@ -640,6 +679,7 @@ void TestRouteCheck::unitDirectoryUnreadableToAnotherMember()
                                     "checked: 1 broken, 0 suspect, 0 notes | routes=0 broken=1 suspect=0 notes=0\n"));
     QCOMPARE(::chmod("kelvora/surveillanceunits", 0755), 0);
 }
+#endif
 
 void TestRouteCheck::sectionsLeftByASave_data()
 {
@@ -710,7 +750,7 @@ void TestRouteCheck::sectionsLeftByASave()
         }
     QCOMPARE(found, expected);
     if (!message.isEmpty())
-        QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.contains(withShownPaths(message)), qPrintable(messages.join(u'\n')));
 }
 
 void TestRouteCheck::controlCharactersAreEscaped_data()
@@ -766,7 +806,9 @@ void TestRouteCheck::controlCharactersAreEscaped()
         QVERIFY2(report.contains(QStringLiteral("Ha%1ll / Pu%1mp, limit row 1: Minlimit '1%1").arg(escaped)
                                  + QStringLiteral("0' does not read as a number")),
                  text.out.constData());
-        QVERIFY2(report.contains(QStringLiteral("(kelvora/surveillanceunits/Ha%1ll.ini [Pu%1mpLimits0] Minlimit)").arg(escaped)),
+        QVERIFY2(report.contains(
+                     withShownPaths(QStringLiteral("(kelvora/surveillanceunits/Ha%1ll.ini [Pu%1mpLimits0] Minlimit)"))
+                         .arg(escaped)),
                  text.out.constData());
     }
     // One line per finding and place, and the summary: no line was forged.
@@ -787,10 +829,19 @@ void TestRouteCheck::controlCharactersAreEscaped()
                                  QStringLiteral("--format"), QStringLiteral("plugin")},
                                 installation.path());
     QCOMPARE(plugin.exitCode, 3);
+#ifdef Q_OS_WIN
+    // '|' is no character of a Windows file name: the system's words say so.
+    const QString prefix = QStringLiteral("KELVORA UNKNOWN - kelvora: cannot change to directory 'site\\x7c%1': ").arg(escaped);
+    const QString line = QString::fromUtf8(plugin.out);
+    QVERIFY2(line.startsWith(prefix) && line.endsWith(u'\n') && line.size() > prefix.size() + 1
+                 && line.count(u'\n') == 1,
+             qPrintable(line));
+#else
     QCOMPARE(QString::fromUtf8(plugin.out),
              QStringLiteral("KELVORA UNKNOWN - kelvora: cannot change to directory 'site\\x7c%1': No such file or "
                             "directory\n")
                  .arg(escaped));
+#endif
 }
 
 void TestRouteCheck::endsWithoutChecking_data()

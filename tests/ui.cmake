@@ -33,7 +33,7 @@ endif()
 
 # The route check on the command line: a table of small installations, the
 # demo and the findings example.
-kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp support/OtherUser.h support/OtherUser.cpp
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp ${KELVORA_OTHER_USER}
     LIBS kelvora_check kelvora_scratch_installation)
 target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:kelvora>")
 add_dependencies(tst_routecheck kelvora)
@@ -62,7 +62,7 @@ endif()
 
 # The change history in the console: entries of saves, outside changes, the
 # History window and "Show these values".
-kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp support/OtherUser.h support/OtherUser.cpp
+kelvora_add_test(tst_historywindow SOURCES tst_historywindow.cpp ${KELVORA_OTHER_USER}
     LIBS kelvora_test_support)
 target_compile_definitions(tst_historywindow PRIVATE KELVORA_VERSION="${PROJECT_VERSION}"
     KELVORA_PROGRAM="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:kelvora>")

@@ -2,7 +2,7 @@
 # The tests of Windows alone: the save and the reading through Windows' own
 # calls, the platform's own rules, and the command line in cmd.exe.
 kelvora_add_test(tst_windowssave SOURCES windows/tst_windowssave.cpp LIBS kelvora_store kelvora_scratch_installation)
-target_link_libraries(tst_windowssave PRIVATE advapi32)
+target_link_libraries(tst_windowssave PRIVATE kelvora_win32 advapi32)
 
 # Windows' own font database (the minimal platform's, which draws no window),
 # and the user's regional formats, which the suite sets for its run alone.

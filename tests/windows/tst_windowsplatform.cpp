@@ -90,7 +90,7 @@ private slots:
     void layoutFontsWhereWindowsHasThem();
     void hashesLikeQt_data();
     void hashesLikeQt();
-    void historyGoesOnPastAFileHeldOpen();
+    void historyFileIsHeldAgainstOtherPrograms();
     void printsUtf8IntoPipes();
 };
 
@@ -169,11 +169,11 @@ void TestWindowsPlatform::hashesLikeQt()
         QCOMPARE(digest.of(bytes), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
-void TestWindowsPlatform::historyGoesOnPastAFileHeldOpen()
+void TestWindowsPlatform::historyFileIsHeldAgainstOtherPrograms()
 {
-    // Another program holds this console's history file open without letting
-    // others write it: the entries meanwhile are missing, and the next one
-    // that can be written says so.
+    // While the console runs, its history file is held open so that another
+    // program may read it but neither write, replace, rename nor remove it;
+    // the entries go on into the one file, and every reader reads them.
     QTemporaryDir dir;
     HistoryWriter writer(dir.path());
     HistoryEntry entry;
@@ -194,28 +194,38 @@ void TestWindowsPlatform::historyGoesOnPastAFileHeldOpen()
     DWORD length = 256;
     QVERIFY(GetUserNameW(user, &length));
     QCOMPARE(HistoryWriter::loginName(), QString::fromWCharArray(user));
-    {
-        const HANDLE other = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(writer.currentFile()).utf16()),
-                                         GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+
+    const std::wstring own = QDir::toNativeSeparators(writer.currentFile()).toStdWString();
+    const std::wstring planted = QDir::toNativeSeparators(dir.filePath(QStringLiteral("planted.txt"))).toStdWString();
+    QFile plant(QString::fromStdWString(planted));
+    QVERIFY(plant.open(QIODevice::WriteOnly) && plant.write("{\"kind\":\"planted\"}\n") > 0);
+    plant.close();
+    const auto openedWith = [&](DWORD access, DWORD sharing) {
+        const HANDLE other = CreateFileW(own.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                          nullptr);
-        QVERIFY(other != INVALID_HANDLE_VALUE);
-        const std::optional<QString> failure = writer.append(withDevice(QStringLiteral("B")));
-        CloseHandle(other);
-        QVERIFY(failure);
-        wchar_t text[512] {};
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_SHARING_VIOLATION, 0,
-                       text, 512, nullptr);
-        QVERIFY2(QString::fromWCharArray(text).startsWith(*failure), qPrintable(*failure));
-    }
-    QCOMPARE(writer.append(withDevice(QStringLiteral("C"))), std::nullopt);
+        const DWORD error = other == INVALID_HANDLE_VALUE ? GetLastError() : DWORD(ERROR_SUCCESS);
+        if (other != INVALID_HANDLE_VALUE)
+            CloseHandle(other);
+        return error;
+    };
+    QCOMPARE(openedWith(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), DWORD(ERROR_SUCCESS));
+    QCOMPARE(openedWith(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+             DWORD(ERROR_SHARING_VIOLATION));
+    QCOMPARE(openedWith(DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), DWORD(ERROR_SHARING_VIOLATION));
+    QVERIFY(!MoveFileExW(planted.c_str(), own.c_str(), MOVEFILE_REPLACE_EXISTING));
+    QVERIFY(!MoveFileExW(own.c_str(), (own + L".moved").c_str(), 0));
+    QVERIFY(!DeleteFileW(own.c_str()));
+
+    QCOMPARE(writer.append(withDevice(QStringLiteral("B"))), std::nullopt);
+    QFile read(writer.currentFile());
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll().count('\n'), 2);
     HistoryReader reader(dir.path());
     const QList<HistoryReader::ReadEntry> entries = reader.follow();
-    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].entry.deviceName, QStringLiteral("A"));
-    QCOMPARE(entries[1].entry.kind, HistoryEntry::Kind::Gap);
-    QVERIFY2(entries[1].entry.gap.startsWith(u"1 entries missing between "), qPrintable(entries[1].entry.gap));
-    QCOMPARE(entries[2].entry.deviceName, QStringLiteral("C"));
-    QCOMPARE(entries[2].entry.operatorName, QString::fromWCharArray(user));
+    QCOMPARE(entries[1].entry.deviceName, QStringLiteral("B"));
+    QCOMPARE(entries[1].entry.operatorName, QString::fromWCharArray(user));
     QVERIFY(reader.problems().isEmpty());
 }
 

@@ -8,9 +8,11 @@
 
 #include "store/DirectoryListing.h"
 #include "store/FileReplacer.h"
+#include "store/HeldFile.h"
 #include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
+#include "win32/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,16 +40,29 @@ std::wstring wide(const QString &path)
     return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path)).toStdWString();
 }
 
-// What a save of Hall.ini from kUnit to kSaved says, or nothing.
-std::optional<QString> saveHall(const FileReplacer &replacer = FileReplacer(),
-                                const std::optional<QByteArray> &read = kUnit)
+// What a save of a file to bytes says, or nothing: the file found and read
+// as a save of the store finds and reads it, then replaced.
+std::optional<QString> save(const QString &path, const QByteArray &bytes, const FileReplacer &replacer = FileReplacer())
 {
     try {
-        replacer.replace(kHall, kSaved, read);
+        const HeldFile file = HeldFile::find(path);
+        replacer.replace(file, bytes, file.read());
     } catch (const WriteError &error) {
         return error.message();
     }
     return std::nullopt;
+}
+
+// What a save of Hall.ini to kSaved says, or nothing.
+std::optional<QString> saveHall(const FileReplacer &replacer = FileReplacer())
+{
+    return save(kHall, kSaved, replacer);
+}
+
+// A name in the folder that a save holds, as a path.
+std::wstring inFolder(const HeldFolder &folder, const QString &name)
+{
+    return wide(QDir(folder.path()).filePath(name));
 }
 
 // A handle that another program holds on a file.
@@ -168,46 +183,50 @@ void TestWindowsSave::createsNewFileWithoutReplacing()
     // A new file is moved into place only where its name is free; a file that
     // another program put there meanwhile is kept, and the save says so.
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    QCOMPARE(saveHall(FileReplacer(), std::nullopt), std::nullopt);
+    QCOMPARE(saveHall(), std::nullopt);
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), kSaved);
     QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
 
+    // The other program comes between the last look and the rename itself.
     sandbox.remove(kHall);
     const QByteArray other = "[general]\r\nNumberOf=0\r\n";
     bool replacedAnything = true;
-    const FileReplacer racing([&](const QByteArray &from, const QByteArray &to, bool replaceExisting) {
+    const FileReplacer racing([&](const HeldFolder &folder, const QString &from, const QString &to, bool replaceExisting) {
         replacedAnything = replaceExisting;
-        QFile file(QString::fromUtf8(to));
+        QFile file(QString::fromStdWString(inFolder(folder, to)));
         if (!file.open(QIODevice::NewOnly) || file.write(other) != other.size())
             qFatal("the other program could not write");
         file.close();
-        return MoveFileExW(wide(QString::fromUtf8(from)).c_str(), wide(QString::fromUtf8(to)).c_str(),
-                           MOVEFILE_WRITE_THROUGH)
-            ? 0
-            : -1;
+        return folder.rename(from, to, replaceExisting);
     });
-    const std::optional<QString> refused = saveHall(racing, std::nullopt);
+    const std::optional<QString> refused = saveHall(racing);
     QVERIFY(!replacedAnything);
-    QVERIFY(refused);
-    QVERIFY2(refused->startsWith("Unable to write to " + kShownHall + ": ") && refused->contains("other bytes"),
-             qPrintable(*refused));
+    QCOMPARE(refused, "Unable to write to " + kShownHall + ": another program created it after the save had found "
+                                                           "none, so nothing was written; show it and save anew");
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), other);
     QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
 }
 
 void TestWindowsSave::refusesFileHeldOpenWithoutDeleteSharing_data()
 {
+    // What the save says after "Unable to write to kelvora\...\Hall.ini: ";
+    // empty where it saves. A program that shares not even reading keeps the
+    // save from reading the file at all, and Windows' own words say so.
     QTest::addColumn<DWORD>("sharing");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("reading and writing shared, removal not") << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE) << true;
-    QTest::newRow("nothing shared") << DWORD(0) << true;
-    QTest::newRow("everything shared") << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) << false;
+    QTest::addColumn<QString>("refusal");
+    const QString heldOpen = QStringLiteral("another program has it open and does not let it be replaced (%1); "
+                                            "nothing was changed, so close it in that program and save again")
+                                 .arg(SystemErrorText::of(ERROR_SHARING_VIOLATION));
+    QTest::newRow("reading and writing shared, removal not") << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE) << heldOpen;
+    QTest::newRow("reading shared") << DWORD(FILE_SHARE_READ) << heldOpen;
+    QTest::newRow("nothing shared") << DWORD(0) << SystemErrorText::of(ERROR_SHARING_VIOLATION);
+    QTest::newRow("everything shared") << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) << QString();
 }
 
 void TestWindowsSave::refusesFileHeldOpenWithoutDeleteSharing()
 {
     QFETCH(DWORD, sharing);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     std::optional<QString> message;
@@ -216,16 +235,12 @@ void TestWindowsSave::refusesFileHeldOpenWithoutDeleteSharing()
         QVERIFY(other.isOpen());
         message = saveHall();
     }
-    if (refused) {
-        QVERIFY(message);
-        QVERIFY2(message->startsWith("Unable to write to " + kShownHall
-                                     + ": another program has it open and does not let it be replaced ("),
-                 qPrintable(*message));
-        QVERIFY(message->endsWith("); nothing was changed, so close it in that program and save again"));
-        QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), kUnit);
-    } else {
+    if (refusal.isEmpty()) {
         QCOMPARE(message, std::nullopt);
         QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), kSaved);
+    } else {
+        QCOMPARE(message, "Unable to write to " + kShownHall + ": " + refusal);
+        QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), kUnit);
     }
     QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
 }
@@ -325,11 +340,12 @@ void TestWindowsSave::checksTheFileAfterAFailedReplacement()
     sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
     const QString aside = QStringLiteral("kelvora/surveillanceunits/.moved-aside");
     int calls = 0;
-    const FileReplacer replacer([&](const QByteArray &from, const QByteArray &to, bool replaceExisting) {
+    const FileReplacer replacer([&](const HeldFolder &folder, const QString &from, const QString &to,
+                                    bool replaceExisting) {
         if (calls++ == 0) {
             if (!replaceExisting)
                 qFatal("a replacement was not asked for");
-            if (movesAside && !MoveFileExW(wide(QString::fromUtf8(to)).c_str(), wide(aside).c_str(), 0))
+            if (movesAside && !MoveFileExW(inFolder(folder, to).c_str(), wide(aside).c_str(), 0))
                 qFatal("the file could not be moved aside");
             SetLastError(error);
             return -1;
@@ -338,10 +354,7 @@ void TestWindowsSave::checksTheFileAfterAFailedReplacement()
             SetLastError(ERROR_ACCESS_DENIED);
             return -1;
         }
-        return MoveFileExW(wide(QString::fromUtf8(from)).c_str(), wide(QString::fromUtf8(to)).c_str(),
-                           replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0)
-            ? 0
-            : -1;
+        return folder.rename(from, to, replaceExisting);
     });
     const std::optional<QString> refused = saveHall(replacer);
     QVERIFY(refused);
@@ -412,13 +425,9 @@ void TestWindowsSave::savesBelowLongPaths()
     const QString path = folder + QStringLiteral("/Hall.ini");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir::current().absoluteFilePath(path).size() > 300);
-    try {
-        FileReplacer().replace(path, kUnit, std::nullopt);
-        QCOMPARE(RegularFileReader::read(path), std::optional<QByteArray>(kUnit));
-        FileReplacer().replace(path, kSaved, kUnit);
-    } catch (const StoreError &error) {
-        QFAIL(qPrintable(error.message()));
-    }
+    QCOMPARE(save(path, kUnit), std::nullopt);
+    QCOMPARE(RegularFileReader::read(path), std::optional<QByteArray>(kUnit));
+    QCOMPARE(save(path, kSaved), std::nullopt);
     QCOMPARE(RegularFileReader::read(path), std::optional<QByteArray>(kSaved));
     QCOMPARE(DirectoryListing::names(folder), std::optional<QStringList>(QStringList{"Hall.ini"}));
 }
@@ -459,8 +468,8 @@ void TestWindowsSave::readsOnlyRegularFilesWithinTheBound()
         RegularFileReader::read(huge);
         QFAIL("a file past the bound was read");
     } catch (const ReadError &error) {
-        QCOMPARE(error.message(), "Unable to read kelvora\\surveillanceunits\\Huge.ini: it is larger than 256 MiB, more "
-                                  "than any configuration file");
+        QCOMPARE(error.message(), "Unable to read kelvora\\surveillanceunits\\Huge.ini: it holds 268435457 bytes, more "
+                                  "than the 268435456 bytes (256 MiB) that the console reads of a file");
     }
 }
 
