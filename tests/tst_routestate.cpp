@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QTableWidget>
+#include <QDir>
 #include <QTest>
 #include <QUrl>
 
@@ -152,9 +153,11 @@ void TestRouteState::marksFollowTheStartUp_data()
                                              << "Annex / Pump: [device0] and [device1] are both named 'Pump': they share "
                                                 "one set of limit records, and the page shows only the first";
     QTest::newRow("unreadable unit, no devices") << "Cellar" << "" << "Unit file that cannot be read"
-                                                 << "Cellar: kelvora/surveillanceunits/Cellar.ini cannot be read: it starts "
-                                                    "with a UTF-16 byte-order mark, but its text is no valid UTF-16: the "
-                                                    "routes through it are unknown";
+                                                 << QStringLiteral("Cellar: %1 cannot be read: it starts with a UTF-16 "
+                                                                   "byte-order mark, but its text is no valid UTF-16: "
+                                                                   "the routes through it are unknown")
+                                                        .arg(QDir::toNativeSeparators(
+                                                            QStringLiteral("kelvora/surveillanceunits/Cellar.ini")));
     QTest::newRow("alarm unit") << "Alarm Unit" << "" << "Broken alarm route"
                                 << "Depot / Compressor, limit row 1: priority 12 sends to target 5, which several "
                                    "alarm target records hold ([Target4], [Target5]): which one the alarm unit follows "
@@ -370,10 +373,12 @@ void TestRouteState::checkWindowKeepsSortAndSelection()
     QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), order);
     QVERIFY(table->item(table->currentRow(), 4)->text().startsWith(QStringLiteral("Plant / Tank, limit row 3")));
     QVERIFY(table->selectionModel()->isRowSelected(table->currentRow(), QModelIndex()));
+    // In the cells' own order, which follows the user's language on Windows.
     for (int row = 1; row < table->rowCount(); ++row) {
-        const QString above = table->item(row - 1, 4)->text();
-        const QString here = table->item(row, 4)->text();
-        QVERIFY2(order == Qt::DescendingOrder ? above >= here : above <= here, qPrintable(above + QStringLiteral(" / ") + here));
+        const QTableWidgetItem &above = *table->item(row - 1, 4);
+        const QTableWidgetItem &here = *table->item(row, 4);
+        QVERIFY2(order == Qt::DescendingOrder ? !(above < here) : !(here < above),
+                 qPrintable(above.text() + QStringLiteral(" / ") + here.text()));
     }
 }
 
