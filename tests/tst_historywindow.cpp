@@ -826,6 +826,10 @@ void TestHistoryWindow::verifySeesAnAlteredLastEntry()
     const qsizetype last = bytes.lastIndexOf("\"new\":\"95\"");
     QVERIFY(last > bytes.indexOf('\n'));
     bytes.replace(last, 10, "\"new\":\"59\"");
+#ifdef Q_OS_WIN
+    // A running console's own history file lets no other program write it.
+    demo->console.reset();
+#endif
     QFile out(historyFolder() + u'/' + name);
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(bytes);

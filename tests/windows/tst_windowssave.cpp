@@ -155,6 +155,8 @@ class TestWindowsSave : public QObject {
 private slots:
     void replacesAndLeavesNothingBeside();
     void createsNewFileWithoutReplacing();
+    void refusesTheNameChangedSinceTheReading_data();
+    void refusesTheNameChangedSinceTheReading();
     void refusesFileHeldOpenWithoutDeleteSharing_data();
     void refusesFileHeldOpenWithoutDeleteSharing();
     void refusesReadOnlyAttribute();
@@ -205,6 +207,57 @@ void TestWindowsSave::createsNewFileWithoutReplacing()
                                                            "none, so nothing was written; show it and save anew");
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), other);
     QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+}
+
+void TestWindowsSave::refusesTheNameChangedSinceTheReading_data()
+{
+    // What another program does to Hall.ini once the save has read it and
+    // written its temporary file, and what the save then says after
+    // "Unable to write to kelvora\...\Hall.ini: ", leaving what the other
+    // program made: the file's volume and index, its time and size tell.
+    QTest::addColumn<QString>("doing");
+    QTest::addColumn<QString>("refusal");
+    const QString again = QStringLiteral(" after the save had read it, so nothing was written; show it again and save anew");
+    QTest::newRow("another file renamed over it") << "rename over" << "another program replaced it" + again;
+    QTest::newRow("written in place, longer") << "write in place" << "another program changed it" + again;
+    QTest::newRow("removed") << "remove"
+                             << "another program removed it after the save had read it, so nothing was written";
+    QTest::newRow("a folder in its place") << "folder" << "another program replaced it" + again;
+}
+
+void TestWindowsSave::refusesTheNameChangedSinceTheReading()
+{
+    QFETCH(QString, doing);
+    QFETCH(QString, refusal);
+    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
+    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
+    const QByteArray other = QByteArray(kUnit).replace("Pump", "Other pump");
+    const auto write = [&](const QString &path, QIODevice::OpenMode mode) {
+        QFile file(path);
+        if (!file.open(mode) || file.write(other) != other.size())
+            qFatal("the other program could not write %s", qPrintable(path));
+    };
+    const FileReplacer replacer([&] {
+        const QString hall = QDir::current().absoluteFilePath(kHall);
+        if (doing == u"rename over") {
+            const QString aside = QDir::current().absoluteFilePath(QStringLiteral("kelvora/surveillanceunits/Hall.new"));
+            write(aside, QIODevice::NewOnly);
+            if (!MoveFileExW(wide(aside).c_str(), wide(hall).c_str(), MOVEFILE_REPLACE_EXISTING))
+                qFatal("the other program could not rename");
+        } else if (doing == u"write in place") {
+            write(hall, QIODevice::WriteOnly | QIODevice::Truncate);
+        } else if (!DeleteFileW(wide(hall).c_str()) || (doing == u"folder" && !CreateDirectoryW(wide(hall).c_str(), nullptr))) {
+            qFatal("the other program could not remove");
+        }
+    });
+    QCOMPARE(saveHall(replacer), "Unable to write to " + kShownHall + ": " + refusal);
+    if (doing == u"remove") {
+        QCOMPARE(sandbox.unitDirectory(), QStringList());
+    } else {
+        QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
+        if (doing != u"folder")
+            QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), other);
+    }
 }
 
 void TestWindowsSave::refusesFileHeldOpenWithoutDeleteSharing_data()

@@ -7,8 +7,30 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+namespace {
+
+// The C library's streams go to a file or a pipe byte for byte, from the
+// start: the history's listing writes through fwrite, which text mode would
+// give a \r before each \n. A console keeps its own mode.
+struct BinaryStreams {
+    BinaryStreams()
+    {
+        for (std::FILE *stream : {stdout, stderr}) {
+            DWORD mode = 0;
+            const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+            if (handle != INVALID_HANDLE_VALUE && handle != nullptr && !GetConsoleMode(handle, &mode))
+                _setmode(_fileno(stream), _O_BINARY);
+        }
+    }
+};
+
+const BinaryStreams binaryStreams;
+
+} // namespace
 
 void StandardStream::write(std::FILE *stream, QByteArrayView utf8)
 {
