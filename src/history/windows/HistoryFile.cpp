@@ -6,44 +6,13 @@
 #include "win32/SystemErrorText.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <windows.h>
 
-namespace {
-
-void closeHandle(std::intptr_t handle)
+void HistoryFile::closeHandle(std::intptr_t handle)
 {
     if (handle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(handle));
-}
-
-} // namespace
-
-HistoryFile::HistoryFile(std::intptr_t handle, Identity identity, qint64 size)
-    : handle(handle), id(identity), bytes(size)
-{
-}
-
-HistoryFile::HistoryFile(HistoryFile &&other) noexcept
-    : handle(std::exchange(other.handle, -1)), id(other.id), bytes(other.bytes)
-{
-}
-
-HistoryFile &HistoryFile::operator=(HistoryFile &&other) noexcept
-{
-    if (this != &other) {
-        closeHandle(handle);
-        handle = std::exchange(other.handle, -1);
-        id = other.id;
-        bytes = other.bytes;
-    }
-    return *this;
-}
-
-HistoryFile::~HistoryFile()
-{
-    closeHandle(handle);
 }
 
 qint64 HistoryFile::readAt(qint64 offset, char *into, qint64 length, QString *error) const

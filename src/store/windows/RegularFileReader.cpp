@@ -11,7 +11,6 @@
 #include "win32/WidePath.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
@@ -19,9 +18,7 @@ using Kind = ReadProblem::Kind;
 
 FileReading failed(ReadProblem problem)
 {
-    FileReading reading;
-    reading.problem = std::move(problem);
-    return reading;
+    return FileReading::failed(std::move(problem));
 }
 
 FileReading failedWith(DWORD error)
@@ -71,33 +68,15 @@ FileReading readOpen(HANDLE file, bool throughLink)
     FileReading reading;
     reading.identity = information->identity();
     reading.modified = information->modified();
-    try {
-        // A byte more than the file holds, so that the reading ends at its end.
-        QByteArray bytes(qsizetype(information->size()) + 1, Qt::Uninitialized);
-        qsizetype length = 0;
-        for (;;) {
-            if (length == bytes.size()) {
-                if (length > RegularFileReader::maxBytes)
-                    return failed(ReadProblem::tooLarge(-1));
-                bytes.resize(std::min<qsizetype>(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 64 * 1024),
-                                                 RegularFileReader::maxBytes + 1));
-            }
-            const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - length, 1 << 30));
-            DWORD got = 0;
-            if (!ReadFile(file, bytes.data() + length, chunk, &got, nullptr))
-                return failedWith(GetLastError());
-            if (got == 0)
-                break;
-            length += got;
-        }
-        if (length > RegularFileReader::maxBytes)
-            return failed(ReadProblem::tooLarge(-1));
-        bytes.truncate(length);
-        reading.bytes = std::move(bytes);
-    } catch (const std::bad_alloc &) {
-        return failed(ReadProblem::outOfMemory(information->size()));
-    }
-    return reading;
+    return RegularFileReader::readToTheEnd(information->size(), std::move(reading),
+                                           [file](char *into, qsizetype length, FileReading *failure) -> qint64 {
+                                               DWORD got = 0;
+                                               if (ReadFile(file, into, DWORD(std::min<qsizetype>(length, 1 << 30)),
+                                                            &got, nullptr))
+                                                   return got;
+                                               *failure = failedWith(GetLastError());
+                                               return -1;
+                                           });
 }
 
 bool isLinkAt(const std::wstring &path)
