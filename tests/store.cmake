@@ -11,10 +11,9 @@ target_link_libraries(kelvora_scratch_installation PUBLIC Qt6::Core PRIVATE kelv
 
 kelvora_add_test(tst_printabletext SOURCES tst_printabletext.cpp LIBS kelvora_text)
 kelvora_add_test(tst_profilefile SOURCES tst_profilefile.cpp support/Utf16Bytes.h LIBS kelvora_store)
-# POSIX only: named pipes (mkfifo), modes, descriptors.
-if(NOT WIN32)
-    kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp support/Utf16Bytes.h LIBS kelvora_store kelvora_scratch_installation)
-endif()
+# Its named pipes and file names as bytes are POSIX only (tests/windows/posix-only.txt).
+kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp support/Utf16Bytes.h support/ShownPaths.h
+    LIBS kelvora_store kelvora_scratch_installation)
 # Holds a test run as root to the permission bits, for the store's and the
 # window's tests alike.
 add_library(kelvora_permission_bits STATIC support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)

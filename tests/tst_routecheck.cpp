@@ -11,6 +11,7 @@
 // that the check gives one report whatever the number of threads that read
 // the units, and a bounded one for hostile counts.
 #include "support/ProgramRun.h"
+#include "support/ShownPaths.h"
 #include "support/ScratchInstallation.h"
 
 #include "check/CheckReport.h"
@@ -166,20 +167,6 @@ QString summaryOf(int routes, const QStringList &findings)
         .arg(severityCount(findings, QStringLiteral("suspect")))
         .arg(notes)
         .arg(notes == 1 ? "note" : "notes");
-}
-
-// The message with the installation's paths in it as the check shows them:
-// with the platform's separators ("Hall / Pump" is no path).
-QString withShownPaths(QString message)
-{
-    static const QRegularExpression path(QStringLiteral("kelvora(/[^\\s:/)]+)+"));
-    QRegularExpressionMatchIterator found = path.globalMatch(message);
-    QList<QRegularExpressionMatch> matches;
-    while (found.hasNext())
-        matches.prepend(found.next());
-    for (const QRegularExpressionMatch &match : matches)
-        message.replace(match.capturedStart(), match.capturedLength(), QDir::toNativeSeparators(match.captured()));
-    return message;
 }
 
 // Makes the entry as the row says; false where it could not be made.

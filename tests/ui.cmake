@@ -33,7 +33,7 @@ endif()
 
 # The route check on the command line: a table of small installations, the
 # demo and the findings example.
-kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp ${KELVORA_OTHER_USER}
+kelvora_add_test(tst_routecheck SOURCES tst_routecheck.cpp support/ShownPaths.h ${KELVORA_OTHER_USER}
     LIBS kelvora_check kelvora_scratch_installation)
 target_compile_definitions(tst_routecheck PRIVATE KELVORA_PROGRAM="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:kelvora>")
 add_dependencies(tst_routecheck kelvora)
