@@ -3,50 +3,12 @@
 
 #include "SaveFloor.h"
 
+#include "FloorFiles.h"
 #include "MedianTimer.h"
 #include "ReadingFloor.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <stdexcept>
-
-namespace {
-
-[[noreturn]] void fail(const char *step, const QByteArray &path)
-{
-    throw std::runtime_error(std::string("save floor: cannot ") + step + ' ' + path.toStdString() + ": "
-                             + std::strerror(errno));
-}
-
-void writeAll(int fd, const QByteArray &bytes, const QByteArray &path)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            fail("write", path);
-        done += written;
-    }
-}
-
-// Writes the bytes to the file opened with those flags and flushes them to disk.
-void writeFlushed(const QByteArray &path, int flags, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
-    if (fd < 0)
-        fail("open", path);
-    writeAll(fd, bytes, path);
-    if (::fsync(fd) != 0)
-        fail("flush", path);
-    ::close(fd);
-}
-
-} // namespace
 
 SaveFloor::SaveFloor(QString path, QString historyFolder, qsizetype historyLineBytes)
     : source(std::move(path))
@@ -64,10 +26,10 @@ SaveFloor::SaveFloor(QString path, QString historyFolder, qsizetype historyLineB
 
 SaveFloor::~SaveFloor()
 {
-    ::unlink(scratch.constData());
-    ::unlink(temporary.constData());
+    FloorFiles::remove(scratch);
+    FloorFiles::remove(temporary);
     if (!historyFile.isEmpty())
-        ::unlink(historyFile.constData());
+        FloorFiles::remove(historyFile);
 }
 
 double SaveFloor::measure()
@@ -86,13 +48,8 @@ double SaveFloor::medianRatio(const std::vector<double> &saves, const std::vecto
 void SaveFloor::save()
 {
     ReadingFloor::read(source, bytes);
-    writeFlushed(temporary, O_EXCL, bytes);
-    if (::rename(temporary.constData(), scratch.constData()) != 0)
-        fail("rename over", scratch);
-    const int dir = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0)
-        fail("sync", directory);
-    ::close(dir);
+    FloorFiles::writeFlushed(temporary, FloorFiles::Mode::New, bytes);
+    FloorFiles::renameOver(temporary, scratch, directory);
     if (!historyFile.isEmpty())
-        writeFlushed(historyFile, O_APPEND, historyLine);
+        FloorFiles::writeFlushed(historyFile, FloorFiles::Mode::Append, historyLine);
 }

@@ -7,7 +7,12 @@ target_include_directories(kelvora_bench_generator PUBLIC ${CMAKE_CURRENT_SOURCE
 target_link_libraries(kelvora_bench_generator PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 
 add_library(kelvora_bench_measure STATIC MedianTimer.h MedianTimer.cpp ReadingFloor.h ReadingFloor.cpp
-    SaveFloor.h SaveFloor.cpp)
+    SaveFloor.h SaveFloor.cpp FloorFiles.h)
+if(WIN32)
+    target_sources(kelvora_bench_measure PRIVATE windows/FloorFiles.cpp)
+else()
+    target_sources(kelvora_bench_measure PRIVATE posix/FloorFiles.cpp)
+endif()
 target_include_directories(kelvora_bench_measure PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_bench_measure PUBLIC Qt6::Core PRIVATE kelvora_warnings)
 

@@ -6,6 +6,7 @@
 #include "check/CheckReport.h"
 #include "check/InstallationReading.h"
 #include "check/RouteCheck.h"
+#include "process/StandardStream.h"
 #include "store/StoreError.h"
 #include "text/PrintableText.h"
 
@@ -17,8 +18,7 @@ namespace {
 
 void write(FILE *stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    StandardStream::write(stream, bytes);
 }
 
 // The check could not run: said on standard error, and in the plugin form

@@ -7,15 +7,13 @@
 #include "check/CheckReport.h"
 #include "history/ConsoleHistory.h"
 #include "history/HistoryReport.h"
+#include "process/StandardStream.h"
+#include "process/WorkingDirectory.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -28,8 +26,7 @@ QString sinceRefusal(const QString &given)
 
 void print(FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    StandardStream::write(stream, text.toUtf8());
 }
 
 } // namespace
@@ -37,14 +34,6 @@ void print(FILE *stream, const QString &text)
 QString CommandLine::noConfigurationRoot()
 {
     return QStringLiteral("There is no configuration root ./kelvora here; give the directory that holds it with -C DIR.");
-}
-
-QStringList CommandLine::arguments(int argc, char **argv)
-{
-    QStringList list;
-    for (int i = 0; i < argc; ++i)
-        list.append(QString::fromLocal8Bit(argv[i]));
-    return list;
 }
 
 CommandLine::CommandLine(const QString &program)
@@ -161,12 +150,8 @@ std::optional<int> CommandLine::read(const QStringList &arguments)
                                                                                    : QString()));
     if (directories.isEmpty())
         return parser.isSet(historyOption) ? runHistory() : std::nullopt;
-    // chdir itself, not QDir::setCurrent, for the reason it fails.
-    if (::chdir(QFile::encodeName(directories.first()).constData()) != 0) {
-        const int error = errno;
-        return fail(QStringLiteral("%1: cannot change to directory '%2': %3")
-                        .arg(program, directories.first(), QString::fromLocal8Bit(std::strerror(error))));
-    }
+    if (const std::optional<QString> reason = WorkingDirectory::change(directories.first()))
+        return fail(QStringLiteral("%1: cannot change to directory '%2': %3").arg(program, directories.first(), *reason));
     return parser.isSet(historyOption) ? runHistory() : std::nullopt;
 }
 

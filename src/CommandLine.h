@@ -27,8 +27,6 @@ public:
     // What a command that reads the installation says where there is none.
     static QString noConfigurationRoot();
 
-    static QStringList arguments(int argc, char **argv);
-
     explicit CommandLine(const QString &program);
 
     // The exit code when the program is to end here: 0 after --help or

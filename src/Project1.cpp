@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "ReportCommand.h"
 #include "heap/MemoryReuse.h"
+#include "process/ProcessArguments.h"
 #include "ui/KelvoraMain.h"
 
 #include <QApplication>
@@ -12,10 +13,11 @@
 int main(int argc, char *argv[])
 {
     MemoryReuse::apply();
-    CommandLine commandLine(QString::fromLocal8Bit(argv[0]));
+    const QStringList arguments = ProcessArguments::of(argc, argv);
+    CommandLine commandLine(ProcessArguments::programName(arguments.value(0)));
     // --help, --version and a wrong command line are answered before the
     // application object needs a display.
-    if (const std::optional<int> exitCode = commandLine.read(CommandLine::arguments(argc, argv)))
+    if (const std::optional<int> exitCode = commandLine.read(arguments))
         return *exitCode;
     // The route check needs no display and no application object.
     if (const std::optional<CommandLine::CheckFormat> format = commandLine.check())

@@ -33,12 +33,20 @@ add_library(kelvora_ui STATIC
 set_target_properties(kelvora_ui PROPERTIES
     AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources
     AUTORCC ON)
+if(WIN32)
+    # The host's rcc compresses with zstd, which Qt for Windows is built without.
+    set_target_properties(kelvora_ui PROPERTIES AUTORCC_OPTIONS --no-zstd)
+endif()
 target_include_directories(kelvora_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_ui
     PUBLIC kelvora_store kelvora_check kelvora_history kelvora_report kelvora_heap Qt6::Widgets Qt6::Charts
     PRIVATE kelvora_warnings)
 
-qt_add_executable(kelvora Project1.cpp CommandLine.h CommandLine.cpp QtOwnOptions.h QtOwnOptions.cpp
+set(KELVORA_PROGRAM_SOURCES Project1.cpp CommandLine.h CommandLine.cpp QtOwnOptions.h QtOwnOptions.cpp
     CheckCommand.h CheckCommand.cpp ReportCommand.h ReportCommand.cpp)
-target_link_libraries(kelvora PRIVATE kelvora_ui kelvora_check kelvora_report kelvora_warnings)
+qt_add_executable(kelvora ${KELVORA_PROGRAM_SOURCES})
+target_link_libraries(kelvora PRIVATE kelvora_ui kelvora_check kelvora_report kelvora_process kelvora_warnings)
 target_compile_definitions(kelvora PRIVATE KELVORA_VERSION="${PROJECT_VERSION}")
+if(WIN32)
+    include(${PROJECT_SOURCE_DIR}/dist/windows/program.cmake)
+endif()

@@ -5,6 +5,7 @@
 // cancelling.
 #include "store/GUIControl.h"
 #include "store/RecordDefinition.h"
+#include "store/RegularFileReader.h"
 #include "ui/RecordGrid.h"
 #include "platform/StringGrid.h"
 #include "support/DemoConsole.h"
@@ -23,7 +24,6 @@
 #include <QThread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,12 +52,11 @@ const QList<QStringList> room111Records = {{"3", "7:00", "18:00", "19", "25"},
                                            {"1", "0:00", "23:59", "5", "45"}};
 
 // The inode behind a path: a save replaces the file by a new one.
-ino_t inodeOf(const QString &path)
+// Which file the path names: device and inode, or on Windows the volume's
+// serial number and the file's index (MinGW's st_ino is always 0).
+FileIdentity identityOf(const QString &path)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_ino;
+    return RegularFileReader::readFile(path).identity;
 }
 
 QByteArray limitSections(const QString &device, int records)
@@ -490,8 +489,9 @@ void TestDeviceSettings::twinDeviceNamesAreNotSaved()
     interval()->setText("15");
     clickButton("ButtonSaveDeviceSettings");
     QCOMPARE(demo->box.texts,
-             QStringList{"Unable to save \"Pump\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
-                         "[device2] all carry that device name; give each device a name of its own."});
+             QStringList{QString("Unable to save \"Pump\" to %1: the sections [device0], [device2] all carry that "
+                                 "device name; give each device a name of its own.")
+                             .arg(QDir::toNativeSeparators(path))});
     QCOMPARE(demo->installation.read(path), before);
     QCOMPARE(limits()->cell(4, 1), QString("12")); // the edits stay on the page
 }
@@ -524,9 +524,9 @@ void TestDeviceSettings::namesSharingLimitSectionsAreNotSaved()
     typeIntoCell(limits(), 3, 1, "12");
     clickButton("ButtonSaveDeviceSettings");
     QCOMPARE(demo->box.texts,
-             QStringList{QString("Unable to save \"%1\" to kelvora/surveillanceunits/Twins.ini: the sections [device0], "
-                                 "[device1] carry device names that share its alarm limit sections; give each device a "
-                                 "name of its own.").arg(shown)});
+             QStringList{QString("Unable to save \"%1\" to %2: the sections [device0], [device1] carry device names "
+                                 "that share its alarm limit sections; give each device a name of its own.")
+                             .arg(shown, QDir::toNativeSeparators(path))});
     QCOMPARE(demo->installation.read(path), before);
 }
 
@@ -539,7 +539,8 @@ void TestDeviceSettings::refusedSaveWritesNothing()
                                    "[K\xFChlraumLimits0]\npriority=1\nStarttime=0:00\nEndtime=1:00\nMinlimit=5\nMaxlimit=9\n");
     reopenConsole();
     const QByteArray before = demo->installation.read(path);
-    const ino_t inode = inodeOf(demo->installation.path(path));
+    const FileIdentity identity = identityOf(demo->installation.path(path));
+    QVERIFY(identity != FileIdentity());
 
     clickDevice("Cold", QString::fromUtf8("K\xC3\xBChlraum"));
     typeIntoCell(limits(), 3, 1, "12");
@@ -551,10 +552,10 @@ void TestDeviceSettings::refusedSaveWritesNothing()
     QTest::sendKeyEvent(QTest::Click, interval(), Qt::Key_unknown, beyondTheFile.right(1), Qt::NoModifier);
     QCOMPARE(interval()->text(), beyondTheFile);
     clickButton("ButtonSaveDeviceSettings");
-    QCOMPARE(demo->box.texts, QStringList{QString("Unable to write to kelvora/surveillanceunits/Cold.ini: the file's "
-                                                  "character set cannot hold \"%1\"").arg(beyondTheFile)});
+    QCOMPARE(demo->box.texts, QStringList{QString("Unable to write to %1: the file's character set cannot hold \"%2\"")
+                                              .arg(QDir::toNativeSeparators(path), beyondTheFile)});
     QCOMPARE(demo->installation.read(path), before);
-    QCOMPARE(inodeOf(demo->installation.path(path)), inode);
+    QVERIFY(identityOf(demo->installation.path(path)) == identity);
     QCOMPARE(limits()->cell(3, 1), QString("12")); // the edits stay on the page
 
     // The file is as the page showed it: the next save asks nothing.

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kelvora console developers
 
 #include "support/ScratchInstallation.h"
+#include "support/ShownPaths.h"
 #include "support/Utf16Bytes.h"
 
 #include "store/AlarmUnitFiles.h"
@@ -9,6 +10,7 @@
 #include "store/UnitFile.h"
 #include "store/ProfileFile.h"
 #include "store/RecordDefinition.h"
+#include "store/RegularFileReader.h"
 #include "store/StoreError.h"
 
 #include <QScopeGuard>
@@ -17,10 +19,12 @@
 #include <functional>
 #include <map>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // Each test starts from an empty configuration and writes its files byte for byte.
 using LineEnds = ScratchInstallation::LineEnds;
@@ -38,7 +42,10 @@ private slots:
     void turnsFlagsIntoText();
     void definesEachColumnOfARecordOnce_data();
     void definesEachColumnOfARecordOnce();
+#ifdef Q_OS_UNIX
+    // A named pipe, a dangling link and a mode among the unit files.
     void listsUnitFiles();
+#endif
     void listsNothingWithoutUnitDirectory_data();
     void listsNothingWithoutUnitDirectory();
     void readsNumberOf_data();
@@ -88,7 +95,10 @@ private slots:
     void matchesPathsInAnyCase();
     void refusesNamesThatSeveralFilesMatch_data();
     void refusesNamesThatSeveralFilesMatch();
+#ifdef Q_OS_UNIX
+    // File names as bytes that are no UTF-8; Windows keeps names as UTF-16.
     void readsAndSavesUnitsWhoseNamesAreNotUtf8();
+#endif
     void keepsNamesInsideUnitDirectory_data();
     void keepsNamesInsideUnitDirectory();
     void seesChangesBetweenOperations();
@@ -111,7 +121,7 @@ void expectError(const std::function<void()> &operation, const QString &message)
     try {
         operation();
     } catch (const E &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), message);
+        QCOMPARE(QString::fromUtf8(error.what()), withShownPaths(message));
         return;
     }
     QFAIL("no error");
@@ -188,12 +198,11 @@ public:
         return saveShownDevice(shown, values, interval, ConflictCheck::Check);
     }
     QByteArray bytes() const { return sandbox.readUnit(QStringLiteral("Hall.ini")); }
-    // The file's inode: a save replaces the file by a new one.
-    ino_t inode() const
+    // Which file it is (device and inode, or volume and index on Windows): a
+    // save replaces the file by a new one.
+    FileIdentity identity() const
     {
-        struct stat status {};
-        const QByteArray path = QFile::encodeName(sandbox.path(QStringLiteral("kelvora/surveillanceunits/Hall.ini")));
-        return ::stat(path.constData(), &status) == 0 ? status.st_ino : 0;
+        return RegularFileReader::readFile(sandbox.path(QStringLiteral("kelvora/surveillanceunits/Hall.ini"))).identity;
     }
 
     ScratchInstallation sandbox{LineEnds::AsGiven, Start::EmptyConfiguration};
@@ -278,6 +287,7 @@ void TestGUIControl::definesEachColumnOfARecordOnce()
     QCOMPARE(definition->inColumnOrder(record), headers);
 }
 
+#ifdef Q_OS_UNIX
 void TestGUIControl::listsUnitFiles()
 {
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
@@ -297,6 +307,7 @@ void TestGUIControl::listsUnitFiles()
     // A directory is listed but holds no devices.
     expectError<FileNotFoundError>([&] { control.GetDevices(QStringLiteral("Archive")); }, "File Not Found");
 }
+#endif
 
 void TestGUIControl::listsNothingWithoutUnitDirectory_data()
 {
@@ -372,8 +383,10 @@ void TestGUIControl::failsWhereNoFileIs()
     for (const QString &path : paths) {
         if (kind == u"directory")
             QVERIFY(QDir().mkdir(path));
+#ifdef Q_OS_UNIX
         else if (kind == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
         else if (kind == u"loop")
             QVERIFY(QFile::link(QFileInfo(path).fileName(), path));
         else if (kind == u"dangling")
@@ -1077,11 +1090,12 @@ void TestGUIControl::refusedShownSaveWritesNothing()
     QFETCH(QString, interval);
     QFETCH(QString, reason);
     const ShownUnitDevice unit(content, QStringLiteral("Pump"));
-    const ino_t inode = unit.inode();
+    const FileIdentity identity = unit.identity();
+    QVERIFY(identity != FileIdentity());
     expectError<WriteError>([&] { unit.save(values, interval); },
                             QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: ") + reason);
     QCOMPARE(unit.bytes(), content);
-    QCOMPARE(unit.inode(), inode);
+    QVERIFY(unit.identity() == identity);
 
     // The file is still as the page showed it: a save of sound values is no
     // conflict.
@@ -1178,11 +1192,12 @@ void TestGUIControl::savesOnlyWhatThePageChanged()
     QFETCH(QString, interval);
     QFETCH(QByteArray, expected);
     const ShownUnitDevice unit(kOddValues, QStringLiteral("Pump"));
-    const ino_t inode = unit.inode();
+    const FileIdentity identity = unit.identity();
+    QVERIFY(identity != FileIdentity());
     QCOMPARE(unit.save(values, interval), SaveResult::Saved);
     QCOMPARE(unit.bytes(), expected);
     if (expected == kOddValues)
-        QCOMPARE(unit.inode(), inode); // nothing to write, so not even the same bytes are
+        QVERIFY(unit.identity() == identity); // nothing to write, so not even the same bytes are
 }
 
 void TestGUIControl::matchesPathsInAnyCase()
@@ -1256,6 +1271,7 @@ void TestGUIControl::refusesNamesThatSeveralFilesMatch()
     QCOMPARE(QDir(sandbox.path(QStringLiteral("kelvora/") + files[0].section(u'/', 0, 0))).count(), 2u + files.size());
 }
 
+#ifdef Q_OS_UNIX
 void TestGUIControl::readsAndSavesUnitsWhoseNamesAreNotUtf8()
 {
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
@@ -1296,6 +1312,7 @@ void TestGUIControl::readsAndSavesUnitsWhoseNamesAreNotUtf8()
     // No file of another spelling was made beside it.
     QCOMPARE(control.GetSurveillanceUnitFiles().size(), 3);
 }
+#endif
 
 void TestGUIControl::keepsNamesInsideUnitDirectory_data()
 {

@@ -22,8 +22,11 @@
 #include "history/HistoryWriter.h"
 #include "history/LineDigest.h"
 #include "history/OutsideChanges.h"
+#include "support/FileTimes.h"
 #include "support/HangWatchdog.h"
+#ifdef Q_OS_UNIX
 #include "support/OtherUser.h"
+#endif
 #include "support/PermissionBitsEnforced.h"
 
 #include <QCryptographicHash>
@@ -37,9 +40,11 @@
 #include <atomic>
 #include <functional>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using Changes = QList<KeyChange>;
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -67,12 +72,12 @@ private slots:
     void restoresDevicePage();
     void restoresTargetRows_data();
     void restoresTargetRows();
-    void skipsWhatIsNoRegularFile_data();
-    void skipsWhatIsNoRegularFile();
     void tornTailReadOnceGrown();
     void mergeTakesChainBeforeClocks();
     void listingBesideAnOverLongLine();
-    void readingsOfManyFilesHoldFewDescriptors();
+#ifdef Q_OS_UNIX
+    void readingsOfManyFilesHoldFewDescriptors(); // the descriptors of /proc
+#endif
     void fileReplacedWhileReadIsNotRead();
     void indexAgainstWholeReading_data();
     void indexAgainstWholeReading();
@@ -83,6 +88,14 @@ private slots:
     void fastParserReadsAsQt();
     void backwardLinesMatchForward_data();
     void backwardLinesMatchForward();
+    void replacedFolderIsNoHidingPlace();
+    void overlongEntryLeavesAGap();
+    void oneSpellingPerKey_data();
+    void oneSpellingPerKey();
+    // POSIX only (links, named pipes, modes, other users, processes).
+#ifdef Q_OS_UNIX
+    void skipsWhatIsNoRegularFile_data();
+    void skipsWhatIsNoRegularFile();
     void replacedFileIsNotWritten_data();
     void replacedFileIsNotWritten();
     void anotherMemberPlantsALink();
@@ -91,13 +104,10 @@ private slots:
     void modesOfFilesAndFolder();
     void folderNameThatIsNoFolder_data();
     void folderNameThatIsNoFolder();
-    void replacedFolderIsNoHidingPlace();
-    void overlongEntryLeavesAGap();
     void gapOfAnEndedConsole_data();
     void gapOfAnEndedConsole();
     void gapsOfOthersAreLeftAlone();
-    void oneSpellingPerKey_data();
-    void oneSpellingPerKey();
+#endif
 
 private:
     // The operator's own data folder, where gaps go that the history folder
@@ -142,6 +152,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+#ifdef Q_OS_UNIX
 constexpr uid_t kOperator = 4242;    // another operator, whose own files these are not
 constexpr uid_t kOtherMember = 4243; // another member of the operators' group
 constexpr gid_t kOperators = 4300;
@@ -150,6 +161,7 @@ bool isRoot()
 {
     return ::geteuid() == 0;
 }
+#endif
 
 // The entries of one history file, as they read.
 QList<HistoryEntry> entriesOf(const QString &path)
@@ -176,12 +188,14 @@ HistoryEntry overlongEntry()
     return entry;
 }
 
+#ifdef Q_OS_UNIX
 void makeFolder(const QString &path, uid_t owner, gid_t group, mode_t mode)
 {
     QVERIFY(QDir().mkpath(path));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, group), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
+#endif
 
 QStringList problemTexts(const HistoryReader &reader)
 {
@@ -367,10 +381,15 @@ void TestHistory::verifyFindsBreaks()
     QFETCH(QString, damage);
     QFETCH(QString, found);
     QTemporaryDir dir;
-    HistoryWriter writer(dir.path());
-    for (const char *device : {"A", "B", "C", "D"})
-        QCOMPARE(writer.append(deviceEntry(QString::fromLatin1(device))), std::nullopt);
-    const QString path = writer.currentFile();
+    QString path;
+    {
+        // Ended before the file is damaged: Windows lets no other program
+        // write a running console's file.
+        HistoryWriter writer(dir.path());
+        for (const char *device : {"A", "B", "C", "D"})
+            QCOMPARE(writer.append(deviceEntry(QString::fromLatin1(device))), std::nullopt);
+        path = writer.currentFile();
+    }
     QList<QByteArray> lines = readAll(path).split('\n');
     lines.removeLast();
     {
@@ -403,12 +422,16 @@ void TestHistory::verifyFindsBreaks()
 void TestHistory::tornLastLineIsNoEntry()
 {
     QTemporaryDir dir;
-    HistoryWriter writer(dir.path());
-    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
-    QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
-    const QByteArray whole = readAll(writer.currentFile());
+    QString path;
+    {
+        HistoryWriter writer(dir.path());
+        QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+        QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
+        path = writer.currentFile();
+    }
+    const QByteArray whole = readAll(path);
     // A crash mid-append: the second line lost its end and its last bytes.
-    writeAll(writer.currentFile(), whole.left(whole.size() - 10));
+    writeAll(path, whole.left(whole.size() - 10));
     HistoryReader reader(dir.path());
     const QList<HistoryReader::ReadEntry> entries = reader.follow();
     QCOMPARE(entries.size(), 1);
@@ -613,6 +636,7 @@ void TestHistory::initTestCase()
     qputenv("XDG_DATA_HOME", QFile::encodeName(ownData.path()));
 }
 
+#ifdef Q_OS_UNIX
 void TestHistory::replacedFileIsNotWritten_data()
 {
     QTest::addColumn<QString>("replacement");
@@ -864,6 +888,7 @@ void TestHistory::folderNameThatIsNoFolder()
              qPrintable(written[0].gap));
     QCOMPARE(written[1].deviceName, QStringLiteral("C"));
 }
+#endif
 
 void TestHistory::replacedFolderIsNoHidingPlace()
 {
@@ -914,6 +939,7 @@ void TestHistory::overlongEntryLeavesAGap()
         QVERIFY(line.size() <= HistoryEntry::maxLineBytes);
 }
 
+#ifdef Q_OS_UNIX
 void TestHistory::gapOfAnEndedConsole_data()
 {
     QTest::addColumn<bool>("readOnly"); // the folder; else the entry is too long
@@ -1006,6 +1032,7 @@ void TestHistory::gapsOfOthersAreLeftAlone()
     QCOMPARE(last.append(deviceEntry(QStringLiteral("D"))), std::nullopt);
     QCOMPARE(entriesOf(last.currentFile()).size(), 1);
 }
+#endif
 
 void TestHistory::oneSpellingPerKey_data()
 {
@@ -1053,6 +1080,7 @@ void TestHistory::oneSpellingPerKey()
 
 namespace {
 
+#ifdef Q_OS_UNIX
 // A history folder with one whole console file of two entries and, beside
 // it, what the row names.
 void plant(const QString &folder, const QString &what)
@@ -1081,9 +1109,11 @@ void plant(const QString &folder, const QString &what)
         QVERIFY(file.resize(HistoryEntry::maxLineBytes + (qint64(100) << 20)));
     }
 }
+#endif
 
 } // namespace
 
+#ifdef Q_OS_UNIX
 void TestHistory::skipsWhatIsNoRegularFile_data()
 {
     QTest::addColumn<QString>("what");
@@ -1131,14 +1161,21 @@ void TestHistory::skipsWhatIsNoRegularFile()
     QCOMPARE(throughLink.follow().size(), 0);
     QCOMPARE(problemTexts(throughLink), QStringList{"is a symbolic link, not a folder: not read"});
 }
+#endif
 
 void TestHistory::tornTailReadOnceGrown()
 {
     QTemporaryDir dir;
-    HistoryWriter writer(dir.path());
-    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
-    QFile file(writer.currentFile());
-    const QByteArray whole = readAll(writer.currentFile());
+    QString path;
+    {
+        // Another console's file, which it wrote to its end before this one
+        // reads it: Windows lets no other program write a running console's file.
+        HistoryWriter writer(dir.path());
+        QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+        path = writer.currentFile();
+    }
+    QFile file(path);
+    const QByteArray whole = readAll(path);
     HistoryReader reader(dir.path());
     QCOMPARE(reader.follow().size(), 1);
     // Half a line appended: torn, and torn again while the file stays as it is.
@@ -1246,6 +1283,7 @@ void TestHistory::listingBesideAnOverLongLine()
     QCOMPARE(devices, (QStringList{"four", "three", "two", "one"}));
 }
 
+#ifdef Q_OS_UNIX
 namespace {
 
 // The descriptors the process holds open now on the folder or its files.
@@ -1343,6 +1381,7 @@ void TestHistory::readingsOfManyFilesHoldFewDescriptors()
     // The folder held, and a file being read.
     QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 open at once").arg(qsizetype(most))));
 }
+#endif
 
 void TestHistory::fileReplacedWhileReadIsNotRead()
 {
@@ -1371,8 +1410,7 @@ void TestHistory::fileReplacedWhileReadIsNotRead()
     reader.follow(
         [&](HistoryReader::ReadEntry &&read) {
             if (read.entry.deviceName == u"Long" && replaced < 0)
-                replaced = ::rename(QFile::encodeName(dir.filePath(QStringLiteral("planted"))).constData(),
-                                    QFile::encodeName(dir.filePath(name)).constData());
+                replaced = FileTimes::renameOver(dir.filePath(QStringLiteral("planted")), dir.filePath(name)) ? 0 : 1;
             ++devices[read.entry.deviceName.startsWith(u'F') ? QStringLiteral("short") : read.entry.deviceName];
         },
         [&](const HistoryReader::Problem &problem) { problems << problem; });
@@ -1453,6 +1491,7 @@ void TestHistory::indexAgainstWholeReading()
     QFETCH(QString, history);
     QTemporaryDir dir;
     const QDateTime t0(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    QString tornFile;
     {
         HistoryWriter one(dir.path());
         HistoryWriter two(dir.path());
@@ -1472,11 +1511,14 @@ void TestHistory::indexAgainstWholeReading()
                 name = QStringLiteral("D1 renamed");
             QCOMPARE(writer->append(savedAs(name, interval, time)), std::nullopt);
         }
-        if (history == u"torn") {
-            QFile file(one.currentFile());
-            QVERIFY(file.open(QIODevice::Append));
-            file.write(savedAs(QStringLiteral("D0"), QStringLiteral("999"), t0.addSecs(9999)).jsonLine().left(50));
-        }
+        tornFile = one.currentFile();
+    }
+    // Torn once the writers ended: Windows lets no other program write a
+    // running console's file.
+    if (history == u"torn") {
+        QFile file(tornFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(savedAs(QStringLiteral("D0"), QStringLiteral("999"), t0.addSecs(9999)).jsonLine().left(50));
     }
     // The index the console builds on its thread, and the same from a whole reading.
     ConsoleHistory console(dir.path(), QStringLiteral("1.0"));

@@ -17,7 +17,9 @@
 #include "support/DemoConsole.h"
 #include "support/GridTyping.h"
 #include "support/HangWatchdog.h"
+#ifdef Q_OS_UNIX
 #include "support/OtherUser.h"
+#endif
 #include "support/PermissionBitsEnforced.h"
 #include "support/QuestionBoxAnswer.h"
 #include "ui/HistoryWindow.h"
@@ -34,8 +36,10 @@
 
 #include <cerrno>
 #include <cstring>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using Changes = QList<KeyChange>;
 
@@ -57,15 +61,18 @@ private slots:
     void showTheseValuesThenSaveRestoresBytes();
     void showTheseValuesForAlarmTargets();
     void lazyRowsMatchWholeReading();
-    void saveBesideWhatIsNoRegularFile();
     void showTheseValuesRecordsTheOutsideChangeFirst_data();
     void showTheseValuesRecordsTheOutsideChangeFirst();
     void restoredTargetsAfterTheCountWasLowered();
     void restoredRowWithoutNumberIsNamed();
     void gapOfAClosedConsoleRecordedByTheNext();
+    void verifySeesAnAlteredLastEntry();
+    // POSIX only (links, named pipes, modes, other users, processes).
+#ifdef Q_OS_UNIX
+    void saveBesideWhatIsNoRegularFile();
     void linkAtTheConsolesFileLeavesTheOperatorsFileAlone();
     void historyFolderThatIsALinkIsNotFollowed();
-    void verifySeesAnAlteredLastEntry();
+#endif
 
 private:
     std::unique_ptr<DemoConsole> demo;
@@ -530,6 +537,7 @@ void TestHistoryWindow::lazyRowsMatchWholeReading()
     QCOMPARE(table->model()->rowCount(), expected);
 }
 
+#ifdef Q_OS_UNIX
 void TestHistoryWindow::saveBesideWhatIsNoRegularFile()
 {
     // A pipe, a link to a pipe and a folder among the history files: the
@@ -549,6 +557,7 @@ void TestHistoryWindow::saveBesideWhatIsNoRegularFile()
     HistoryWindow *window = openHistory();
     QCOMPARE(window->findChild<QTableView *>("HistoryTable")->model()->rowCount(), 1);
 }
+#endif
 
 void TestHistoryWindow::showTheseValuesRecordsTheOutsideChangeFirst_data()
 {
@@ -698,6 +707,7 @@ void TestHistoryWindow::gapOfAClosedConsoleRecordedByTheNext()
     QVERIFY(listing.indexOf(u"entries missing") < listing.indexOf(u"CaptionInterval"));
 }
 
+#ifdef Q_OS_UNIX
 void TestHistoryWindow::linkAtTheConsolesFileLeavesTheOperatorsFileAlone()
 {
     // Another member of the group, in a history folder that an older console
@@ -785,6 +795,7 @@ void TestHistoryWindow::historyFolderThatIsALinkIsNotFollowed()
              qPrintable(demo->box.texts.first()));
     QVERIFY(QDir(elsewhere).isEmpty());
 }
+#endif
 
 void TestHistoryWindow::verifySeesAnAlteredLastEntry()
 {
@@ -815,6 +826,10 @@ void TestHistoryWindow::verifySeesAnAlteredLastEntry()
     const qsizetype last = bytes.lastIndexOf("\"new\":\"95\"");
     QVERIFY(last > bytes.indexOf('\n'));
     bytes.replace(last, 10, "\"new\":\"59\"");
+#ifdef Q_OS_WIN
+    // A running console's own history file lets no other program write it.
+    demo->console.reset();
+#endif
     QFile out(historyFolder() + u'/' + name);
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(bytes);

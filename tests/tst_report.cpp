@@ -24,7 +24,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <unistd.h>
 
 class TestReport : public QObject {
     Q_OBJECT
@@ -136,7 +135,13 @@ void TestReport::findingsExampleWhole()
     const QStringList differences = before.differencesTo(FileTreeSnapshot(installation.path()));
     QCOMPARE(differences.size(), 2);
     QVERIFY2(differences[0].startsWith(QStringLiteral("./out: was directory")), qPrintable(differences[0]));
-    QVERIFY2(differences[1].startsWith(QStringLiteral("./out/%1: new, file mode").arg(file)), qPrintable(differences[1]));
+    // A new file's snapshot starts with its mode on POSIX, its attributes on Windows.
+#ifdef Q_OS_WIN
+    const QString newFile = QStringLiteral("./out/%1: new, file attributes").arg(file);
+#else
+    const QString newFile = QStringLiteral("./out/%1: new, file mode").arg(file);
+#endif
+    QVERIFY2(differences[1].startsWith(newFile), qPrintable(differences[1]));
     const QString text = squeezed(reportText(QStringLiteral("out/") + file));
     QVERIFY(!text.isEmpty());
 
@@ -145,7 +150,7 @@ void TestReport::findingsExampleWhole()
     int described = 0;
     while (files.hasNext()) {
         const QString path = files.next();
-        QVERIFY(text.count(squeezed(path)) >= 2);
+        QVERIFY2(text.count(squeezed(QDir::toNativeSeparators(path))) >= 2, qPrintable(path));
         QCOMPARE(text.count(QString::fromLatin1(sha256Of(path))), 2);
         ++described;
     }
@@ -164,8 +169,8 @@ void TestReport::findingsExampleWhole()
     QVERIFY(!absent.isEmpty());
     TGUIControl store;
     for (const QString &unitFile : store.GetSurveillanceUnitFiles()) {
-        QVERIFY2(text.contains(squeezed(store.CutFileExtension(unitFile) + QStringLiteral(" (kelvora/surveillanceunits/")
-                                        + unitFile + u')')),
+        QVERIFY2(text.contains(squeezed(store.CutFileExtension(unitFile) + QStringLiteral(" (%1)").arg(
+                                            QDir::toNativeSeparators(QStringLiteral("kelvora/surveillanceunits/") + unitFile)))),
                  qPrintable(unitFile));
         if (unitFile == u"Cellar.ini")
             continue; // unreadable: named with its reason
@@ -336,7 +341,9 @@ void TestReport::oneUnitAlone()
                  .exitCode,
              0);
     const QString text = squeezed(reportText(QStringLiteral("plant.html")));
-    QVERIFY(text.contains(squeezed(QStringLiteral("Plant (kelvora/surveillanceunits/Plant.ini)"))));
+    QVERIFY2(text.contains(squeezed(QStringLiteral("Plant (%1)")
+                                        .arg(QDir::toNativeSeparators(QStringLiteral("kelvora/surveillanceunits/Plant.ini"))))),
+             qPrintable(text));
     QVERIFY(text.contains(squeezed(QStringLiteral("unit plant only"))));
     QVERIFY(!text.contains(QStringLiteral("Annex")));
     QVERIFY(!text.contains(QStringLiteral("Cellar")));

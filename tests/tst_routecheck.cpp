@@ -11,8 +11,9 @@
 // that the check gives one report whatever the number of threads that read
 // the units, and a bounded one for hostile counts; the findings kept up to
 // date after a save when another program writes the file right after it.
-#include "support/OtherUser.h"
+#include "support/FileTimes.h"
 #include "support/ProgramRun.h"
+#include "support/ShownPaths.h"
 #include "support/ScratchInstallation.h"
 
 #include "check/CheckReport.h"
@@ -22,6 +23,7 @@
 #include "check/RouteCheck.h"
 #include "history/HistoryWriter.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,11 +36,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
-#include <fcntl.h>
+#ifdef Q_OS_UNIX
+#include "support/OtherUser.h"
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 class TestRouteCheck : public QObject {
     Q_OBJECT
@@ -47,9 +53,6 @@ private slots:
     void findings();
     void examples_data();
     void examples();
-    void unitDirectoryThatCannotBeListed_data();
-    void unitDirectoryThatCannotBeListed();
-    void unitDirectoryUnreadableToAnotherMember();
     void sectionsLeftByASave_data();
     void sectionsLeftByASave();
     void controlCharactersAreEscaped_data();
@@ -64,6 +67,12 @@ private slots:
     void keptHistoryReadsAsAWholeOne();
     void removalsOfTwoConsolesFiles_data();
     void removalsOfTwoConsolesFiles();
+    // POSIX only (links, named pipes, modes, other users, processes).
+#ifdef Q_OS_UNIX
+    void unitDirectoryThatCannotBeListed_data();
+    void unitDirectoryThatCannotBeListed();
+    void unitDirectoryUnreadableToAnotherMember();
+#endif
 };
 
 namespace {
@@ -76,20 +85,29 @@ struct Run {
     QString err;
 };
 
+#ifdef Q_OS_UNIX
 // A member of the installation's group other than the file's owner, who runs
 // the check where a row asks for one.
 constexpr uid_t kOtherMember = 4242;
+#endif
 
 Run runCheck(const QStringList &arguments, const QString &workingDirectory, bool asOtherMember = false)
 {
-    const auto otherMember = [] {
-        const gid_t group = 0;
-        if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
-            || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
-            ::_exit(99);
-    };
-    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs,
-                                          asOtherMember ? std::function<void()>(otherMember) : std::function<void()>());
+    std::function<void()> inChild;
+#ifdef Q_OS_UNIX
+    if (asOtherMember) {
+        inChild = [] {
+            const gid_t group = 0;
+            if (::setgroups(1, &group) != 0 || ::setresgid(kOtherMember, kOtherMember, kOtherMember) != 0
+                || ::setresuid(kOtherMember, kOtherMember, kOtherMember) != 0)
+                ::_exit(99);
+        };
+    }
+#else
+    // The rows that need another member are POSIX only (tests/windows/posix-only.txt).
+    Q_UNUSED(asOtherMember)
+#endif
+    const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs, inChild);
     return Run{ran.exitCode, ran.out, QString::fromUtf8(ran.err)};
 }
 
@@ -168,6 +186,11 @@ QString summaryOf(int routes, const QStringList &findings)
 // Makes the entry as the row says; false where it could not be made.
 bool makeUnreadable(const ScratchInstallation &installation, const Change &entry)
 {
+#ifndef Q_OS_UNIX
+    // The rows of the other kinds are POSIX only (tests/windows/posix-only.txt).
+    return entry.unreadable == u"folder" && QFile::remove(installation.path(entry.file))
+        && QDir().mkdir(installation.path(entry.file));
+#else
     const QByteArray path = QFile::encodeName(installation.path(entry.file));
     if (entry.unreadable == u"mode 000")
         return ::chmod(path.constData(), 0) == 0
@@ -180,6 +203,7 @@ bool makeUnreadable(const ScratchInstallation &installation, const Change &entry
         return ::mkdir(path.constData(), 0755) == 0;
     return entry.unreadable == u"link loop" && ::symlink(QFile::encodeName(QFileInfo(entry.file).fileName()).constData(),
                                                    path.constData()) == 0;
+#endif
 }
 
 // The plugin line that a result of those findings gives, and its exit code.
@@ -449,8 +473,10 @@ void TestRouteCheck::findings()
     QFETCH(int, routes);
     const bool asOtherMember = std::any_of(changes.cbegin(), changes.cend(),
                                            [](const Change &change) { return change.unreadable == u"mode 000"; });
+#ifdef Q_OS_UNIX
     if (asOtherMember && ::geteuid() != 0)
         QSKIP("the check runs as another member of the group, which needs root");
+#endif
 
     ScratchInstallation installation(ScratchInstallation::LineEnds::CrLf);
     QMap<QString, QByteArray> files = kClean;
@@ -488,7 +514,7 @@ void TestRouteCheck::findings()
     QCOMPARE(text.exitCode, clean ? 0 : 1);
     QVERIFY2(QString::fromUtf8(text.out).endsWith(summaryOf(routes, expected)), text.out.constData());
     if (!message.isEmpty())
-        QVERIFY2(QString::fromUtf8(text.out).contains(message), text.out.constData());
+        QVERIFY2(QString::fromUtf8(text.out).contains(withShownPaths(message)), text.out.constData());
 
     // The monitoring plugin's one line, and --quiet, which prints only where
     // something is broken or suspect.
@@ -519,7 +545,7 @@ void TestRouteCheck::findings()
         QStringList messages;
         for (const QJsonValue &finding : document[QStringLiteral("findings")].toArray())
             messages << finding[QStringLiteral("message")].toString();
-        QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.contains(withShownPaths(message)), qPrintable(messages.join(u'\n')));
     }
     // The check only reads.
     QCOMPARE(contents(), before);
@@ -575,6 +601,7 @@ void TestRouteCheck::examples()
     QCOMPARE(found, expected);
 }
 
+#ifdef Q_OS_UNIX
 void TestRouteCheck::unitDirectoryThatCannotBeListed_data()
 {
     QTest::addColumn<QString>("made"); // what stands at the unit directory's name
@@ -653,6 +680,7 @@ void TestRouteCheck::unitDirectoryUnreadableToAnotherMember()
                                     "checked: 1 broken, 0 suspect, 0 notes | routes=0 broken=1 suspect=0 notes=0\n"));
     QCOMPARE(::chmod("kelvora/surveillanceunits", 0755), 0);
 }
+#endif
 
 void TestRouteCheck::sectionsLeftByASave_data()
 {
@@ -723,7 +751,7 @@ void TestRouteCheck::sectionsLeftByASave()
         }
     QCOMPARE(found, expected);
     if (!message.isEmpty())
-        QVERIFY2(messages.contains(message), qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.contains(withShownPaths(message)), qPrintable(messages.join(u'\n')));
 }
 
 void TestRouteCheck::controlCharactersAreEscaped_data()
@@ -779,7 +807,9 @@ void TestRouteCheck::controlCharactersAreEscaped()
         QVERIFY2(report.contains(QStringLiteral("Ha%1ll / Pu%1mp, limit row 1: Minlimit '1%1").arg(escaped)
                                  + QStringLiteral("0' does not read as a number")),
                  text.out.constData());
-        QVERIFY2(report.contains(QStringLiteral("(kelvora/surveillanceunits/Ha%1ll.ini [Pu%1mpLimits0] Minlimit)").arg(escaped)),
+        QVERIFY2(report.contains(
+                     withShownPaths(QStringLiteral("(kelvora/surveillanceunits/Ha%1ll.ini [Pu%1mpLimits0] Minlimit)"))
+                         .arg(escaped)),
                  text.out.constData());
     }
     // One line per finding and place, and the summary: no line was forged.
@@ -800,10 +830,19 @@ void TestRouteCheck::controlCharactersAreEscaped()
                                  QStringLiteral("--format"), QStringLiteral("plugin")},
                                 installation.path());
     QCOMPARE(plugin.exitCode, 3);
+#ifdef Q_OS_WIN
+    // '|' is no character of a Windows file name: the system's words say so.
+    const QString prefix = QStringLiteral("KELVORA UNKNOWN - kelvora: cannot change to directory 'site\\x7c%1': ").arg(escaped);
+    const QString line = QString::fromUtf8(plugin.out);
+    QVERIFY2(line.startsWith(prefix) && line.endsWith(u'\n') && line.size() > prefix.size() + 1
+                 && line.count(u'\n') == 1,
+             qPrintable(line));
+#else
     QCOMPARE(QString::fromUtf8(plugin.out),
              QStringLiteral("KELVORA UNKNOWN - kelvora: cannot change to directory 'site\\x7c%1': No such file or "
                             "directory\n")
                  .arg(escaped));
+#endif
 }
 
 void TestRouteCheck::endsWithoutChecking_data()
@@ -1039,14 +1078,10 @@ void TestRouteCheck::keptHistoryReadsAsAWholeOne()
         // Another file at the name, holding the same first entry.
         const QString copy = installation.path(historyFile + QStringLiteral(".new"));
         installation.write(historyFile + QStringLiteral(".new"), lines);
-        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(installation.path(historyFile)).constData()), 0);
+        QVERIFY(FileTimes::renameOver(copy, installation.path(historyFile)));
     }
     // The Depot's unit touched, so that the refresh checks it again.
-    const QByteArray path = QFile::encodeName(installation.path(depot));
-    struct stat status {};
-    QCOMPARE(::stat(path.constData(), &status), 0);
-    const timespec times[2] = {status.st_atim, {status.st_mtim.tv_sec + 2, status.st_mtim.tv_nsec}};
-    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    QVERIFY(FileTimes::shiftModified(installation.path(depot), 2));
 
     findings.refresh({});
     QVERIFY(findings.renewedUnits().contains(QStringLiteral("Depot.ini")));
@@ -1088,7 +1123,7 @@ void TestRouteCheck::removalsOfTwoConsolesFiles()
     QFETCH(QStringList, altered);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("kelvora-history"));
-    HistoryWriter one(folder);
+    std::optional<HistoryWriter> one(std::in_place, folder);
     HistoryWriter two(folder);
     const QDateTime t0(QDate(2027, 1, 1), QTime(8, 0), Qt::UTC);
     const auto append = [&](const QString &step, int n) {
@@ -1108,7 +1143,7 @@ void TestRouteCheck::removalsOfTwoConsolesFiles()
                                  {QStringLiteral("1"), QStringLiteral("Pump"), QStringLiteral("Pressure"),
                                   QStringLiteral("30"), words[3]},
                                  {}};
-        return (words[0] == u"1" ? one : two).append(entry);
+        return (words[0] == u"1" ? *one : two).append(entry);
     };
     const auto ask = [&](const RemovedLimitRows &rows) {
         QStringList said;
@@ -1126,8 +1161,11 @@ void TestRouteCheck::removalsOfTwoConsolesFiles()
     }
     QCOMPARE(ask(kept), whole);
 
-    // An entry in console 1's file that names a line before it other than the one there.
-    QFile file(one.currentFile());
+    // Console 1 ends (a running console's own file is closed to other
+    // writers on Windows), and an entry in its file names a line before it
+    // other than the one there.
+    QFile file(one->currentFile());
+    one.reset();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray line = file.readAll().split('\n').value(0);
     file.close();

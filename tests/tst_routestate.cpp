@@ -12,6 +12,7 @@
 #include "platform/NodeDelegate.h"
 #include "support/ConsoleWindow.h"
 #include "support/ErrorBoxSpy.h"
+#include "support/FileTimes.h"
 #include "support/GridTyping.h"
 #include "support/QuestionBoxAnswer.h"
 #include "support/ScratchInstallation.h"
@@ -19,6 +20,7 @@
 
 #include <QDesktopServices>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QTextDocument>
@@ -27,11 +29,10 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QTableWidget>
+#include <QDir>
 #include <QTest>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 class TestRouteState : public QObject {
     Q_OBJECT
@@ -155,9 +156,11 @@ void TestRouteState::marksFollowTheStartUp_data()
                                              << "Annex / Pump: [device0] and [device1] are both named 'Pump': they share "
                                                 "one set of limit records, and the page shows only the first";
     QTest::newRow("unreadable unit, no devices") << "Cellar" << "" << "Unit file that cannot be read"
-                                                 << "Cellar: kelvora/surveillanceunits/Cellar.ini cannot be read: it starts "
-                                                    "with a UTF-16 byte-order mark, but its text is no valid UTF-16: the "
-                                                    "routes through it are unknown";
+                                                 << QStringLiteral("Cellar: %1 cannot be read: it starts with a UTF-16 "
+                                                                   "byte-order mark, but its text is no valid UTF-16: "
+                                                                   "the routes through it are unknown")
+                                                        .arg(QDir::toNativeSeparators(
+                                                            QStringLiteral("kelvora/surveillanceunits/Cellar.ini")));
     QTest::newRow("alarm unit") << "Alarm Unit" << "" << "Broken alarm route"
                                 << "Depot / Compressor, limit row 1: priority 12 sends to target 5, which several "
                                    "alarm target records hold ([Target4], [Target5]): which one the alarm unit follows "
@@ -335,19 +338,14 @@ void TestRouteState::checkWindowMatchesAWholeCheck()
         edited.replace("[CoolerLimits0]\r\npriority=1", "[CoolerLimits0]\r\npriority=8");
         if (save == u"replaced") {
             const QString unit = QStringLiteral("kelvora/surveillanceunits/Annex.ini");
-            const QByteArray path = QFile::encodeName(installation->path(unit));
-            struct stat before {};
-            QCOMPARE(::stat(path.constData(), &before), 0);
+            const QString path = installation->path(unit);
             installation->write(unit + QStringLiteral(".new"), edited);
-            const QByteArray replacement = path + ".new";
-            const timespec times[2] = {before.st_atim, before.st_mtim};
-            QCOMPARE(::utimensat(AT_FDCWD, replacement.constData(), times, 0), 0);
-            QCOMPARE(::rename(replacement.constData(), path.constData()), 0);
-            struct stat after {};
-            QCOMPARE(::stat(path.constData(), &after), 0);
-            QCOMPARE(after.st_size, before.st_size);
-            QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            const QString replacement = path + QStringLiteral(".new");
+            // Another file of the same size and time: only its identity tells.
+            QVERIFY(FileTimes::copyTimes(path, replacement));
+            QCOMPARE(QFileInfo(replacement).size(), QFileInfo(path).size());
+            QVERIFY(FileTimes::sameModified(replacement, path));
+            QVERIFY(FileTimes::renameOver(replacement, path));
         } else {
             installation->writeUnit(QStringLiteral("Annex.ini"), edited);
         }
@@ -394,10 +392,12 @@ void TestRouteState::checkWindowKeepsSortAndSelection()
     QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), order);
     QVERIFY(table->item(table->currentRow(), 4)->text().startsWith(QStringLiteral("Plant / Tank, limit row 3")));
     QVERIFY(table->selectionModel()->isRowSelected(table->currentRow(), QModelIndex()));
+    // In the cells' own order, which follows the user's language on Windows.
     for (int row = 1; row < table->rowCount(); ++row) {
-        const QString above = table->item(row - 1, 4)->text();
-        const QString here = table->item(row, 4)->text();
-        QVERIFY2(order == Qt::DescendingOrder ? above >= here : above <= here, qPrintable(above + QStringLiteral(" / ") + here));
+        const QTableWidgetItem &above = *table->item(row - 1, 4);
+        const QTableWidgetItem &here = *table->item(row, 4);
+        QVERIFY2(order == Qt::DescendingOrder ? !(above < here) : !(here < above),
+                 qPrintable(above.text() + QStringLiteral(" / ") + here.text()));
     }
 }
 

@@ -22,7 +22,8 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -41,8 +42,11 @@ void otherProgramWrites(const ScratchInstallation &installation, const QString &
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
     file.close();
+    // Renamed over the file, as a save of that program does on this system.
+    std::error_code error;
     if (writing == Writing::RenamedOver)
-        QVERIFY(::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0);
+        std::filesystem::rename(target.toStdU16String(), path.toStdU16String(), error);
+    QVERIFY2(!error, error.message().c_str());
 }
 
 // The values of Room111Temperature as the demo holds them, and the question

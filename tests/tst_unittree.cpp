@@ -17,7 +17,9 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace {
 const QStringList unitPages = {"Real-Time values", "Device Settings", "Search From Log"};
@@ -60,7 +62,6 @@ private slots:
     void oddEntries();
     void firstUnitNameWithEquals_data();
     void firstUnitNameWithEquals();
-    void entriesThatAreNoFileHideNoUnit();
     void noUnitDirectory();
     void cutNodeTextGetsTooltip_data();
     void cutNodeTextGetsTooltip();
@@ -68,6 +69,10 @@ private slots:
     void clickBesideNodeTextKeepsSelection();
     void linesJoinTheNodes();
     void selectionShowsOnlyWithFocus();
+    // POSIX only (links, named pipes, modes, other users, processes).
+#ifdef Q_OS_UNIX
+    void entriesThatAreNoFileHideNoUnit();
+#endif
 };
 
 void TestUnitTree::demoTree()
@@ -258,6 +263,7 @@ void TestUnitTree::firstUnitNameWithEquals()
     QCOMPARE(units->currentIndex(), -1);
 }
 
+#ifdef Q_OS_UNIX
 void TestUnitTree::entriesThatAreNoFileHideNoUnit()
 {
     // A folder and a named pipe among the unit files: each is a unit node
@@ -290,6 +296,7 @@ void TestUnitTree::entriesThatAreNoFileHideNoUnit()
     QCOMPARE(console.shownTabs(), (QStringList{"Real-Time values", "Device Settings", "Search From Log"}));
     QCOMPARE(box.texts.size(), 1);
 }
+#endif
 
 void TestUnitTree::noUnitDirectory()
 {

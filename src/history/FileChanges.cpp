@@ -3,11 +3,10 @@
 
 #include "history/FileChanges.h"
 
+#include "history/LineDigest.h"
 #include "store/EntryLine.h"
 #include "store/LineCursor.h"
 #include "store/ProfileFile.h"
-
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <future>
@@ -231,9 +230,6 @@ void FileChanges::fill(HistoryEntry &entry) const
 
 QString FileChanges::fileDigest(const QByteArray &bytes)
 {
-    // libcrypto's SHA-256 uses the processor's SHA instructions: a save hashes
-    // its whole file twice, and QCryptographicHash takes seven times as long.
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    ::SHA256(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), digest);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex());
+    thread_local LineDigest digest;
+    return digest.of(bytes);
 }

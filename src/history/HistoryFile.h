@@ -11,7 +11,7 @@
 // One history file open for reading. Only HistoryFolderView opens one, and only
 // where the name is a regular file of its own (no link, pipe, device or
 // folder), so that reading it can neither block nor leave the folder. Each
-// platform has its implementation beside this header.
+// platform's file (posix/, windows/) closes and reads the handle.
 class HistoryFile {
 public:
     // What tells two files apart whatever their names.
@@ -38,6 +38,8 @@ public:
 private:
     friend class HistoryFolderView;
     HistoryFile(std::intptr_t handle, Identity identity, qint64 size);
+    // Closes the platform's handle, where it is one (-1 is none).
+    static void closeHandle(std::intptr_t handle);
 
     std::intptr_t handle;
     Identity id;

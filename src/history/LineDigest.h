@@ -8,10 +8,13 @@
 
 #include <memory>
 
-// HistoryEntry::lineDigest for line after line: libcrypto's SHA-256, which
-// uses the processor's SHA instructions, with its algorithm looked up once
-// (its one-call form looks it up for every line, which costs more than the
-// hash of a line). One per thread.
+// The SHA-256 of the history: HistoryEntry::lineDigest for line after line,
+// and the digest of a whole file (FileChanges::fileDigest). By the platform's
+// own library, which uses the processor's SHA instructions (a save hashes its
+// whole file twice, and QCryptographicHash takes seven times as long):
+// libcrypto on POSIX systems (posix/), CNG on Windows (windows/). Its
+// algorithm is looked up once, as a lookup per line costs more than the hash
+// of a line. One per thread.
 class LineDigest {
 public:
     LineDigest();

@@ -3,14 +3,14 @@
 
 #include "store/LinkOwnerRule.h"
 
-LinkOwnerRule::LinkOwnerRule(QString savingUser, QString administrator, QString installationOwner)
-    : saver(std::move(savingUser)), root(std::move(administrator)), installation(std::move(installationOwner))
+LinkOwnerRule::LinkOwnerRule(QString savingUser, QStringList administrators, QString installationOwner)
+    : saver(std::move(savingUser)), administrators(std::move(administrators)), installation(std::move(installationOwner))
 {
 }
 
 bool LinkOwnerRule::follows(const QString &linkOwner) const
 {
-    return linkOwner == root || linkOwner == saver || linkOwner == installation;
+    return administrators.contains(linkOwner) || linkOwner == saver || linkOwner == installation;
 }
 
 QString LinkOwnerRule::refusal(const QString &linkShown, const QString &ownerName, const QString &installationOwnerName)

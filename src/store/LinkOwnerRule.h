@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Which links a save follows on its way to the file it replaces: only those
 // that belong to root, to the user who saves, or to the installation's owner,
@@ -21,10 +22,12 @@
 // the folder that ./kelvora leads to is the installation's owner below it.
 //
 // Users are named by the platform's own identifiers, as text: a user number
-// on POSIX.
+// on POSIX, a security identifier on Windows. Root's counterparts there are
+// the Administrators group (the owner of what an administrator makes) and
+// SYSTEM: administrators lists them all.
 class LinkOwnerRule {
 public:
-    LinkOwnerRule(QString savingUser, QString administrator, QString installationOwner);
+    LinkOwnerRule(QString savingUser, QStringList administrators, QString installationOwner);
 
     // From the configuration root on: the owner of the folder ./kelvora leads to.
     void setInstallationOwner(QString owner) { installation = std::move(owner); }
@@ -40,6 +43,6 @@ public:
 
 private:
     QString saver;
-    QString root;
+    QStringList administrators;
     QString installation;
 };

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class HeldFolder;
@@ -22,6 +23,9 @@ struct FileReading {
     // When the file was last written, in nanoseconds since the epoch by the
     // file system's clock: a file rewritten in place keeps its identity.
     qint64 modified = 0;
+
+    // A reading that found no bytes, for the reason given.
+    static FileReading failed(ReadProblem problem);
 };
 
 // Reads a whole file that is a regular file, and nothing else: a folder, a
@@ -49,4 +53,11 @@ public:
     // there (ReadProblem::meansNoFile); throws ReadError naming the file and
     // why where one is there but cannot be read.
     static std::optional<QByteArray> read(const QString &path);
+
+    // For each platform's reading of an open regular file of size bytes:
+    // reading with every byte that readSome gives, up to the bound. readSome
+    // returns the number of bytes it put at into (at most length), 0 at the
+    // end, or -1 with the reason in *failure.
+    using ReadSome = std::function<qint64(char *into, qsizetype length, FileReading *failure)>;
+    static FileReading readToTheEnd(qint64 size, FileReading reading, const ReadSome &readSome);
 };

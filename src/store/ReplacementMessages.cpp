@@ -32,6 +32,20 @@ QString ReplacementMessages::notReadable(const ReadProblem &problem)
     return problem.kind() == ReadProblem::Kind::LinkToNothing ? linkLeadsNowhere() : problem.reason();
 }
 
+QString ReplacementMessages::heldOpen(const QString &systemText)
+{
+    return QStringLiteral("another program has it open and does not let it be replaced (%1); nothing was changed, "
+                          "so close it in that program and save again")
+        .arg(systemText);
+}
+
+QString ReplacementMessages::writableButNotRemovable(const QString &folderShown)
+{
+    return QStringLiteral("you may write it but not remove it, and a save replaces the file; an administrator can "
+                          "give you the right to delete it (or to delete files in the folder %1)")
+        .arg(folderShown);
+}
+
 QString ReplacementMessages::replacedMeanwhile()
 {
     return QStringLiteral("another program replaced it after the save had read it, so nothing was written; show it "

@@ -19,6 +19,11 @@ public:
     // Why a file that the save read, but found no regular file at, cannot be written.
     static QString notReadable(const ReadProblem &problem);
 
+    // Windows: another program holds the file open without letting others
+    // remove it (systemText: why), or the user may write it but not remove it.
+    static QString heldOpen(const QString &systemText);
+    static QString writableButNotRemovable(const QString &folderShown);
+
     // Another program's doings between the save's reading and its rename.
     static QString replacedMeanwhile();
     static QString changedMeanwhile();

@@ -3,100 +3,24 @@
 
 #include "FileTreeSnapshot.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-QString kind(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFREG: return QStringLiteral("file");
-    case S_IFDIR: return QStringLiteral("directory");
-    case S_IFLNK: return QStringLiteral("link");
-    case S_IFIFO: return QStringLiteral("pipe");
-    case S_IFSOCK: return QStringLiteral("socket");
-    default: return QStringLiteral("device");
-    }
-}
-
-QString timeText(const timespec &time)
-{
-    return QStringLiteral("%1.%2").arg(time.tv_sec).arg(time.tv_nsec, 9, 10, QLatin1Char('0'));
-}
-
-QString digest(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        return QStringLiteral("unreadable");
-    }
-    // A digest tells changed bytes apart; SHA-1 is the quickest here.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-QByteArray linkTarget(const QByteArray &path)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
-    return length < 0 ? QByteArray("?") : target.left(length);
-}
-
-QList<QByteArray> entryNames(const QByteArray &path)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
-    return names;
-}
-
-} // namespace
+#include "FileTreeEntry.h"
 
 FileTreeSnapshot::FileTreeSnapshot(const QString &root)
 {
-    record(QFile::encodeName(root), ".");
+    record(root.toUtf8(), ".");
 }
 
 void FileTreeSnapshot::record(const QByteArray &root, const QByteArray &relativePath)
 {
     const QByteArray path = root + '/' + relativePath;
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0) {
+    const std::optional<FileTreeEntry::Seen> seen = FileTreeEntry::look(path);
+    if (!seen) {
         entries.insert(relativePath, QStringLiteral("not there"));
         return;
     }
-    // The inode and the change time reveal a replacement by rename and a
-    // write that put the old bytes back.
-    QString description = QStringLiteral("%1 mode %2 size %3 inode %4 modified %5 changed %6")
-                              .arg(kind(status.st_mode))
-                              .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'))
-                              .arg(status.st_size)
-                              .arg(status.st_ino)
-                              .arg(timeText(status.st_mtim), timeText(status.st_ctim));
-    if (S_ISREG(status.st_mode))
-        description += u' ' + digest(path);
-    else if (S_ISLNK(status.st_mode))
-        description += QStringLiteral(" -> ") + QString::fromLocal8Bit(linkTarget(path));
-    entries.insert(relativePath, description);
-    if (S_ISDIR(status.st_mode)) {
-        for (const QByteArray &name : entryNames(path))
+    entries.insert(relativePath, seen->description);
+    if (seen->isDirectory) {
+        for (const QByteArray &name : FileTreeEntry::names(path))
             record(root, relativePath + '/' + name);
     }
 }
@@ -107,11 +31,11 @@ QStringList FileTreeSnapshot::differencesTo(const FileTreeSnapshot &later) const
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         const QString now = later.entries.value(it.key(), QStringLiteral("gone"));
         if (now != it.value())
-            differences << QStringLiteral("%1: was %2, is %3").arg(QString::fromLocal8Bit(it.key()), it.value(), now);
+            differences << QStringLiteral("%1: was %2, is %3").arg(QString::fromUtf8(it.key()), it.value(), now);
     }
     for (auto it = later.entries.cbegin(); it != later.entries.cend(); ++it) {
         if (!entries.contains(it.key()))
-            differences << QStringLiteral("%1: new, %2").arg(QString::fromLocal8Bit(it.key()), it.value());
+            differences << QStringLiteral("%1: new, %2").arg(QString::fromUtf8(it.key()), it.value());
     }
     return differences;
 }

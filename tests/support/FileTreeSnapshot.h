@@ -8,12 +8,13 @@
 #include <QString>
 #include <QStringList>
 
-// What every entry below a directory is, as lstat() sees it, with a digest of
-// each regular file's bytes. Two snapshots differ when an entry was created,
-// removed, written, replaced, renamed or given another mode, even when its
-// size stayed. Links are recorded, never followed, and only regular files are
-// opened, so that pipes, sockets and links to devices cannot block it. Names
-// are taken as the bytes they are, whatever their encoding.
+// What every entry below a directory is, as the system sees it (FileTreeEntry),
+// with a digest of each regular file's bytes. Two snapshots differ when an
+// entry was created, removed, written, replaced, renamed or given another
+// mode, even when its size stayed. Links are recorded, never followed, and
+// only regular files are opened, so that pipes, sockets and links to devices
+// cannot block it. Names are taken as the bytes they are, whatever their
+// encoding.
 class FileTreeSnapshot {
 public:
     explicit FileTreeSnapshot(const QString &root);

@@ -34,8 +34,14 @@ struct ProgramRun {
                          int timeoutMs, const std::function<void()> &inChild = {})
     {
         QProcess process;
+#ifdef Q_OS_UNIX
         if (inChild)
             process.setChildProcessModifier(inChild);
+#else
+        // Windows starts no child that could run it before the program.
+        if (inChild)
+            qFatal("ProgramRun: a step in the child is POSIX only");
+#endif
         process.setProcessEnvironment(environmentWithoutDisplay());
         process.setWorkingDirectory(workingDirectory);
         process.start(program, arguments);

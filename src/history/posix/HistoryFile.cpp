@@ -6,31 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#include <utility>
 
-HistoryFile::HistoryFile(std::intptr_t handle, Identity identity, qint64 size)
-    : handle(handle), id(identity), bytes(size)
-{
-}
-
-HistoryFile::HistoryFile(HistoryFile &&other) noexcept
-    : handle(std::exchange(other.handle, -1)), id(other.id), bytes(other.bytes)
-{
-}
-
-HistoryFile &HistoryFile::operator=(HistoryFile &&other) noexcept
-{
-    if (this != &other) {
-        if (handle >= 0)
-            ::close(int(handle));
-        handle = std::exchange(other.handle, -1);
-        id = other.id;
-        bytes = other.bytes;
-    }
-    return *this;
-}
-
-HistoryFile::~HistoryFile()
+void HistoryFile::closeHandle(std::intptr_t handle)
 {
     if (handle >= 0)
         ::close(int(handle));

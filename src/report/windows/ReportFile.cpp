@@ -4,43 +4,103 @@
 #include "report/ReportFile.h"
 
 #include "store/ConfigPath.h"
+#include "win32/FileHandle.h"
+#include "win32/RelativeFile.h"
+#include "win32/SystemErrorText.h"
+#include "win32/WidePath.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <windows.h>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
-QString reason(DWORD error)
+struct Place {
+    QString shown;  // as the messages name it
+    QString folder; // the folder it lies in
+    QString name;   // its name there
+};
+
+Place placeOf(const QString &path)
 {
-    wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    const QString message = text ? QString::fromWCharArray(text).trimmed() : QStringLiteral("error %1").arg(error);
-    LocalFree(text);
-    return message;
+    const QFileInfo info(path);
+    return {QDir::toNativeSeparators(path), info.absolutePath(), info.fileName()};
 }
 
-std::wstring native(const QString &path)
+struct Identity {
+    DWORD volume = 0;
+    quint64 index = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+std::optional<Identity> identityOf(HANDLE file)
 {
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    return Identity{information.dwVolumeSerialNumber,
+                    (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-// The folder's final path, links resolved, compared without regard to
-// letter case as the file system compares names.
-bool insideRoot(const QString &folder)
+FileHandle openFolderAt(const QString &path, ULONG sharing)
+{
+    return FileHandle(CreateFileW(WidePath::of(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                  sharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The folder's path as the file system has it, every link on the way
+// resolved; nothing where Windows cannot tell.
+std::optional<QString> finalPathOf(HANDLE folder)
+{
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(folder, buffer.data(), DWORD(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= buffer.size())
+        return std::nullopt;
+    return WidePath::toQt(std::wstring_view(buffer.data(), length));
+}
+
+// Whether the folder, or any folder above it, is the configuration root:
+// compared by volume and file index, so that no spelling of the path (letter
+// case, "..", links, junctions, short names) escapes it.
+bool insideRoot(HANDLE folder)
 {
     const std::optional<QString> root = ConfigPath::findEntry(QStringLiteral("."), ConfigPath::kRootName);
-    if (!root)
+    const FileHandle rootHandle = root ? openFolderAt(*root, RelativeFile::kShareAll) : FileHandle();
+    const std::optional<Identity> rootIdentity = rootHandle.isOpen() ? identityOf(rootHandle.get()) : std::nullopt;
+    if (!rootIdentity)
         return false;
-    const QString rootPath = QFileInfo(*root).canonicalFilePath();
-    const QString folderPath = QFileInfo(folder).canonicalFilePath();
-    if (rootPath.isEmpty() || folderPath.isEmpty())
-        return !rootPath.isEmpty();
-    return folderPath.compare(rootPath, Qt::CaseInsensitive) == 0
-        || folderPath.startsWith(rootPath + u'/', Qt::CaseInsensitive);
+    const std::optional<Identity> here = identityOf(folder);
+    if (!here)
+        return true; // unknown: refused, as no report may land inside
+    if (*here == *rootIdentity)
+        return true;
+    const std::optional<QString> path = finalPathOf(folder);
+    if (!path)
+        return true;
+    for (QString above = QFileInfo(*path).path(); !above.isEmpty();) {
+        const FileHandle ancestor = openFolderAt(above, RelativeFile::kShareAll);
+        const std::optional<Identity> identity = ancestor.isOpen() ? identityOf(ancestor.get()) : std::nullopt;
+        if (identity && *identity == *rootIdentity)
+            return true;
+        const QString next = QFileInfo(above).path();
+        if (next == above)
+            break; // the drive's or the share's root
+        above = next;
+    }
+    return false;
+}
+
+QString temporaryName()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = QStringLiteral(".kelvora-report-");
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))]);
+    return name;
 }
 
 bool writeAll(HANDLE file, const QByteArray &bytes)
@@ -56,60 +116,68 @@ bool writeAll(HANDLE file, const QByteArray &bytes)
     return FlushFileBuffers(file);
 }
 
+// The report's folder, opened once and held without delete sharing, so that
+// Windows lets nobody rename or remove it meanwhile: the check of where it
+// lies and the writing both go through the one handle. refused says why
+// where it cannot.
+FileHandle openFolder(const Place &place, std::optional<QString> &refused)
+{
+    if (place.name.isEmpty() || place.name == u"." || place.name == u"..") {
+        refused = QStringLiteral("%1 names no file").arg(place.shown);
+        return FileHandle();
+    }
+    FileHandle folder = openFolderAt(place.folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (!folder.isOpen())
+        refused = QStringLiteral("the folder of %1 cannot be opened: %2").arg(place.shown, SystemErrorText::last());
+    else if (insideRoot(folder.get()))
+        refused = QStringLiteral("%1 lies inside the configuration root kelvora: a file there would be taken for "
+                                 "part of the installation; write the report elsewhere")
+                      .arg(place.shown);
+    return folder;
+}
+
 } // namespace
 
 std::optional<QString> ReportFile::refusal(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (info.fileName().isEmpty() || info.fileName() == u"." || info.fileName() == u"..")
-        return QStringLiteral("%1 names no file").arg(shown);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("the folder of %1 is not there").arg(shown);
-    if (insideRoot(info.absolutePath()))
-        return QStringLiteral("%1 lies inside the configuration root kelvora: a file there would be taken for part "
-                              "of the installation; write the report elsewhere")
-            .arg(shown);
-    return std::nullopt;
+    std::optional<QString> refused;
+    openFolder(placeOf(path), refused);
+    return refused;
 }
 
 void ReportFile::write(const QString &path, const QByteArray &bytes, Existing existing)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const Place place = placeOf(path);
     const auto fail = [&](const QString &why) {
-        throw ReportFileError(QStringLiteral("Unable to write the report to %1: %2").arg(shown, why));
+        throw ReportFileError(QStringLiteral("Unable to write the report to %1: %2").arg(place.shown, why));
     };
-    if (const std::optional<QString> refused = refusal(path))
+    std::optional<QString> refused;
+    const FileHandle folder = openFolder(place, refused);
+    if (refused)
         throw ReportFileError(QStringLiteral("Unable to write the report: %1").arg(*refused));
-    const QFileInfo info(path);
-    QString target = info.absoluteFilePath();
-    if (existing == Existing::Replace) {
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        target = info.absolutePath() + QStringLiteral("/.kelvora-report-");
-        for (int i = 0; i < 6; ++i)
-            target += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))]);
-    }
-    // CREATE_NEW never opens a file that is there; a reparse point is not followed.
-    HANDLE file = CreateFileW(native(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
+    // A new file of its own, made in the folder held: never one that is
+    // there, nor where a link at the name leads.
+    const QString name = existing == Existing::Refuse ? place.name : temporaryName();
+    DWORD error = ERROR_SUCCESS;
+    FileHandle file = RelativeFile::open(folder.get(), name, FILE_GENERIC_WRITE | DELETE, 0,
+                                         RelativeFile::Disposition::CreateNew, RelativeFile::Kind::File, &error);
+    if (!file.isOpen()) {
         if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && existing == Existing::Refuse)
             fail(QStringLiteral("a file of that name is there already, and a report replaces none unless told to "
                                 "(--force)"));
-        fail(reason(error));
+        fail(SystemErrorText::of(error));
     }
-    const bool written = writeAll(file, bytes);
-    const DWORD writeError = GetLastError();
-    CloseHandle(file);
-    if (!written) {
-        DeleteFileW(native(target).c_str());
-        fail(reason(writeError));
+    // Removed through its own handle where anything fails, never by its name.
+    if (!writeAll(file.get(), bytes)) {
+        const DWORD writeError = GetLastError();
+        RelativeFile::remove(file.get());
+        fail(SystemErrorText::of(writeError));
     }
-    if (existing == Existing::Replace
-        && !MoveFileExW(native(target).c_str(), native(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(native(target).c_str());
-        fail(reason(error));
+    if (existing == Existing::Replace && !RelativeFile::rename(file.get(), folder.get(), place.folder, place.name, true)) {
+        const DWORD renameError = GetLastError();
+        RelativeFile::remove(file.get());
+        fail(SystemErrorText::of(renameError));
     }
+    if (!file.close())
+        fail(SystemErrorText::last());
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Kelvora console developers
 
-#include "store/posix/AccessRightsCopy.h"
+#include "store/AccessRightsCopy.h"
 
 #include "store/posix/UserNames.h"
 
@@ -106,8 +106,10 @@ QString ownerRefusal(uid_t owner, gid_t fileGroup)
 
 } // namespace
 
-QString AccessRightsCopy::copy(int from, int to, const QString &folder)
+QString AccessRightsCopy::copy(qintptr fromHandle, qintptr toHandle, const QString &folder)
 {
+    const int from = int(fromHandle);
+    const int to = int(toHandle);
     struct stat file {}, made {};
     if (::fstat(from, &file) != 0 || ::fstat(to, &made) != 0)
         return systemError(errno);
@@ -143,8 +145,7 @@ QString AccessRightsCopy::copy(int from, int to, const QString &folder)
     if (!madeAcl)
         return systemError(errno);
     if (fileAcl && acl_cmp(fileAcl.get(), madeAcl.get()) != 0) {
-        return QStringLiteral("the file that replaces it would not get its access list%1")
-            .arg(aclError ? QStringLiteral(" (%1)").arg(systemError(aclError)) : QString());
+        return listNotKept(aclError ? systemError(aclError) : QString());
     }
     // Root keeps write access to anything.
     if (made.st_uid != file.st_uid && file.st_uid != 0 && !mayWrite(file.st_uid, made.st_uid, made.st_gid, madeAcl.get()))

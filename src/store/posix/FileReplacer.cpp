@@ -5,11 +5,12 @@
 
 #include "store/HeldFile.h"
 #include "store/NativeFileName.h"
+#include "store/ReplacementCheck.h"
 #include "store/ReplacementMessages.h"
 #include "store/StaleTemporaryFiles.h"
 #include "store/StoreError.h"
 #include "store/TemporaryFileName.h"
-#include "store/posix/AccessRightsCopy.h"
+#include "store/AccessRightsCopy.h"
 
 #include <memory>
 #include <optional>
@@ -68,14 +69,7 @@ void syncFolder(const HeldFile &file)
 template <typename NameOf, typename Make>
 std::optional<QByteArray> underFreeName(NameOf nameOf, Make make)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = nameOf(attempt);
-        if (make(name))
-            return name;
-        if (errno != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return ReplacementCheck::underFreeName<QByteArray>(nameOf, make, [] { return errno == EEXIST; });
 }
 
 QByteArray randomName(int)
@@ -176,27 +170,19 @@ private:
 // or leave it to that look.
 QString sinceTheReading(const HeldFile &file, const FileReading &read, bool readBytes)
 {
-    struct stat now {};
+    struct stat status {};
     const QByteArray name = NativeFileName::encode(file.name());
-    const bool there = ::fstatat(folderOf(file), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!read.bytes)
-        return there ? ReplacementMessages::createdMeanwhile() : QString();
-    if (!there)
-        return errno == ENOENT ? ReplacementMessages::removedMeanwhile() : systemError();
-    if (!S_ISREG(now.st_mode))
-        return ReplacementMessages::replacedMeanwhile();
-    const FileIdentity identity{quint64(now.st_dev), quint64(now.st_ino)};
-    const qint64 modified = qint64(now.st_mtim.tv_sec) * 1'000'000'000 + now.st_mtim.tv_nsec;
-    if (identity == read.identity)
-        return modified == read.modified && qint64(now.st_size) == read.bytes->size()
-            ? QString()
-            : ReplacementMessages::changedMeanwhile();
-    if (file.folder().keepsIdentities())
-        return ReplacementMessages::replacedMeanwhile();
-    if (!readBytes)
-        return QString();
-    const FileReading again = file.read();
-    return again.bytes == read.bytes ? QString() : ReplacementMessages::changedMeanwhile();
+    ReplacementCheck::NameNow now;
+    now.there = ::fstatat(folderOf(file), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!now.there && errno != ENOENT)
+        now.lookFailed = systemError();
+    now.regular = S_ISREG(status.st_mode);
+    now.identity = {quint64(status.st_dev), quint64(status.st_ino)};
+    now.modified = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    now.size = qint64(status.st_size);
+    const auto readAgain = [&] { return file.read().bytes; };
+    return ReplacementCheck::sinceTheReading(now, read, file.folder().keepsIdentities(),
+                                             readBytes ? std::function<std::optional<QByteArray>()>(readAgain) : nullptr);
 }
 
 // The file that the rights come from: the one read, opened by its name
@@ -299,17 +285,13 @@ QString keepCopy(const HeldFile &file, const QByteArray &bytes, mode_t mode)
     } catch (const Refusal &refusal) {
         notPutBack = refusal.reason;
     }
-    if (notPutBack.isEmpty())
-        refuse(ReplacementMessages::putBack(share));
-    if (takenMeanwhile)
-        refuse(ReplacementMessages::otherSaveFilledTheGap(share));
-    QString kept;
-    try {
-        kept = keepCopy(file, read, mode);
-    } catch (const Refusal &refusal) {
-        refuse(ReplacementMessages::neitherPutBackNorKept(share, notPutBack, refusal.reason));
-    }
-    refuse(ReplacementMessages::keptInCopy(share, notPutBack, kept));
+    refuse(ReplacementCheck::afterRemoval(share, notPutBack, takenMeanwhile, [&] {
+        try {
+            return keepCopy(file, read, mode);
+        } catch (const Refusal &refusal) {
+            throw ReplacementCheck::KeepFailed{refusal.reason};
+        }
+    }));
 }
 
 // After a rename that failed with refused: what the file holds decides.
@@ -324,14 +306,11 @@ void checkAfterFailedRename(const FileReplacer::Rename &rename, const HeldFile &
             refuse(systemError(refused)); // there was no file
         putBack(rename, file, written, *read.bytes, mode, refused);
     }
-    const std::optional<QByteArray> holds = file.read().bytes;
-    if (holds == bytes) {
-        syncFolder(file); // the rename was made after all, as an NFS client may report
-        return;
-    }
-    if (holds && holds == read.bytes)
-        refuse(systemError(refused));
-    refuse(ReplacementMessages::otherBytesKept(ReplacementMessages::shareRefused(systemError(refused))));
+    const std::optional<QString> failed = ReplacementCheck::afterFailedRename(file.read().bytes, bytes, read,
+                                                                              systemError(refused));
+    if (failed)
+        refuse(*failed);
+    syncFolder(file); // the rename was made after all, as an NFS client may report
 }
 
 } // namespace

@@ -35,7 +35,7 @@ QString systemText(int error)
 class Walk {
 public:
     explicit Walk(QString asked)
-        : asked(std::move(asked)), rule(QString::number(::geteuid()), QStringLiteral("0"), QString())
+        : asked(std::move(asked)), rule(QString::number(::geteuid()), {QStringLiteral("0")}, QString())
     {
         dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0)

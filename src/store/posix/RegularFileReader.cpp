@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +19,7 @@ using Kind = ReadProblem::Kind;
 
 FileReading failed(ReadProblem problem)
 {
-    FileReading reading;
-    reading.problem = std::move(problem);
-    return reading;
+    return FileReading::failed(std::move(problem));
 }
 
 FileReading failedWith(int error)
@@ -64,44 +61,24 @@ bool isLink(int dir, const char *name)
     return ::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
 }
 
-// Every byte of the open regular file, up to the bound: a file that grows
-// while it is read is read to its new end, and one that the file system
-// says is empty (those below /proc) to its real end.
+// Every byte of the open regular file, up to the bound.
 FileReading readOpen(int fd, const struct stat &status)
 {
     FileReading reading;
     reading.identity = {quint64(status.st_dev), quint64(status.st_ino)};
     reading.modified = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-    try {
-        // A byte more than the file holds, so that the reading ends at its end.
-        QByteArray bytes(qsizetype(std::min<qint64>(status.st_size, RegularFileReader::maxBytes)) + 1,
-                         Qt::Uninitialized);
-        qsizetype length = 0;
-        for (;;) {
-            if (length == bytes.size()) {
-                if (length > RegularFileReader::maxBytes)
-                    return failed(ReadProblem::tooLarge(-1));
-                bytes.resize(std::min<qsizetype>(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 64 * 1024),
-                                                 RegularFileReader::maxBytes + 1));
-            }
-            const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return failedWith(errno);
-            }
-            length += got;
-        }
-        if (length > RegularFileReader::maxBytes)
-            return failed(ReadProblem::tooLarge(-1));
-        bytes.truncate(length);
-        reading.bytes = std::move(bytes);
-    } catch (const std::bad_alloc &) {
-        return failed(ReadProblem::outOfMemory(qint64(status.st_size)));
-    }
-    return reading;
+    return RegularFileReader::readToTheEnd(qint64(status.st_size), std::move(reading),
+                                           [fd](char *into, qsizetype length, FileReading *failure) -> qint64 {
+                                               for (;;) {
+                                                   const ssize_t got = ::read(fd, into, size_t(length));
+                                                   if (got >= 0)
+                                                       return got;
+                                                   if (errno != EINTR) {
+                                                       *failure = failedWith(errno);
+                                                       return -1;
+                                                   }
+                                               }
+                                           });
 }
 
 FileReading readAt(int dir, const QByteArray &name, bool followLinks)
