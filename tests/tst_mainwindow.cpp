@@ -128,8 +128,13 @@ void TestMainWindow::clockTicksEverySecond()
     console.show();
     QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 2000);
     const QString first = clock->text();
-    const QString now = RegionalClock::text(QDateTime::currentDateTime(), QLocale::system());
-    QCOMPARE(first.section(' ', 0, -2), now.section(' ', 0, -2)); // the date, unless midnight passed
+    // The time of a tick of the last few seconds, in the regional format
+    // (whose last word may be the seconds or "PM").
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList recent;
+    for (int back = 0; back <= 3; ++back)
+        recent << RegionalClock::text(now.addSecs(-back), QLocale::system());
+    QVERIFY2(recent.contains(first), qPrintable(first + QStringLiteral(" not in ") + recent.join(u", ")));
     QVERIFY(!first.contains("UTC") && !first.contains("CET"));
     QCOMPARE(clock->width(), clock->fontMetrics().horizontalAdvance(first));
     QCOMPARE(clock->height(), 13); // the window font's line height, as while empty
