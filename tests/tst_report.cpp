@@ -452,7 +452,7 @@ void TestReport::replacesOnlyWhenForced()
     QCOMPARE(installation.read(QStringLiteral("audit.pdf")), QByteArray("last year's report"));
 
     const Run forced = report({QStringLiteral("--report"), QStringLiteral("audit.pdf"), QStringLiteral("--force")});
-    QCOMPARE(forced.exitCode, 0);
+    QVERIFY2(forced.exitCode == 0, qPrintable(QStringLiteral("exit code %1: %2").arg(forced.exitCode).arg(forced.err)));
     QVERIFY(installation.read(QStringLiteral("audit.pdf")).startsWith("%PDF-"));
     QVERIFY(scratchReports(installation.path()).isEmpty());
 }
