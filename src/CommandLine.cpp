@@ -167,9 +167,7 @@ std::optional<int> CommandLine::runHistory() const
             return refuse(sinceRefusal(parser.value(sinceOption)));
     }
     // Printed as read, in pieces that stdout's own buffer gathers.
-    const HistoryReport::Output out = [](const QByteArray &bytes) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    };
+    const HistoryReport::Output out = [](const QByteArray &bytes) { StandardStream::writePiece(stdout, bytes); };
     const QString folder = ConsoleHistory::defaultFolder();
     // A torn last line and a file that is not read are named, never taken
     // for entries; what could not be read makes the listing end with 1.

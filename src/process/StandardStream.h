@@ -14,4 +14,8 @@
 class StandardStream {
 public:
     static void write(std::FILE *stream, QByteArrayView utf8);
+    // One of the many pieces of a long output, each a whole UTF-8 text:
+    // gathered in the C library's buffer for a file or a pipe (flushed by the
+    // caller at the end), written at once as characters to a console.
+    static void writePiece(std::FILE *stream, QByteArrayView utf8);
 };

@@ -8,3 +8,8 @@ void StandardStream::write(std::FILE *stream, QByteArrayView utf8)
     std::fwrite(utf8.data(), 1, size_t(utf8.size()), stream);
     std::fflush(stream);
 }
+
+void StandardStream::writePiece(std::FILE *stream, QByteArrayView utf8)
+{
+    std::fwrite(utf8.data(), 1, size_t(utf8.size()), stream);
+}

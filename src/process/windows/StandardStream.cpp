@@ -30,6 +30,13 @@ struct BinaryStreams {
 
 const BinaryStreams binaryStreams;
 
+bool isConsole(std::FILE *stream)
+{
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
 } // namespace
 
 void StandardStream::write(std::FILE *stream, QByteArrayView utf8)
@@ -61,4 +68,16 @@ void StandardStream::write(std::FILE *stream, QByteArrayView utf8)
             return;
         done += written;
     }
+}
+
+void StandardStream::writePiece(std::FILE *stream, QByteArrayView utf8)
+{
+    // Asked once per stream: a program's streams do not change what they are.
+    static const bool outIsConsole = isConsole(stdout);
+    static const bool errIsConsole = isConsole(stderr);
+    const bool console = stream == stdout ? outIsConsole : stream == stderr ? errIsConsole : isConsole(stream);
+    if (console)
+        write(stream, utf8);
+    else
+        std::fwrite(utf8.data(), 1, size_t(utf8.size()), stream);
 }
