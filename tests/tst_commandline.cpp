@@ -7,7 +7,9 @@
 #include "history/HistoryReader.h"
 #include "history/HistoryReport.h"
 #include "history/HistoryWriter.h"
+#ifdef Q_OS_UNIX
 #include "support/DirectoryOpenWatch.h"
+#endif
 #include "support/ProgramRun.h"
 #include "support/ScratchInstallation.h"
 
@@ -26,9 +28,11 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <array>
 #include <memory>
 #include <vector>
@@ -40,8 +44,11 @@ private slots:
     void answersWithoutDisplay();
     void refusesWrongCommandLine_data();
     void refusesWrongCommandLine();
+#ifdef Q_OS_UNIX
+    // The console's working directory read from /proc, its reading told by inotify.
     void readsInstallationBelowDirectory_data();
     void readsInstallationBelowDirectory();
+#endif
     void printsHistory_data();
     void printsHistory();
     void verifiesHistory_data();
@@ -51,7 +58,9 @@ private slots:
     void historyBesideWhatIsNoRegularFile_data();
     void historyBesideWhatIsNoRegularFile();
     void streamingMatchesWholeReading();
-    void historyOfManyFilesWithFewDescriptors();
+#ifdef Q_OS_UNIX
+    void historyOfManyFilesWithFewDescriptors(); // a limit on the descriptors (setrlimit)
+#endif
     void historySinceTakesTheTime_data();
     void historySinceTakesTheTime();
 };
@@ -79,7 +88,7 @@ QProcessEnvironment environment(bool withPlatform)
 Run runProgram(const QStringList &arguments, const QString &workingDirectory)
 {
     const ProgramRun ran = ProgramRun::of(QStringLiteral(KELVORA_PROGRAM), arguments, workingDirectory, kFinishMs);
-    return Run{ran.exitCode, ran.finished, QString::fromLocal8Bit(ran.out), QString::fromLocal8Bit(ran.err)};
+    return Run{ran.exitCode, ran.finished, QString::fromUtf8(ran.out), QString::fromUtf8(ran.err)};
 }
 
 } // namespace
@@ -169,8 +178,11 @@ void TestCommandLine::refusesWrongCommandLine()
     installation.write(QStringLiteral("plain"), "not a directory\n");
     QVERIFY(QDir(installation.path()).mkpath(QStringLiteral("a/kelvora")));
     QVERIFY(QDir(installation.path()).mkpath(QStringLiteral("b/kelvora")));
+#ifdef Q_OS_UNIX
+    // That a wrong command line reads nothing of the installation, inotify tells.
     DirectoryOpenWatch installationRead(installation.path(QStringLiteral("kelvora/surveillanceunits")));
     QVERIFY(installationRead.isValid());
+#endif
 
     const Run run = runProgram(arguments, installation.path());
     QVERIFY2(run.finished, qPrintable(run.err));
@@ -185,7 +197,9 @@ void TestCommandLine::refusesWrongCommandLine()
                                          "Try 'kelvora --help' for more information.\n");
     QCOMPARE(run.err, message + u'\n' + (withUsage ? usage : QString()));
     QCOMPARE(run.out, QString());
+#ifdef Q_OS_UNIX
     QVERIFY(!installationRead.opened());
+#endif
 }
 
 namespace {
@@ -421,12 +435,15 @@ void TestCommandLine::historyBesideWhatIsNoRegularFile()
                         {"2026-12-01T09:00:00Z", "Hall", "B", kIntervalChange}}));
     const QString planted = site.path(QStringLiteral("kelvora-history/desk0-planted.jsonl"));
     const QByteArray native = QFile::encodeName(planted);
-    if (what == u"pipe") {
-        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
-    } else if (what == u"link") {
-        const QString fifo = site.path(QStringLiteral("fifo"));
+    if (what == u"pipe" || what == u"link") {
+#ifdef Q_OS_UNIX
+        const QString fifo = what == u"pipe" ? planted : site.path(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-        QVERIFY(QFile::link(fifo, planted));
+        if (what == u"link")
+            QVERIFY(QFile::link(fifo, planted));
+#else
+        QSKIP("named pipes in a folder are POSIX's");
+#endif
     } else if (what == u"folder") {
         QVERIFY(QDir().mkpath(planted));
     } else {
@@ -473,7 +490,10 @@ void TestCommandLine::streamingMatchesWholeReading()
             entry.digestAfter = QString::number(n % 4) + u'-' + QString::number(n / 4 + 1);
             QCOMPARE(writers[size_t(c)]->append(entry), std::nullopt);
         }
+        // The second console ends (on Windows a running console's own file
+        // is closed to other writers) and its file gets a torn tail.
         QFile torn(writers[1]->currentFile());
+        writers[1].reset();
         QVERIFY(torn.open(QIODevice::Append));
         torn.write("{\"seq\":");
     }
@@ -503,6 +523,7 @@ void TestCommandLine::streamingMatchesWholeReading()
     QVERIFY2(verify.out.endsWith(u"line 301 is torn (a write cut short)\n"), qPrintable(verify.out));
 }
 
+#ifdef Q_OS_UNIX
 void TestCommandLine::historyOfManyFilesWithFewDescriptors()
 {
     // Each console run makes a file: 400 of two entries, and one of 3,000
@@ -561,6 +582,7 @@ void TestCommandLine::historyOfManyFilesWithFewDescriptors()
     QCOMPARE(html.count("Hall / A"), kFiles);
     QVERIFY2(!html.contains("cannot be read"), html.right(2000).constData());
 }
+#endif
 
 void TestCommandLine::historySinceTakesTheTime_data()
 {
@@ -618,6 +640,7 @@ void TestCommandLine::historySinceTakesTheTime()
     QCOMPARE(wrong.out, QString());
 }
 
+#ifdef Q_OS_UNIX
 void TestCommandLine::readsInstallationBelowDirectory_data()
 {
     // The demo installation lies in three folders: "root", and "site" and
@@ -681,6 +704,7 @@ void TestCommandLine::readsInstallationBelowDirectory()
     for (auto &other : others)
         QVERIFY(!other->opened());
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

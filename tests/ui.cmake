@@ -18,18 +18,19 @@ kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support
 kelvora_add_test(tst_checkwindow SOURCES tst_checkwindow.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_routestate SOURCES tst_routestate.cpp ${KELVORA_FILE_TIMES} LIBS kelvora_test_support)
 # POSIX only: glibc's heap figures (mallinfo2), sockets and named pipes, an X
-# window manager (prctl, xdotool), watches of directory opens (inotify).
+# window manager (prctl, xdotool).
 if(NOT WIN32)
 kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)
+endif()
 
-# The program's command line, run as a process.
+# The program's command line, run as a process; its watch of directory opens
+# (inotify) POSIX only.
 kelvora_add_test(tst_commandline SOURCES tst_commandline.cpp support/DirectoryOpenWatch.h LIBS kelvora_test_support)
 target_compile_definitions(tst_commandline PRIVATE
     KELVORA_PROGRAM="${KELVORA_TEST_PATH_PREFIX}$<TARGET_FILE:kelvora>" KELVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_commandline kelvora)
-endif()
 
 # The route check on the command line: a table of small installations, the
 # demo and the findings example.
