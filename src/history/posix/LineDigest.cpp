@@ -5,9 +5,24 @@
 
 #include <QCryptographicHash>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+namespace {
+
+// libcrypto set up without its clean-up at exit, before its first use: the
+// parsing threads' digests and libcrypto's state of each thread may outlive
+// that clean-up, which would leave the state behind for good.
+bool cryptoReady()
+{
+    static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    return ready;
+}
+
+} // namespace
+
 struct LineDigest::Context {
+    bool ready = cryptoReady();
     EVP_MD *sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     EVP_MD_CTX *state = EVP_MD_CTX_new();
     ~Context()
