@@ -19,10 +19,13 @@ kelvora_add_test(tst_guicontrol SOURCES tst_guicontrol.cpp support/Utf16Bytes.h 
 add_library(kelvora_permission_bits STATIC support/PermissionBitsEnforced.h support/PermissionBitsEnforced.cpp)
 target_include_directories(kelvora_permission_bits PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvora_permission_bits PRIVATE kelvora_warnings)
+# What a save keeps of a file's bytes, and bad files read, on every platform.
+kelvora_add_test(tst_storebytes SOURCES tst_storebytes.cpp support/Utf16Bytes.h support/ShownPaths.h
+    LIBS kelvora_store kelvora_scratch_installation)
 # POSIX only, as the next suite: access lists, users and groups, modes and
 # links. The Windows save has tests of its own (windows/tests.cmake).
 if(NOT WIN32)
-kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp support/Utf16Bytes.h ${KELVORA_OTHER_USER}
+kelvora_add_test(tst_storefiles SOURCES tst_storefiles.cpp ${KELVORA_OTHER_USER}
     LIBS kelvora_store kelvora_permission_bits kelvora_scratch_installation kelvora_access_rights)
 
 # Writes cut off by a kill or a full disk. The writer runs as a child process

@@ -6,7 +6,6 @@
 #include "support/OtherUser.h"
 #include "support/ScratchInstallation.h"
 #include "support/PermissionBitsEnforced.h"
-#include "support/Utf16Bytes.h"
 
 #include "store/FileReplacer.h"
 #include "store/HeldFile.h"
@@ -19,10 +18,8 @@
 #include "store/ReplacementMessages.h"
 #include "store/StoreError.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -59,15 +56,12 @@ class TestStoreFiles : public QObject {
     Q_OBJECT
 
 private slots:
-    void keepsEveryUntouchedByte_data();
-    void keepsEveryUntouchedByte();
     void keepsPermissions();
     void refusesReadOnlyFiles_data();
     void refusesReadOnlyFiles();
     void writesThroughLinks();
     void followsOnlyTheLinksOfTrustedUsers_data();
     void followsOnlyTheLinksOfTrustedUsers();
-    void leavesNoTemporaryFileInUnitDirectory();
     void survivesKillDuringSave();
     void refusesAFileChangedSinceItWasRead_data();
     void refusesAFileChangedSinceItWasRead();
@@ -82,11 +76,6 @@ private slots:
     void keepsTheRightsOfSharedFiles();
     void createsFilesAsTheFolderSays_data();
     void createsFilesAsTheFolderSays();
-    void keepsLegacyCharacters();
-    void refusesCharactersTheFileCannotHold();
-    void readsBadFiles_data();
-    void readsBadFiles();
-    void readsHugeFile();
     void readsPastTheSizeTheFileSystemReports();
     void reportsUnreadableFile();
     void tellsWhyANameCannotBeRead_data();
@@ -140,34 +129,6 @@ QByteArray attribute(const char *path, const char *name)
 }
 
 } // namespace
-
-void TestStoreFiles::keepsEveryUntouchedByte_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after");
-    const QByteArray field = "; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
-                             "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=0\n  ; keep me\n\n"
-                             "[PumpLimits0]\rpriority='1'\rStarttime=0:00\rEndtime=1:00\rMinlimit=0\rMaxlimit=9\rNote=x\r"
-                             "garbage line without equals\r\n[zzz]\r\nk=v";
-    const QByteArray saved = "; Hall, written by hand\r\n\r\n[general]\r\nNumberOf = 1 \r\nVersion=2\r\n\r\n"
-                             "[device0]\nsensorID=1\nDeviceName=Pump\nAlarmModes=1\n  ; keep me\n\n"
-                             "[PumpLimits0]\rpriority=5\rStarttime=6:00\rEndtime=7:00\rMinlimit=-1\rMaxlimit=30\rNote=x\r"
-                             "garbage line without equals\r\n[zzz]\r\nk=v";
-    QTest::newRow("field file with comments, unknown keys and odd layout")
-        << "\xEF\xBB\xBF" + field << "\xEF\xBB\xBF" + saved;
-    QTest::newRow("the same in UTF-16LE") << utf16le(QString::fromLatin1(field)) << utf16le(QString::fromLatin1(saved));
-    QTest::newRow("the same in UTF-16BE") << utf16be(QString::fromLatin1(field)) << utf16be(QString::fromLatin1(saved));
-}
-
-void TestStoreFiles::keepsEveryUntouchedByte()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, after);
-    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    sandbox.writeUnit(QStringLiteral("Hall.ini"), before);
-    TGUIControl().SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"5", "6:00", "7:00", "-1", "30", "1"});
-    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), after);
-}
 
 void TestStoreFiles::keepsPermissions()
 {
@@ -349,22 +310,6 @@ void TestStoreFiles::followsOnlyTheLinksOfTrustedUsers()
     QVERIFY(S_ISLNK(link.st_mode));
     QCOMPARE(LeftoverFiles(QStringLiteral("elsewhere/kelvora/surveillanceunits")).leftovers, QStringList());
     QCOMPARE(LeftoverFiles(QStringLiteral("elsewhere/kelvora/config")).leftovers, QStringList());
-}
-
-void TestStoreFiles::leavesNoTemporaryFileInUnitDirectory()
-{
-    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    sandbox.writeUnit(QStringLiteral("Hall.ini"), kUnit);
-    TGUIControl control;
-    for (int round = 0; round < 5; ++round) {
-        control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1", "2", "3", "4", "5", "1"});
-        control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), QString::number(round));
-        control.SaveAlarmTarget({"1", "a", "b", "c"}, QStringLiteral("1"), 1);
-    }
-    QCOMPARE(sandbox.unitDirectory(), QStringList{"Hall.ini"});
-    QCOMPARE(kelvoraEntries(), (QStringList{"config", "surveillanceunits"}));
-    QCOMPARE(QDir(QStringLiteral("kelvora/config")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"AlarmTarget.Ini"});
 }
 
 void TestStoreFiles::survivesKillDuringSave()
@@ -844,96 +789,6 @@ void TestStoreFiles::createsFilesAsTheFolderSays()
     struct stat status {};
     QCOMPARE(::stat(file, &status), 0);
     QCOMPARE(status.st_uid, kOperator);
-}
-
-void TestStoreFiles::keepsLegacyCharacters()
-{
-    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=K\xFChlraum\r\nAlarmModes=1\r\n"
-                              "[K\xFChlraumLimits0]\r\npriority=1\r\nStarttime=\x81\x8D\x90\r\n";
-    sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
-    TGUIControl control;
-    const QStringList devices = control.GetDevices(QStringLiteral("Hall.ini"));
-    QCOMPARE(devices.at(1), QStringLiteral("Kühlraum"));
-    QStringList values = control.GetAlarmLimits(QStringLiteral("Hall.ini"), devices.at(1));
-    QCOMPARE(values.at(1), QStringLiteral("\u0081\u008D\u0090"));
-    values << QStringLiteral("1");
-    control.SaveDeviceSettings(QStringLiteral("Hall"), devices.at(1), values);
-    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")),
-             QByteArray(legacy).replace("=\x81\x8D\x90\r\n", "=\x81\x8D\x90\r\nendtime=0:00\r\nminlimit=0\r\nmaxlimit=0\r\n"));
-    values[3] = QStringLiteral("€");
-    control.SaveDeviceSettings(QStringLiteral("Hall"), devices.at(1), values);
-    QVERIFY(sandbox.readUnit(QStringLiteral("Hall.ini")).contains("minlimit=\x80\r\n"));
-}
-
-void TestStoreFiles::refusesCharactersTheFileCannotHold()
-{
-    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    const QByteArray legacy = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=K\xFChlraum\r\n";
-    sandbox.writeUnit(QStringLiteral("Hall.ini"), legacy);
-    try {
-        TGUIControl().SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Kühlraum"), QStringLiteral("60 秒"));
-        QFAIL("written");
-    } catch (const WriteError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: "
-                                                 "the file's character set cannot hold \"60 秒\""));
-    }
-    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), legacy);
-}
-
-void TestStoreFiles::readsBadFiles_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<qint32>("numberOf");
-    QRandomGenerator random(7);
-    QByteArray binary(1 << 20, Qt::Uninitialized);
-    for (char &c : binary)
-        c = char(random.bounded(256));
-    QTest::newRow("binary") << binary << 0;
-    QTest::newRow("binary after the count") << "[general]\r\nNumberOf=2\r\n" + binary << 2;
-    QTest::newRow("NUL bytes everywhere") << QByteArray(4096, '\0') << 0;
-    QTest::newRow("megabyte line") << "[general]\r\nNumberOf=1\r\nx=" + QByteArray(1 << 20, 'x') + "\r\n" << 1;
-    QTest::newRow("megabyte section line") << "[" + QByteArray(1 << 20, 'y') + "\r\n[general]\r\nNumberOf=1\r\n" << 1;
-    QTest::newRow("CR only, many lines") << QByteArray("[general]\rNumberOf=1\r") + QByteArray(1 << 20, '\r') << 1;
-    QTest::newRow("LF only, many lines") << QByteArray("[general]\nNumberOf=1\n") + QByteArray(1 << 20, '\n') << 1;
-    QTest::newRow("many sections") << QByteArray("[general]\nNumberOf=1\n").repeated(1) + QByteArray("[a]\n").repeated(200000) << 1;
-}
-
-void TestStoreFiles::readsBadFiles()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(qint32, numberOf);
-    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
-    TGUIControl control;
-    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), numberOf);
-    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")).size(), 4 * numberOf);
-    QCOMPARE(control.GetAlarmLimits(QStringLiteral("Hall.ini"), QStringLiteral("Pump")), QStringList());
-    control.SaveDeviceSettings(QStringLiteral("Hall"), QStringLiteral("Pump"), {"1", "2", "3", "4", "5", "1"});
-    const QByteArray after = sandbox.readUnit(QStringLiteral("Hall.ini"));
-    QVERIFY(after.startsWith(content));
-    QCOMPARE(control.GetNumberOf(QStringLiteral("\\surveillanceunits\\Hall.ini")), numberOf);
-}
-
-void TestStoreFiles::readsHugeFile()
-{
-    // 100 MB of one section's keys: read and saved in one pass each.
-    ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
-    QByteArray content = "[general]\r\nNumberOf=1\r\n[device0]\r\nDeviceName=Pump\r\n";
-    const QByteArray filler = "[filler]\r\n" + QByteArray("key=").append(QByteArray(90, 'v')).append("\r\n").repeated(1 << 10);
-    content.reserve(100 << 20);
-    while (content.size() < (100 << 20))
-        content += filler;
-    sandbox.writeUnit(QStringLiteral("Hall.ini"), content);
-    QElapsedTimer timer;
-    timer.start();
-    TGUIControl control;
-    QCOMPARE(control.GetDevices(QStringLiteral("Hall.ini")), (QStringList{"0", "Pump", "", "0"}));
-    control.SaveCaptionInterval(QStringLiteral("Hall"), QStringLiteral("Pump"), QStringLiteral("30"));
-    QCOMPARE(control.GetDeviceDatas(QStringLiteral("Hall.ini"), QStringLiteral("Pump")),
-             (QStringList{"0", "Pump", "", "30", "0"}));
-    QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")).size(), content.size() + qsizetype(sizeof "CaptionInterval=30\r\n") - 1);
-    QVERIFY2(timer.elapsed() < 60000, "a linear pass takes seconds, not minutes");
 }
 
 void TestStoreFiles::readsPastTheSizeTheFileSystemReports()
