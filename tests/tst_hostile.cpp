@@ -14,6 +14,7 @@
 #include "support/HangWatchdog.h"
 #include "support/PermissionBitsEnforced.h"
 #include "support/ScratchInstallation.h"
+#include "support/ShownPaths.h"
 #include "support/UnitFileText.h"
 
 #include "store/RegularFileReader.h"
@@ -27,12 +28,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -87,6 +90,15 @@ void writeBytes(const QString &relativePath, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(relativePath));
 }
 
+void removeEntry(const QString &relativePath)
+{
+    if (QFileInfo(relativePath).isDir() && !QFileInfo(relativePath).isSymLink())
+        QDir(relativePath).removeRecursively();
+    else
+        QFile::remove(relativePath);
+}
+
+#ifdef Q_OS_UNIX
 // A file whose name is bytes that QString cannot carry.
 void writeUnderRawName(const QByteArray &relativePath, const QByteArray &bytes)
 {
@@ -94,14 +106,6 @@ void writeUnderRawName(const QByteArray &relativePath, const QByteArray &bytes)
     if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
         qFatal("cannot write %s: %s", relativePath.constData(), std::strerror(errno));
     ::close(fd);
-}
-
-void removeEntry(const QString &relativePath)
-{
-    if (QFileInfo(relativePath).isDir() && !QFileInfo(relativePath).isSymLink())
-        QDir(relativePath).removeRecursively();
-    else
-        QFile::remove(relativePath);
 }
 
 void makeLink(const QString &target, const QString &relativePath)
@@ -134,16 +138,30 @@ void makeSocket(const QString &relativePath)
     ::close(fd);
 }
 
-void makeDirectory(const QString &relativePath)
-{
-    removeEntry(relativePath);
-    QDir().mkpath(relativePath);
-}
-
 void makeUnreadable(const QString &relativePath)
 {
     if (::chmod(QFile::encodeName(relativePath).constData(), 0) != 0)
         qFatal("cannot chmod %s: %s", qPrintable(relativePath), std::strerror(errno));
+}
+
+#else
+// Named pipes, sockets, links in the POSIX sense, modes and names that are no
+// UTF-8 are POSIX's: their rows are in tests/windows/posix-only.txt.
+[[noreturn]] void posixOnly(const char *what)
+{
+    qFatal("%s is POSIX only: the row belongs in tests/windows/posix-only.txt", what);
+}
+void writeUnderRawName(const QByteArray &, const QByteArray &) { posixOnly("a name that is no UTF-8"); }
+void makeLink(const QString &, const QString &) { posixOnly("a symbolic link"); }
+void makePipe(const QString &) { posixOnly("a named pipe"); }
+void makeSocket(const QString &) { posixOnly("a socket"); }
+void makeUnreadable(const QString &) { posixOnly("a mode of 0000"); }
+#endif
+
+void makeDirectory(const QString &relativePath)
+{
+    removeEntry(relativePath);
+    QDir().mkpath(relativePath);
 }
 
 QByteArray noise(qsizetype size, quint32 seed)
@@ -298,6 +316,7 @@ void clickAndCheck(const ConsoleWindow &console, const ErrorBoxSpy &box, const C
 
 // Gives the test back what a row took away, so the scratch directory can go
 // also for a user who is held to permission bits.
+#ifdef Q_OS_UNIX
 class AccessRestorer {
 public:
     explicit AccessRestorer(QString root) : root(std::move(root)) {}
@@ -330,6 +349,16 @@ bool entryIsUnreadable(const QString &relativePath)
     ::close(fd);
     return false;
 }
+
+#else
+// Windows has no modes to give back.
+class AccessRestorer {
+public:
+    explicit AccessRestorer(const QString &) {}
+};
+
+bool entryIsUnreadable(const QString &) { return false; }
+#endif
 
 } // namespace
 
@@ -648,7 +677,10 @@ void TestHostile::opening()
         ErrorBoxSpy box;
         ConsoleWindow console;
         console.show();
-        QCOMPARE(box.texts, boxTexts);
+        QStringList shown;
+        for (const QString &text : boxTexts)
+            shown << withShownPaths(text);
+        QCOMPARE(box.texts, shown);
         QCOMPARE(treeNodes(console), tree);
         // A failing step skips the rest of the start-up sequence; the unit
         // selector is filled only when the whole tree was built.
@@ -730,7 +762,7 @@ void TestHostile::clickAfterUnitFileTurnsHostile()
         clickAndCheck(console, box, {"Office", ""});
         clickAndCheck(console, box, {"Hall", ""});
         clickNode(console, console.deviceNode("Hall", "HallCamera"));
-        QCOMPARE(box.texts, QStringList{boxText});
+        QCOMPARE(box.texts, QStringList{withShownPaths(boxText)});
         QCOMPARE(labelText(console, "LabelDeviceSettingsUnitName"), QString("Hall"));
         QCOMPARE(labelText(console, "LabelDeviceSettingsDeviceName"), QString("HallCamera"));
         // Left by the device before, or read before the error.

@@ -17,13 +17,16 @@ kelvora_add_test(tst_sharedfiles SOURCES tst_sharedfiles.cpp LIBS kelvora_test_s
 kelvora_add_test(tst_keyboard SOURCES tst_keyboard.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_checkwindow SOURCES tst_checkwindow.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_routestate SOURCES tst_routestate.cpp ${KELVORA_FILE_TIMES} LIBS kelvora_test_support)
-# POSIX only: glibc's heap figures (mallinfo2), sockets and named pipes, an X
-# window manager (prctl, xdotool).
+# POSIX only: glibc's heap figures (mallinfo2), an X window manager (prctl,
+# xdotool).
 if(NOT WIN32)
 kelvora_add_test(tst_longsession SOURCES tst_longsession.cpp LIBS kelvora_test_support)
-kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp LIBS kelvora_test_support)
 kelvora_add_test(tst_windowmanager SOURCES tst_windowmanager.cpp LIBS kelvora_test_support)
 endif()
+
+# Broken and hostile installations opened by the window; its pipes, sockets,
+# links and modes POSIX only.
+kelvora_add_test(tst_hostile SOURCES tst_hostile.cpp support/ShownPaths.h LIBS kelvora_test_support)
 
 # The program's command line, run as a process; its watch of directory opens
 # (inotify) POSIX only.
