@@ -3,6 +3,7 @@
 
 #include "report/ReportFile.h"
 
+#include "report/ReportFileMessages.h"
 #include "store/ConfigPath.h"
 
 #include <QDir>
@@ -127,16 +128,14 @@ void removeMade(int folder, const QByteArray &name, const struct stat &made)
 Descriptor openFolder(const Place &place, std::optional<QString> &refused)
 {
     if (place.name.isEmpty() || place.name == "." || place.name == "..") {
-        refused = QStringLiteral("%1 names no file").arg(place.shown);
+        refused = ReportFileMessages::namesNoFile(place.shown);
         return Descriptor();
     }
     Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        refused = QStringLiteral("the folder of %1 cannot be opened: %2").arg(place.shown, reason(errno));
+        refused = ReportFileMessages::folderNotOpened(place.shown, reason(errno));
     else if (insideRoot(folder.get()))
-        refused = QStringLiteral("%1 lies inside the configuration root kelvora: a file there would be taken for "
-                                 "part of the installation; write the report elsewhere")
-                      .arg(place.shown);
+        refused = ReportFileMessages::insideRoot(place.shown);
     return folder;
 }
 
@@ -153,19 +152,18 @@ void ReportFile::write(const QString &path, const QByteArray &bytes, Existing ex
 {
     const Place place = placeOf(path);
     const auto fail = [&](const QString &why) {
-        throw ReportFileError(QStringLiteral("Unable to write the report to %1: %2").arg(place.shown, why));
+        throw ReportFileError(ReportFileMessages::notWritten(place.shown, why));
     };
     std::optional<QString> refused;
     const Descriptor folder = openFolder(place, refused);
     if (refused)
-        throw ReportFileError(QStringLiteral("Unable to write the report: %1").arg(*refused));
+        throw ReportFileError(ReportFileMessages::refused(*refused));
     // A new file of its own: never one that is there, nor where a link points.
     const QByteArray name = existing == Existing::Refuse ? place.name : temporaryName();
     Descriptor file(::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.get() < 0) {
         if (errno == EEXIST && existing == Existing::Refuse)
-            fail(QStringLiteral("a file of that name is there already, and a report replaces none unless told to "
-                                "(--force)"));
+            fail(ReportFileMessages::alreadyThere());
         fail(reason(errno));
     }
     struct stat made {};

@@ -3,6 +3,7 @@
 
 #include "report/ReportFile.h"
 
+#include "report/ReportFileMessages.h"
 #include "store/ConfigPath.h"
 #include "win32/FileHandle.h"
 #include "win32/RelativeFile.h"
@@ -123,16 +124,14 @@ bool writeAll(HANDLE file, const QByteArray &bytes)
 FileHandle openFolder(const Place &place, std::optional<QString> &refused)
 {
     if (place.name.isEmpty() || place.name == u"." || place.name == u"..") {
-        refused = QStringLiteral("%1 names no file").arg(place.shown);
+        refused = ReportFileMessages::namesNoFile(place.shown);
         return FileHandle();
     }
     FileHandle folder = openFolderAt(place.folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!folder.isOpen())
-        refused = QStringLiteral("the folder of %1 cannot be opened: %2").arg(place.shown, SystemErrorText::last());
+        refused = ReportFileMessages::folderNotOpened(place.shown, SystemErrorText::last());
     else if (insideRoot(folder.get()))
-        refused = QStringLiteral("%1 lies inside the configuration root kelvora: a file there would be taken for "
-                                 "part of the installation; write the report elsewhere")
-                      .arg(place.shown);
+        refused = ReportFileMessages::insideRoot(place.shown);
     return folder;
 }
 
@@ -149,12 +148,12 @@ void ReportFile::write(const QString &path, const QByteArray &bytes, Existing ex
 {
     const Place place = placeOf(path);
     const auto fail = [&](const QString &why) {
-        throw ReportFileError(QStringLiteral("Unable to write the report to %1: %2").arg(place.shown, why));
+        throw ReportFileError(ReportFileMessages::notWritten(place.shown, why));
     };
     std::optional<QString> refused;
     const FileHandle folder = openFolder(place, refused);
     if (refused)
-        throw ReportFileError(QStringLiteral("Unable to write the report: %1").arg(*refused));
+        throw ReportFileError(ReportFileMessages::refused(*refused));
     // A new file of its own, made in the folder held: never one that is
     // there, nor where a link at the name leads.
     const QString name = existing == Existing::Refuse ? place.name : temporaryName();
@@ -163,8 +162,7 @@ void ReportFile::write(const QString &path, const QByteArray &bytes, Existing ex
                                          RelativeFile::Disposition::CreateNew, RelativeFile::Kind::File, &error);
     if (!file.isOpen()) {
         if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && existing == Existing::Refuse)
-            fail(QStringLiteral("a file of that name is there already, and a report replaces none unless told to "
-                                "(--force)"));
+            fail(ReportFileMessages::alreadyThere());
         fail(SystemErrorText::of(error));
     }
     // Removed through its own handle where anything fails, never by its name.
