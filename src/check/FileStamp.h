@@ -17,7 +17,7 @@ struct FileStamp {
     bool exists = false;
     FileIdentity identity;
     qint64 size = -1;
-    // The time of the last write in the file system's own units: compared, never shown.
+    // The time of the last write, in nanoseconds since 1970: compared, never shown.
     qint64 modified = -1;
     // False for the stamp of bytes known without looking at their file (what
     // a save wrote): the file may already hold others, so it differs from

@@ -3,6 +3,8 @@
 
 #include "check/FileStamp.h"
 
+#include "store/windows/FileInformation.h"
+
 #include <QDir>
 
 #include <string>
@@ -20,17 +22,14 @@ FileStamp FileStamp::of(const QString &path)
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+    const std::optional<FileInformation> information = FileInformation::of(file);
     ::CloseHandle(file);
-    if (!known)
+    if (!information)
         return {};
     FileStamp stamp;
     stamp.exists = true;
-    stamp.identity = {quint64(information.dwVolumeSerialNumber),
-                      (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-    stamp.size = qint64((quint64(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
-    stamp.modified = qint64((quint64(information.ftLastWriteTime.dwHighDateTime) << 32)
-                            | information.ftLastWriteTime.dwLowDateTime);
+    stamp.identity = information->identity();
+    stamp.size = information->size();
+    stamp.modified = information->modified();
     return stamp;
 }

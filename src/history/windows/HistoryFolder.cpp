@@ -3,7 +3,7 @@
 
 #include "history/HistoryFolder.h"
 
-#include "store/FileIdentity.h"
+#include "store/windows/FileInformation.h"
 #include "store/windows/AccountNames.h"
 #include "win32/FileHandle.h"
 #include "win32/RelativeFile.h"
@@ -46,11 +46,6 @@ Outcome problem(Problem kind)
     return Outcome{kind, QString(), 0};
 }
 
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &information)
-{
-    return {information.dwVolumeSerialNumber, (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-}
-
 // What stands at a name, opened itself: the problem of taking it for the
 // kind wanted, or none.
 Outcome judge(HANDLE entry, bool wantFolder)
@@ -74,7 +69,7 @@ Outcome checkOwnFile(HANDLE entry, const FileIdentity *made)
         return outcome;
     BY_HANDLE_FILE_INFORMATION information {};
     GetFileInformationByHandle(entry, &information);
-    if (made && identityOf(information) != *made)
+    if (made && FileInformation{information}.identity() != *made)
         return problem(Problem::OtherFile);
     if (AccountNames::ownerOf(entry) != AccountNames::currentUser())
         return problem(Problem::OtherOwner);
@@ -167,7 +162,7 @@ HistoryFolder::Outcome HistoryFolder::open(bool *made, bool *replaced)
                                                      &error);
         BY_HANDLE_FILE_INFORMATION information {};
         if (atName.isOpen() && judge(atName.get(), true).ok() && GetFileInformationByHandle(atName.get(), &information)
-            && identityOf(information) == h.identity)
+            && FileInformation{information}.identity() == h.identity)
             return Outcome{};
         h.folder.close();
         h.files.clear();
@@ -203,7 +198,7 @@ HistoryFolder::Outcome HistoryFolder::open(bool *made, bool *replaced)
     if (!GetFileInformationByHandle(folder.get(), &information))
         return systemOutcome(GetLastError());
     h.folder = std::move(folder);
-    h.identity = identityOf(information);
+    h.identity = FileInformation{information}.identity();
     if (made)
         *made = madeHere;
     return Outcome{};
@@ -231,7 +226,7 @@ HistoryFolder::Outcome HistoryFolder::createFile(const QString &name)
         remove(name);
         return systemOutcome(failure);
     }
-    h.files[name] = Handles::OwnFile{std::move(file), identityOf(information)};
+    h.files[name] = Handles::OwnFile{std::move(file), FileInformation{information}.identity()};
     return Outcome{};
 }
 

@@ -3,6 +3,7 @@
 
 #include "history/HistoryFolderView.h"
 
+#include "store/windows/FileInformation.h"
 #include "win32/FileHandle.h"
 #include "win32/RelativeFile.h"
 #include "win32/SystemErrorText.h"
@@ -92,11 +93,10 @@ std::variant<HistoryFile, QString> HistoryFolderView::open(const QString &name) 
     const QString kind = kindOf(file.get());
     if (!kind.isEmpty())
         return QStringLiteral("is %1, not a regular file: not read").arg(kind);
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (!GetFileInformationByHandle(file.get(), &information))
+    const std::optional<FileInformation> information = FileInformation::of(file.get());
+    if (!information)
         return cannotRead(GetLastError());
-    const HistoryFile::Identity identity{information.dwVolumeSerialNumber,
-                                         (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-    const qint64 size = (qint64(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    return HistoryFile(reinterpret_cast<std::intptr_t>(file.release()), identity, size);
+    const FileIdentity identity = information->identity();
+    return HistoryFile(reinterpret_cast<std::intptr_t>(file.release()),
+                       HistoryFile::Identity{identity.device, identity.inode}, information->size());
 }

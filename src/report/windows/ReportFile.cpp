@@ -5,6 +5,7 @@
 
 #include "report/ReportFileMessages.h"
 #include "store/ConfigPath.h"
+#include "store/windows/FileInformation.h"
 #include "win32/FileHandle.h"
 #include "win32/RelativeFile.h"
 #include "win32/SystemErrorText.h"
@@ -31,19 +32,10 @@ Place placeOf(const QString &path)
     return {QDir::toNativeSeparators(path), info.absolutePath(), info.fileName()};
 }
 
-struct Identity {
-    DWORD volume = 0;
-    quint64 index = 0;
-    bool operator==(const Identity &) const = default;
-};
-
-std::optional<Identity> identityOf(HANDLE file)
+std::optional<FileIdentity> identityOf(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (!GetFileInformationByHandle(file, &information))
-        return std::nullopt;
-    return Identity{information.dwVolumeSerialNumber,
-                    (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    const std::optional<FileInformation> information = FileInformation::of(file);
+    return information ? std::optional(information->identity()) : std::nullopt;
 }
 
 FileHandle openFolderAt(const QString &path, ULONG sharing)
@@ -71,10 +63,10 @@ bool insideRoot(HANDLE folder)
 {
     const std::optional<QString> root = ConfigPath::findEntry(QStringLiteral("."), ConfigPath::kRootName);
     const FileHandle rootHandle = root ? openFolderAt(*root, RelativeFile::kShareAll) : FileHandle();
-    const std::optional<Identity> rootIdentity = rootHandle.isOpen() ? identityOf(rootHandle.get()) : std::nullopt;
+    const std::optional<FileIdentity> rootIdentity = rootHandle.isOpen() ? identityOf(rootHandle.get()) : std::nullopt;
     if (!rootIdentity)
         return false;
-    const std::optional<Identity> here = identityOf(folder);
+    const std::optional<FileIdentity> here = identityOf(folder);
     if (!here)
         return true; // unknown: refused, as no report may land inside
     if (*here == *rootIdentity)
@@ -84,7 +76,7 @@ bool insideRoot(HANDLE folder)
         return true;
     for (QString above = QFileInfo(*path).path(); !above.isEmpty();) {
         const FileHandle ancestor = openFolderAt(above, RelativeFile::kShareAll);
-        const std::optional<Identity> identity = ancestor.isOpen() ? identityOf(ancestor.get()) : std::nullopt;
+        const std::optional<FileIdentity> identity = ancestor.isOpen() ? identityOf(ancestor.get()) : std::nullopt;
         if (identity && *identity == *rootIdentity)
             return true;
         const QString next = QFileInfo(above).path();
