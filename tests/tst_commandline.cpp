@@ -503,13 +503,26 @@ void TestCommandLine::streamingMatchesWholeReading()
     QByteArray json;
     QString text;
     const HistoryReport::Filter unitFilter{QStringLiteral("u2"), QString(), std::nullopt};
+    const QDateTime since = t0.addSecs(400 * 60).toOffsetFromUtc(-5 * 3600);
+    const HistoryReport::Filter sinceFilter{QString(), QString(), since};
     QString filtered;
+    QByteArray unitJson, sinceJson;
     for (const HistoryReader::ReadEntry &each : read) {
         json += each.line + '\n';
         text += HistoryReport::textBlock(each.entry);
-        if (HistoryReport::passes(each.entry, unitFilter))
+        if (HistoryReport::passes(each.entry, unitFilter)) {
             filtered += HistoryReport::textBlock(each.entry);
+            unitJson += each.line + '\n';
+        }
+        if (HistoryReport::passes(each.entry, sinceFilter))
+            sinceJson += each.line + '\n';
     }
+    QVERIFY(!sinceJson.isEmpty() && sinceJson.size() < json.size());
+    const Run printedUnitJson = runProgram({"--history", "--format", "json", "--unit", "U2"}, site.path());
+    QCOMPARE(printedUnitJson.out.toUtf8(), unitJson);
+    const Run printedSinceJson =
+        runProgram({"--history", "--format", "json", "--since", since.toString(Qt::ISODate)}, site.path());
+    QCOMPARE(printedSinceJson.out.toUtf8(), sinceJson);
     const Run printedJson = runProgram({"--history", "--format", "json"}, site.path());
     QCOMPARE(printedJson.exitCode, 0);
     QCOMPARE(printedJson.out.toUtf8(), json);

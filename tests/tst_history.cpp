@@ -1706,6 +1706,9 @@ void TestHistory::fastParserReadsAsQt()
     EntryLineParser parser;
     const std::optional<HistoryEntry> fast = parser.parse(line, EntryLineParser::Fields::WithChanges);
     QCOMPARE(fast.has_value(), !whole.isEmpty());
+    HistoryEntry orderedOnly;
+    HistoryMerge::Heading headingOnly;
+    QCOMPARE(parser.parseOrdering(line, orderedOnly, headingOnly), fast.has_value());
     if (!fast)
         return;
     const std::optional<HistoryEntry> qt = HistoryEntry::fromJsonLine(line);
@@ -1759,6 +1762,30 @@ void TestHistory::fastParserReadsAsQt()
     QCOMPARE(counts->sequence, qt->sequence);
     QCOMPARE(counts->deviceName, qt->deviceName);
     QCOMPARE(counts->file, qt->file);
+    // What merging and filtering read: the same fields, the time as its moment.
+    const std::optional<HistoryEntry> merging = parser.parse(line, EntryLineParser::Fields::Merging);
+    QVERIFY(merging);
+    QCOMPARE(merging->kind, qt->kind);
+    QCOMPARE(merging->time.toMSecsSinceEpoch(), qt->time.toMSecsSinceEpoch());
+    QCOMPARE(merging->file, qt->file);
+    QCOMPARE(merging->unit, qt->unit);
+    QCOMPARE(merging->deviceName, qt->deviceName);
+    QCOMPARE(merging->digestBefore, qt->digestBefore);
+    QCOMPARE(merging->digestAfter, qt->digestAfter);
+    // And what the merge orders it by, read from the line's bytes, as the
+    // merge makes it from the entry.
+    HistoryEntry ordered;
+    HistoryMerge::Heading heading;
+    QVERIFY(parser.parseOrdering(line, ordered, heading));
+    const HistoryMerge::Heading expected = HistoryMerge().headingOf(*qt);
+    QCOMPARE(heading.time, expected.time);
+    QCOMPARE(heading.gap, expected.gap);
+    QCOMPARE(heading.file, expected.file);
+    QVERIFY(heading.before == expected.before);
+    QVERIFY(heading.after == expected.after);
+    QCOMPARE(ordered.kind, qt->kind);
+    QCOMPARE(ordered.sequence, qt->sequence);
+    QCOMPARE(ordered.time.toMSecsSinceEpoch(), qt->time.toMSecsSinceEpoch());
 }
 
 void TestHistory::backwardLinesMatchForward_data()

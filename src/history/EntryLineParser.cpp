@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -64,7 +66,9 @@ QStringList texts(element value)
 
 // The time as a console writes it ("2026-12-15T09:30:01.250+02:00", or "Z"
 // for UTC) read directly, as Qt's reading gives it; any other text by Qt.
-QDateTime timeOf(std::string_view text)
+// Where its moment alone is wanted, it is given in UTC: a time that keeps an
+// offset of its own is a block of memory more for every entry.
+QDateTime timeOf(std::string_view text, bool momentAlone)
 {
     const auto digits = [&](size_t at, size_t count, int &value) {
         value = 0;
@@ -86,7 +90,8 @@ QDateTime timeOf(std::string_view text)
         const QTime clock(hour, minute, second, millisecond);
         const int seconds = (offsetHours * 60 + offsetMinutes) * 60 * (text[23] == '-' ? -1 : 1);
         if (date.isValid() && clock.isValid() && offsetHours < 24 && offsetMinutes < 60)
-            return utc ? QDateTime(date, clock, Qt::UTC) : QDateTime(date, clock, Qt::OffsetFromUTC, seconds);
+            return utc || momentAlone ? QDateTime(date, clock, Qt::UTC).addSecs(-seconds)
+                                      : QDateTime(date, clock, Qt::OffsetFromUTC, seconds);
     }
     return QDateTime::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())), Qt::ISODateWithMs);
 }
@@ -173,11 +178,38 @@ void readChanges(const std::optional<element> &value, bool countsAlone, QList<Ke
     }
 }
 
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// A field's text; none where it is no text, as text() reads it.
+std::string_view stringOf(const std::optional<element> &slot)
+{
+    std::string_view view;
+    if (!slot || slot->get_string().get(view) != simdjson::SUCCESS)
+        return {};
+    return view;
+}
+
 } // namespace
 
 struct EntryLineParser::Parser {
     simdjson::dom::parser json;
     std::vector<char> padded;
+    // The configuration files' names folded, each once: a history names few.
+    std::unordered_map<std::string, QString, NameHash, std::equal_to<>> foldedNames;
+    static constexpr size_t kMostNames = 100000;
+
+    QString folded(std::string_view name)
+    {
+        if (const auto found = foldedNames.find(name); found != foldedNames.end())
+            return found->second;
+        QString made = QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded();
+        if (foldedNames.size() < kMostNames)
+            foldedNames.emplace(std::string(name), made);
+        return made;
+    }
 };
 
 EntryLineParser::EntryLineParser() : parser(std::make_unique<Parser>()) {}
@@ -194,6 +226,16 @@ std::optional<HistoryEntry> EntryLineParser::parse(QByteArrayView line, Fields f
 }
 
 bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &entry)
+{
+    return read(line, fields, entry, nullptr);
+}
+
+bool EntryLineParser::parseOrdering(QByteArrayView line, HistoryEntry &entry, HistoryMerge::Heading &heading)
+{
+    return read(line, Fields::Merging, entry, &heading);
+}
+
+bool EntryLineParser::read(QByteArrayView line, Fields fields, HistoryEntry &entry, HistoryMerge::Heading *heading)
 {
     // simdjson reads a few bytes past the end: the line is copied where it may.
     const size_t length = size_t(line.size());
@@ -234,7 +276,7 @@ bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &en
         || !seq || !(seq->type() == element_type::INT64 || seq->type() == element_type::UINT64
                      || seq->type() == element_type::DOUBLE))
         return false;
-    const QDateTime when = timeOf(timeText);
+    const QDateTime when = timeOf(timeText, fields == Fields::Merging);
     if (!when.isValid())
         return false;
     const auto field = [](const std::optional<element> &slot) { return slot ? text(*slot) : QString(); };
@@ -249,6 +291,15 @@ bool EntryLineParser::parse(QByteArrayView line, Fields fields, HistoryEntry &en
         entry.programVersion = field(version);
         entry.gap = field(gap);
         entry.seal = field(seal);
+    }
+    if (heading) {
+        // Read as HistoryMerge::headingOf reads them from the entry.
+        heading->time = when.toMSecsSinceEpoch();
+        heading->gap = entry.kind == HistoryEntry::Kind::Gap;
+        heading->file = heading->gap ? QString() : parser->folded(stringOf(file));
+        heading->before = EntryDigest(stringOf(before));
+        heading->after = EntryDigest(stringOf(after));
+        return true;
     }
     entry.file = field(file);
     entry.unit = field(unit);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "history/HistoryEntry.h"
+#include "history/HistoryMerge.h"
 
 #include <QByteArrayView>
 
@@ -20,7 +21,9 @@
 class EntryLineParser {
 public:
     enum class Fields {
-        Merging,     // kind, time, file, unit, device and hashes: what merging and filtering need
+        // Kind, time, file, unit, device and hashes: what merging and
+        // filtering need. The time is its moment, in UTC.
+        Merging,
         Heading,     // the entry without its changes, sections and state
         WithChanges, // and its changes and sections too, as a list shows them
         WithState,   // what merging needs, and the state the page showed: what OutsideChanges keeps
@@ -40,8 +43,15 @@ public:
     // The same into an entry made empty, which is left as it is where the line
     // is no entry: a reader that keeps its entries in place moves none.
     bool parse(QByteArrayView line, Fields fields, HistoryEntry &entry);
+    // The kind, sequence number and time (its moment) into the entry, and
+    // what the merge orders it by into the heading, made from the line's
+    // bytes: its file's name, unit, device and hashes are not decoded into
+    // the entry.
+    bool parseOrdering(QByteArrayView line, HistoryEntry &entry, HistoryMerge::Heading &heading);
 
 private:
+    bool read(QByteArrayView line, Fields fields, HistoryEntry &entry, HistoryMerge::Heading *heading);
+
     struct Parser;
     std::unique_ptr<Parser> parser;
 };

@@ -33,6 +33,7 @@ constexpr size_t kLaterRows = 4096;
 
 struct Parsed {
     HistoryEntry heading; // what the merge looks at
+    std::optional<HistoryMerge::Heading> order; // made from it once it waits for the merge
     HistoryListing::Row row;
 };
 
@@ -277,13 +278,15 @@ void HistoryListing::read(const Deliver &deliver)
         }
     }
     HistoryMerge merge(HistoryMerge::Direction::NewestFirst);
-    std::vector<const HistoryEntry *> heads(cursors.size());
+    std::vector<const HistoryMerge::Heading *> heads(cursors.size());
     Rows rows;
     size_t delivered = 0;
     while (!stopping) {
         for (size_t at = 0; at < cursors.size(); ++at) {
             Parsed *head = cursors[at] ? cursors[at]->peek() : nullptr;
-            heads[at] = head ? &head->heading : nullptr;
+            if (head && !head->order)
+                head->order = merge.headingOf(head->heading);
+            heads[at] = head ? &*head->order : nullptr;
             if (!head)
                 cursors[at].reset();
         }
@@ -291,7 +294,7 @@ void HistoryListing::read(const Deliver &deliver)
         if (next < 0)
             break;
         Parsed taken = cursors[size_t(next)]->take();
-        merge.taken(taken.heading);
+        merge.taken(*taken.order);
         rows.push_back(std::move(taken.row));
         if (rows.size() >= (delivered == 0 ? kFirstRows : kLaterRows)) {
             delivered += rows.size();

@@ -3,28 +3,40 @@
 
 #include "history/HistoryMerge.h"
 
-QString HistoryMerge::fileKey(const HistoryEntry &entry) const
+#include <algorithm>
+
+HistoryMerge::Heading HistoryMerge::headingOf(const HistoryEntry &entry)
 {
-    if (entry.kind == HistoryEntry::Kind::Gap)
-        return QString();
-    auto found = folded.constFind(entry.file);
-    if (found == folded.cend())
-        found = folded.insert(entry.file, entry.file.toCaseFolded());
-    return *found;
+    Heading heading;
+    heading.time = entry.time.toMSecsSinceEpoch();
+    heading.gap = entry.kind == HistoryEntry::Kind::Gap;
+    if (!heading.gap) {
+        auto found = folded.constFind(entry.file);
+        if (found == folded.cend())
+            found = folded.insert(entry.file, entry.file.toCaseFolded());
+        heading.file = *found;
+    }
+    heading.before = EntryDigest(entry.digestBefore);
+    heading.after = EntryDigest(entry.digestAfter);
+    return heading;
 }
 
-const QString &HistoryMerge::from(const HistoryEntry &entry) const
+bool HistoryMerge::Recent::holds(const EntryDigest &hash) const
 {
-    return direction == Direction::OldestFirst ? entry.digestBefore : entry.digestAfter;
+    return std::find(hashes.cbegin(), hashes.cend(), hash) != hashes.cend();
 }
 
-const QString &HistoryMerge::to(const HistoryEntry &entry) const
+const EntryDigest &HistoryMerge::from(const Heading &entry) const
 {
-    return direction == Direction::OldestFirst ? entry.digestAfter : entry.digestBefore;
+    return direction == Direction::OldestFirst ? entry.before : entry.after;
 }
 
-bool HistoryMerge::comesFirst(const HistoryEntry &one, qsizetype oneAt, const HistoryEntry &other,
-                              qsizetype otherAt) const
+const EntryDigest &HistoryMerge::to(const Heading &entry) const
+{
+    return direction == Direction::OldestFirst ? entry.after : entry.before;
+}
+
+bool HistoryMerge::comesFirst(const Heading &one, qsizetype oneAt, const Heading &other, qsizetype otherAt) const
 {
     // Equal times: the file first in name order goes first, oldest first,
     // so that the newest-first order is the same one turned round.
@@ -33,7 +45,7 @@ bool HistoryMerge::comesFirst(const HistoryEntry &one, qsizetype oneAt, const Hi
     return one.time > other.time || (one.time == other.time && oneAt > otherAt);
 }
 
-qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) const
+qsizetype HistoryMerge::choose(const std::vector<const Heading *> &heads) const
 {
     qsizetype best = -1;
     for (qsizetype at = 0; at < qsizetype(heads.size()); ++at)
@@ -42,32 +54,30 @@ qsizetype HistoryMerge::choose(const std::vector<const HistoryEntry *> &heads) c
     // Where the state the chosen entry comes from is another file's next
     // entry's result, and no entry taken led to it, that one goes first.
     for (qsizetype step = 0; best >= 0 && step < qsizetype(heads.size()); ++step) {
-        const HistoryEntry &chosen = *heads[size_t(best)];
-        if (from(chosen).isEmpty() || chosen.kind == HistoryEntry::Kind::Gap)
+        const Heading &chosen = *heads[size_t(best)];
+        if (from(chosen).isEmpty() || chosen.gap)
             break;
         qsizetype earlier = -1;
         for (qsizetype at = 0; at < qsizetype(heads.size()) && earlier < 0; ++at) {
-            const HistoryEntry *head = heads[size_t(at)];
-            if (at != best && head && to(*head) == from(chosen) && fileKey(*head) == fileKey(chosen))
+            const Heading *head = heads[size_t(at)];
+            if (at != best && head && to(*head) == from(chosen) && head->file == chosen.file)
                 earlier = at;
         }
         if (earlier < 0)
             break;
-        const auto taken = recent.constFind(fileKey(chosen));
-        if (taken != recent.cend() && taken->contains(from(chosen)))
+        const auto taken = recent.constFind(chosen.file);
+        if (taken != recent.cend() && taken->holds(from(chosen)))
             break;
         best = earlier;
     }
     return best;
 }
 
-void HistoryMerge::taken(const HistoryEntry &entry)
+void HistoryMerge::taken(const Heading &entry)
 {
-    const QString key = fileKey(entry);
-    if (key.isEmpty() || to(entry).isEmpty())
+    if (entry.file.isEmpty() || to(entry).isEmpty())
         return;
-    QList<QString> &hashes = recent[key];
-    hashes << to(entry);
-    if (hashes.size() > kRecent)
-        hashes.removeFirst();
+    Recent &hashes = recent[entry.file];
+    hashes.hashes[hashes.next] = to(entry);
+    hashes.next = (hashes.next + 1) % kRecent;
 }

@@ -3,11 +3,13 @@
 
 #pragma once
 
+#include "history/EntryDigest.h"
 #include "history/HistoryEntry.h"
 
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 // The order in which the history files' entries are merged, choosing among
@@ -20,27 +22,41 @@ class HistoryMerge {
 public:
     enum class Direction { OldestFirst, NewestFirst };
 
+    // What the merge orders an entry by, made once for each entry.
+    struct Heading {
+        qint64 time = 0; // its moment, in milliseconds since 1970 UTC
+        bool gap = false;
+        QString file; // the configuration file's name, its letter case folded; empty for a gap
+        EntryDigest before, after;
+    };
+
     explicit HistoryMerge(Direction direction = Direction::OldestFirst) : direction(direction) {}
+
+    // The heading of an entry, its file's name folded once for every name.
+    Heading headingOf(const HistoryEntry &entry);
 
     // heads[i]: the next entry of file i, or nullptr where it has none left.
     // Files are given in name order. Returns the index of the entry to take
     // next, or -1 where none is left.
-    qsizetype choose(const std::vector<const HistoryEntry *> &heads) const;
+    qsizetype choose(const std::vector<const Heading *> &heads) const;
     // The entry chosen was taken.
-    void taken(const HistoryEntry &entry);
+    void taken(const Heading &entry);
 
 private:
-    static constexpr qsizetype kRecent = 16;
-    bool comesFirst(const HistoryEntry &one, qsizetype oneAt, const HistoryEntry &other, qsizetype otherAt) const;
+    static constexpr size_t kRecent = 16;
+    // The last hashes a configuration file's entries led to, as a ring.
+    struct Recent {
+        std::array<EntryDigest, kRecent> hashes;
+        size_t next = 0;
+        bool holds(const EntryDigest &hash) const;
+    };
+    bool comesFirst(const Heading &one, qsizetype oneAt, const Heading &other, qsizetype otherAt) const;
     // The hash of the state an entry comes from in this direction, and the
     // one it leads to.
-    const QString &from(const HistoryEntry &entry) const;
-    const QString &to(const HistoryEntry &entry) const;
-    // The configuration file's name folded, taken from a cache: a merge asks
-    // for it twice per entry.
-    QString fileKey(const HistoryEntry &entry) const;
+    const EntryDigest &from(const Heading &entry) const;
+    const EntryDigest &to(const Heading &entry) const;
 
     Direction direction;
-    mutable QHash<QString, QString> folded;
-    QHash<QString, QList<QString>> recent; // per configuration file, newest last
+    QHash<QString, QString> folded;
+    QHash<QString, Recent> recent; // per configuration file
 };

@@ -35,6 +35,9 @@ struct Parsed {
     bool isEntry = false;
     QString digest;
     bool outOfMemory = false;
+    // What the merge orders it by: read from the line where only that is
+    // wanted, otherwise made from the entry once it waits for the merge.
+    std::optional<HistoryMerge::Heading> heading;
 };
 
 struct Batch {
@@ -60,6 +63,9 @@ void parseLine(QByteArrayView line, HistoryReader::Detail detail, bool digests, 
             break;
         case HistoryReader::Detail::Heading:
             parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Heading, entry);
+            break;
+        case HistoryReader::Detail::Ordering:
+            parsed.isEntry = fastParser.parseOrdering(line, entry, parsed.heading.emplace());
             break;
         case HistoryReader::Detail::Merging:
             parsed.isEntry = fastParser.parse(line, EntryLineParser::Fields::Merging, entry);
@@ -123,6 +129,26 @@ public:
     // The file's next entry, or nothing where it has none left.
     ReadEntry *peek()
     {
+        Parsed *next = peekParsed();
+        return next ? &next->read : nullptr;
+    }
+    // What the merge orders the next entry by.
+    const HistoryMerge::Heading &heading(HistoryMerge &merge)
+    {
+        if (!head->heading)
+            head->heading = merge.headingOf(head->read.entry);
+        return *head->heading;
+    }
+    ReadEntry take()
+    {
+        ReadEntry taken = std::move(head->read);
+        head = nullptr;
+        return taken;
+    }
+
+private:
+    Parsed *peekParsed()
+    {
         while (!head) {
             if (readyAt == ready.size() && !refill()) {
                 checkLastSeal();
@@ -137,18 +163,10 @@ public:
                 continue;
             Parsed &next = ready[readyAt++];
             if (accept(next))
-                head = &next.read;
+                head = &next;
         }
         return head;
     }
-    ReadEntry take()
-    {
-        ReadEntry taken = std::move(*head);
-        head = nullptr;
-        return taken;
-    }
-
-private:
     // Whether there is anything to read: the same file grown since, or
     // another file under the name, read from its start.
     bool startsWhereLeft(const HistoryFile &file)
@@ -419,7 +437,7 @@ private:
     qsizetype queuedBytes = 0; // the lines' bytes in pending
     std::vector<Parsed> ready; // the batch taken in, from readyAt on
     size_t readyAt = 0;
-    ReadEntry *head = nullptr; // in ready
+    Parsed *head = nullptr; // in ready
 
     qint64 linesQueued = 0;
     QByteArray last, beforeLast; // the last whole lines read now
@@ -502,20 +520,19 @@ void HistoryReader::readFiles(bool merged, const Visit &visit, const Notice &not
     if (!merged)
         return;
     HistoryMerge merge;
-    std::vector<const HistoryEntry *> heads(cursors.size());
+    std::vector<const HistoryMerge::Heading *> heads(cursors.size());
     for (;;) {
         for (size_t at = 0; at < cursors.size(); ++at) {
             ReadEntry *head = cursors[at] ? cursors[at]->peek() : nullptr;
-            heads[at] = head ? &head->entry : nullptr;
+            heads[at] = head ? &cursors[at]->heading(merge) : nullptr;
             if (!head)
                 cursors[at].reset(); // done: its memory goes
         }
         const qsizetype next = stopping ? -1 : merge.choose(heads);
         if (next < 0)
             break;
-        ReadEntry read = cursors[size_t(next)]->take();
-        merge.taken(read.entry);
-        hand(std::move(read));
+        merge.taken(*heads[size_t(next)]);
+        hand(cursors[size_t(next)]->take());
     }
 }
 

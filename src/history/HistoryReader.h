@@ -53,7 +53,8 @@ public:
     enum class Detail {
         Whole,   // every field
         Heading, // no changes, sections or shown state, read by EntryLineParser
-        Merging, // kind, time, file, unit, device and hashes alone: what merging and filtering need
+        Ordering, // kind, time (its moment), file and hashes alone: what merging needs
+        Merging,  // those, the unit and the device: what merging and filtering need
         Shown,   // those and the state the page showed: what OutsideChanges keeps
         Changes, // every field but the state the page showed: what a listing of the changes needs
         // The heading, the device record shown and the changes of AlarmModes:

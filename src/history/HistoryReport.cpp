@@ -74,8 +74,11 @@ qint64 HistoryReport::list(const QString &folder, const Filter &filter, Format f
                            const HistoryReader::Notice &notice)
 {
     qint64 printed = 0;
-    const HistoryReader::Detail detail =
-        format == Format::Json ? HistoryReader::Detail::Merging : HistoryReader::Detail::Changes;
+    // Printed as their lines: only what orders and filters the entries is decoded.
+    const bool byName = !filter.unit.isEmpty() || !filter.device.isEmpty();
+    const HistoryReader::Detail detail = format == Format::Text ? HistoryReader::Detail::Changes
+        : byName                                                ? HistoryReader::Detail::Merging
+                                                                : HistoryReader::Detail::Ordering;
     forEachEntry(
         folder, filter, detail,
         [&](const HistoryReader::ReadEntry &read) {
