@@ -30,12 +30,14 @@
 #include "support/PermissionBitsEnforced.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -150,6 +152,21 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// On a network share mounted through FUSE (these tests run there too) the
+// client lets go of a file a moment after it was closed, and until then no
+// one may move or remove it: another program that does so right after an
+// append tries again for a while, as a person would.
+bool triedUntilLetGo(const std::function<bool()> &move)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!move()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 #ifdef Q_OS_UNIX
@@ -670,12 +687,12 @@ void TestHistory::replacedFileIsNotWritten()
     const QByteArray firstLine = readAll(path).chopped(1);
     const QByteArray encoded = QFile::encodeName(path);
     if (replacement == u"file") {
-        QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
+        QVERIFY(triedUntilLetGo([&] { return QFile::rename(path, path + QStringLiteral(".moved")); }));
         writeAll(path, "not the console's\n");
     } else if (replacement == u"owner") {
         QCOMPARE(::chown(encoded.constData(), kOperator, kOperator), 0);
     } else {
-        QVERIFY(QFile::remove(path));
+        QVERIFY(triedUntilLetGo([&] { return QFile::remove(path); }));
         if (replacement == u"link")
             QCOMPARE(::symlink(QFile::encodeName(bashrc).constData(), encoded.constData()), 0);
         else if (replacement == u"pipe")
@@ -900,7 +917,7 @@ void TestHistory::replacedFolderIsNoHidingPlace()
     HistoryWriter writer(folder);
     QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
     const QString first = QFileInfo(writer.currentFile()).fileName();
-    QVERIFY(QDir().rename(folder, folder + QStringLiteral(".old")));
+    QVERIFY(triedUntilLetGo([&] { return QDir().rename(folder, folder + QStringLiteral(".old")); }));
     QVERIFY(QDir().mkdir(folder));
     QCOMPARE(writer.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
     QCOMPARE(historyFiles(folder + QStringLiteral(".old")), QStringList{first});
