@@ -53,8 +53,11 @@ public:
     enum class Detail {
         Whole,   // every field
         Heading, // no changes, sections or shown state, read by EntryLineParser
-        Ordering, // kind, time (its moment), file and hashes alone: what merging needs
-        Merging,  // those, the unit and the device: what merging and filtering need
+        // The kind, sequence number and time (its moment) alone, and what the
+        // merge orders by read from the line: what a listing that prints the
+        // lines as they stand needs.
+        Ordering,
+        Merging, // kind, time (its moment), file, unit, device and hashes: what merging and filtering need
         Shown,   // those and the state the page showed: what OutsideChanges keeps
         Changes, // every field but the state the page showed: what a listing of the changes needs
         // The heading, the device record shown and the changes of AlarmModes:
