@@ -42,7 +42,8 @@ using Start = ScratchInstallation::Start;
 
 // What a rename that fails does first, as file systems and their clients do.
 enum class FailingRename {
-    Refuses,             // a local file system: the file stays
+    Refuses,             // busy once (an SMB server while the client still holds the file): the file stays
+    RefusesAlways,       // busy every time: the file stays
     RemovesFile,         // an SMB client (smbnetfs): the file is gone; the next rename works
     RemovesFileAlways,   // the same, and every rename after it fails too
     OtherSaveLands,      // another console's save replaces the file, then this one's fails
@@ -566,29 +567,36 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement_data()
     QTest::addColumn<QByteArray>("after"); // "<absent>": no file
     QTest::addColumn<QString>("kept");     // the copy that keeps the old bytes, if any
     QTest::addColumn<QString>("message");  // empty: saved
+    QTest::addColumn<int>("renames");      // tried, putting back included
 
     const QByteArray saved = QByteArray(kUnit).replace("AlarmModes=1", "AlarmModes=2");
     const QByteArray other = "[general]\r\nNumberOf=0\r\n";
     const QString refused = QStringLiteral("Unable to write to kelvora/surveillanceunits/Hall.ini: the share refused to "
                                            "replace it (Device or resource busy)");
-    QTest::newRow("refused, the file kept") << FailingRename::Refuses << true << kUnit << QString()
-                                            << "Unable to write to kelvora/surveillanceunits/Hall.ini: Device or resource busy";
+    QTest::newRow("busy once, the file kept: saved at the next try") << FailingRename::Refuses << true << saved
+                                                                      << QString() << QString() << 2;
+    QTest::newRow("busy every time, the file kept")
+        << FailingRename::RefusesAlways << true << kUnit << QString()
+        << "Unable to write to kelvora/surveillanceunits/Hall.ini: Device or resource busy" << 5;
     QTest::newRow("refused, the file removed") << FailingRename::RemovesFile << true << kUnit << QString()
-                                               << refused + "; the file was put back as it was";
+                                               << refused + "; the file was put back as it was" << 2;
     QTest::newRow("refused, the file removed, and refused again")
         << FailingRename::RemovesFileAlways << true << QByteArray("<absent>") << ".kelvora-kept-Hall.ini"
         << refused + " and removed it; it could not be put back (Device or resource busy), so its content is kept in "
-                     "kelvora/surveillanceunits/.kelvora-kept-Hall.ini";
+                     "kelvora/surveillanceunits/.kelvora-kept-Hall.ini"
+        << 2;
     QTest::newRow("refused after another console's save") << FailingRename::OtherSaveLands << true << other << QString()
-        << refused + "; it now holds other bytes than the save read (perhaps another console's save), which were kept";
+        << refused + "; it now holds other bytes than the save read (perhaps another console's save), which were kept"
+        << 1;
     QTest::newRow("refused, the file removed, and another console's save in its place")
         << FailingRename::OtherSaveFillsGap << true << other << QString()
-        << refused + " and removed it; another save put a file in its place meanwhile, which was kept";
+        << refused + " and removed it; another save put a file in its place meanwhile, which was kept" << 2;
     QTest::newRow("made, though reported as failed") << FailingRename::MadeAfterAll << true << saved << QString()
-                                                      << QString();
+                                                      << QString() << 1;
     QTest::newRow("refused, no file before") << FailingRename::RemovesFile << false << QByteArray("<absent>")
                                              << QString()
-                                             << "Unable to write to kelvora/surveillanceunits/Hall.ini: Device or resource busy";
+                                             << "Unable to write to kelvora/surveillanceunits/Hall.ini: Device or resource busy"
+                                             << 1;
 }
 
 void TestStoreFiles::checksTheFileAfterAFailedReplacement()
@@ -601,6 +609,7 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
     QFETCH(QByteArray, after);
     QFETCH(QString, kept);
     QFETCH(QString, message);
+    QFETCH(int, renames);
     ScratchInstallation sandbox(LineEnds::AsGiven, Start::EmptyConfiguration);
     const QByteArray other = "[general]\r\nNumberOf=0\r\n";
     if (fileThere) {
@@ -611,18 +620,18 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
         QFile file(QFile::decodeName(to));
         return file.open(QIODevice::WriteOnly) && file.write(other) == other.size();
     };
-    int renames = 0;
+    int tried = 0;
     const FileReplacer replacer([&](const HeldFolder &folder, const QString &fromName, const QString &toName,
                                     bool replaceExisting) {
         const QByteArray from = QFile::encodeName(folder.path() + u'/' + fromName);
         const QByteArray to = QFile::encodeName(folder.path() + u'/' + toName);
-        const bool first = renames++ == 0;
+        const bool first = tried++ == 0;
         if (failing == FailingRename::MadeAfterAll) {
             ::rename(from.constData(), to.constData());
             errno = EIO;
             return -1;
         }
-        if (!first && failing != FailingRename::RemovesFileAlways) {
+        if (!first && failing != FailingRename::RemovesFileAlways && failing != FailingRename::RefusesAlways) {
             if (failing == FailingRename::OtherSaveFillsGap && !otherSave(to))
                 qFatal("the other save failed");
             return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
@@ -631,7 +640,7 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
         if (failing == FailingRename::OtherSaveLands) {
             if (!otherSave(to))
                 qFatal("the other save failed");
-        } else if (failing != FailingRename::Refuses) {
+        } else if (failing != FailingRename::Refuses && failing != FailingRename::RefusesAlways) {
             ::unlink(to.constData());
         }
         errno = EBUSY;
@@ -647,6 +656,7 @@ void TestStoreFiles::checksTheFileAfterAFailedReplacement()
         refused = error.message();
     }
     QCOMPARE(refused, message);
+    QCOMPARE(tried, renames);
     QCOMPARE(sandbox.readUnit(QStringLiteral("Hall.ini")), after);
     struct stat status {};
     if (after != "<absent>" && after != other) {

@@ -36,6 +36,10 @@ struct FileReading;
 // replaced, changed, removed or created the file since the reading, and the
 // save writes nothing and says so.
 //
+// On POSIX a rename refused as busy (an SMB server while a FUSE client still
+// holds the file that the last look opened) is tried again a few times, while
+// a look that opens nothing finds the name unchanged.
+//
 // A rename that fails may have removed the file all the same (an SMB client
 // does): the file then gets back the bytes that were read, through a
 // temporary file again, or where that fails too, they are kept in a copy

@@ -12,8 +12,10 @@
 #include "store/TemporaryFileName.h"
 #include "store/AccessRightsCopy.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <cerrno>
@@ -162,13 +164,8 @@ private:
     qint64 made = 0;
 };
 
-// What the name holds now, compared with the reading: empty where it still
-// holds the file read (or for a file that was not there, nothing), else why
-// not. No link at the name is followed.
-// Where the file system makes up its numbers itself, only the bytes tell;
-// readBytes says whether to read them now (the last look before the rename)
-// or leave it to that look.
-QString sinceTheReading(const HeldFile &file, const FileReading &read, bool readBytes)
+// What stands at the file's name, looked at without opening it.
+ReplacementCheck::NameNow lookAtName(const HeldFile &file)
 {
     struct stat status {};
     const QByteArray name = NativeFileName::encode(file.name());
@@ -180,6 +177,28 @@ QString sinceTheReading(const HeldFile &file, const FileReading &read, bool read
     now.identity = {quint64(status.st_dev), quint64(status.st_ino)};
     now.modified = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     now.size = qint64(status.st_size);
+    return now;
+}
+
+bool sameLook(const ReplacementCheck::NameNow &one, const ReplacementCheck::NameNow &other)
+{
+    return one.there == other.there && one.lookFailed == other.lookFailed && one.regular == other.regular
+        && one.identity == other.identity && one.modified == other.modified && one.size == other.size;
+}
+
+// What the name holds now, compared with the reading: empty where it still
+// holds the file read (or for a file that was not there, nothing), else why
+// not. No link at the name is followed.
+// Where the file system makes up its numbers itself, only the bytes tell;
+// readBytes says whether to read them now (the last look before the rename)
+// or leave it to that look.
+// looked, where given, gets what the look found at the name.
+QString sinceTheReading(const HeldFile &file, const FileReading &read, bool readBytes,
+                        ReplacementCheck::NameNow *looked = nullptr)
+{
+    const ReplacementCheck::NameNow now = lookAtName(file);
+    if (looked)
+        *looked = now;
     const auto readAgain = [&] { return file.read().bytes; };
     return ReplacementCheck::sinceTheReading(now, read, file.folder().keepsIdentities(),
                                              readBytes ? std::function<std::optional<QByteArray>()>(readAgain) : nullptr);
@@ -294,6 +313,32 @@ QString keepCopy(const HeldFile &file, const QByteArray &bytes, mode_t mode)
     }));
 }
 
+// The rename of the written file over the file. An SMB server refuses to
+// replace a file that any program holds open, and a client mounted through
+// FUSE lets go of a file a moment after it was closed: the file's own last
+// look, just before, may still hold it. So a rename refused as busy is tried
+// again a few times, each once a look that opens nothing finds the name as
+// the last look left it; any other failure, or a name changed meanwhile, is
+// left to the check after a failed rename. Returns 0, or -1 with errno set.
+int renameOverTheFile(const FileReplacer::Rename &rename, const HeldFile &file, const TemporaryFile &written,
+                      const ReplacementCheck::NameNow &lastLook)
+{
+    constexpr int kBusyTries = 5;
+    constexpr auto kPause = std::chrono::milliseconds(10);
+    for (int tried = 1;; ++tried) {
+        if (rename(file.folder(), written.name(), file.name(), true) == 0)
+            return 0;
+        const int refused = errno;
+        if (refused != EBUSY || tried == kBusyTries)
+            return -1;
+        std::this_thread::sleep_for(kPause * tried);
+        if (!sameLook(lookAtName(file), lastLook)) {
+            errno = refused;
+            return -1;
+        }
+    }
+}
+
 // After a rename that failed with refused: what the file holds decides.
 // Returns where it holds the new bytes all the same.
 void checkAfterFailedRename(const FileReplacer::Rename &rename, const HeldFile &file, const TemporaryFile &written,
@@ -339,9 +384,12 @@ void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const 
         const std::unique_ptr<TemporaryFile> written = writeBeside(file, bytes, rights);
         if (beforeRename)
             beforeRename();
-        if (const QString changed = sinceTheReading(file, read, true); !changed.isEmpty())
+        ReplacementCheck::NameNow lastLook;
+        if (const QString changed = sinceTheReading(file, read, true, &lastLook); !changed.isEmpty())
             refuse(changed);
-        if (renameFile(file.folder(), written->name(), file.name(), read.bytes.has_value()) == 0) {
+        const int renamed = read.bytes ? renameOverTheFile(renameFile, file, *written, lastLook)
+                                       : renameFile(file.folder(), written->name(), file.name(), false);
+        if (renamed == 0) {
             written->handOver();
             syncFolder(file);
             return;
