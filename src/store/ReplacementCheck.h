@@ -26,6 +26,7 @@ public:
         FileIdentity identity;
         qint64 modified = 0; // as FileReading::modified
         qint64 size = 0;
+        bool operator==(const NameNow &other) const = default;
     };
 
     // Empty where the name still holds the file that read found (or, where

@@ -180,25 +180,15 @@ ReplacementCheck::NameNow lookAtName(const HeldFile &file)
     return now;
 }
 
-bool sameLook(const ReplacementCheck::NameNow &one, const ReplacementCheck::NameNow &other)
-{
-    return one.there == other.there && one.lookFailed == other.lookFailed && one.regular == other.regular
-        && one.identity == other.identity && one.modified == other.modified && one.size == other.size;
-}
-
-// What the name holds now, compared with the reading: empty where it still
-// holds the file read (or for a file that was not there, nothing), else why
-// not. No link at the name is followed.
+// What the name holds now (`now`, its look), compared with the reading:
+// empty where it still holds the file read (or for a file that was not
+// there, nothing), else why not. No link at the name is followed.
 // Where the file system makes up its numbers itself, only the bytes tell;
 // readBytes says whether to read them now (the last look before the rename)
 // or leave it to that look.
-// looked, where given, gets what the look found at the name.
-QString sinceTheReading(const HeldFile &file, const FileReading &read, bool readBytes,
-                        ReplacementCheck::NameNow *looked = nullptr)
+QString sinceTheReading(const HeldFile &file, const FileReading &read, const ReplacementCheck::NameNow &now,
+                        bool readBytes)
 {
-    const ReplacementCheck::NameNow now = lookAtName(file);
-    if (looked)
-        *looked = now;
     const auto readAgain = [&] { return file.read().bytes; };
     return ReplacementCheck::sinceTheReading(now, read, file.folder().keepsIdentities(),
                                              readBytes ? std::function<std::optional<QByteArray>()>(readAgain) : nullptr);
@@ -332,7 +322,7 @@ int renameOverTheFile(const FileReplacer::Rename &rename, const HeldFile &file, 
         if (refused != EBUSY || tried == kBusyTries)
             return -1;
         std::this_thread::sleep_for(kPause * tried);
-        if (!sameLook(lookAtName(file), lastLook)) {
+        if (lookAtName(file) != lastLook) {
             errno = refused;
             return -1;
         }
@@ -365,7 +355,7 @@ void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const 
     try {
         if (!read.bytes && read.problem.kind() != ReadProblem::Kind::Missing)
             refuse(ReplacementMessages::notReadable(read.problem));
-        if (const QString changed = sinceTheReading(file, read, false); !changed.isEmpty())
+        if (const QString changed = sinceTheReading(file, read, lookAtName(file), false); !changed.isEmpty())
             refuse(changed);
         mode_t mode = 0600;
         int rights = -1;
@@ -384,8 +374,8 @@ void FileReplacer::replace(const HeldFile &file, const QByteArray &bytes, const 
         const std::unique_ptr<TemporaryFile> written = writeBeside(file, bytes, rights);
         if (beforeRename)
             beforeRename();
-        ReplacementCheck::NameNow lastLook;
-        if (const QString changed = sinceTheReading(file, read, true, &lastLook); !changed.isEmpty())
+        const ReplacementCheck::NameNow lastLook = lookAtName(file);
+        if (const QString changed = sinceTheReading(file, read, lastLook, true); !changed.isEmpty())
             refuse(changed);
         const int renamed = read.bytes ? renameOverTheFile(renameFile, file, *written, lastLook)
                                        : renameFile(file.folder(), written->name(), file.name(), false);
