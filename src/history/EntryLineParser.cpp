@@ -279,18 +279,17 @@ bool EntryLineParser::read(QByteArrayView line, Fields fields, HistoryEntry &ent
     const QDateTime when = timeOf(timeText, fields == Fields::Merging);
     if (!when.isValid())
         return false;
-    const auto field = [](const std::optional<element> &slot) { return slot ? text(*slot) : QString(); };
     entry.kind = *known;
     entry.sequence = integer(*seq);
     entry.time = when;
     if (fields == Fields::Heading || fields == Fields::WithChanges || fields == Fields::Whole
         || fields == Fields::CountChanges) {
-        entry.previousDigest = field(prev);
-        entry.operatorName = field(operatorName);
-        entry.host = field(host);
-        entry.programVersion = field(version);
-        entry.gap = field(gap);
-        entry.seal = field(seal);
+        entry.previousDigest = optionalField(prev);
+        entry.operatorName = optionalField(operatorName);
+        entry.host = optionalField(host);
+        entry.programVersion = optionalField(version);
+        entry.gap = optionalField(gap);
+        entry.seal = optionalField(seal);
     }
     if (heading) {
         // Read as HistoryMerge::headingOf reads them from the entry.
@@ -301,12 +300,12 @@ bool EntryLineParser::read(QByteArrayView line, Fields fields, HistoryEntry &ent
         heading->after = EntryDigest(stringOf(after));
         return true;
     }
-    entry.file = field(file);
-    entry.unit = field(unit);
-    const QString deviceText = field(device);
+    entry.file = optionalField(file);
+    entry.unit = optionalField(unit);
+    const QString deviceText = optionalField(device);
     entry.deviceName = entry.unit.isEmpty() && deviceText == u"alarm targets" ? QString() : deviceText;
-    entry.digestBefore = field(before);
-    entry.digestAfter = field(after);
+    entry.digestBefore = optionalField(before);
+    entry.digestAfter = optionalField(after);
     if (fields == Fields::WithState || fields == Fields::Whole || fields == Fields::CountChanges)
         readState(state, fields != Fields::CountChanges, entry.state);
     if (fields == Fields::WithChanges || fields == Fields::Whole || fields == Fields::CountChanges)
