@@ -120,11 +120,11 @@ public:
             if (more && (pending.empty() || queuedBytes < aheadBytes / 2))
                 readAgain();
             if (!pending.empty()) {
-                for (Parsed &each : pending.front().get())
-                    ready.push_back(std::move(each));
+                Queued next = std::move(pending.front());
                 pending.pop_front();
-                queuedBytes -= pendingBytes.front();
-                pendingBytes.pop_front();
+                for (Parsed &each : next.parsed.get())
+                    ready.push_back(std::move(each));
+                queuedBytes -= next.bytes;
             } else if (!older.empty()) {
                 ready = std::exchange(older, {});
             } else {
@@ -180,9 +180,9 @@ private:
         }
         if (batch->lines.empty())
             return;
-        pendingBytes.push_back(batch->bytes.size());
-        queuedBytes += batch->bytes.size();
-        pending.push_back(parsedLater(std::move(batch)));
+        const qsizetype bytes = batch->bytes.size();
+        queuedBytes += bytes;
+        pending.push_back(Queued{parsedLater(std::move(batch)), bytes});
     }
     std::future<std::vector<Parsed>> parsedLater(std::shared_ptr<Batch> batch) const
     {
@@ -231,8 +231,12 @@ private:
     qsizetype aheadBytes; // this file's share of what the listing reads ahead
     bool more = true;     // lines may come before those queued
     qint64 oldestRead = -1; // where the oldest line read backwards starts; -1 before the first
-    std::deque<std::future<std::vector<Parsed>>> pending;
-    std::deque<qsizetype> pendingBytes;
+    // A batch of lines waiting for the merge, parsed or being parsed.
+    struct Queued {
+        std::future<std::vector<Parsed>> parsed;
+        qsizetype bytes = 0; // its lines' bytes
+    };
+    std::deque<Queued> pending;
     qsizetype queuedBytes = 0; // the lines' bytes in pending
     std::deque<Parsed> ready;
     std::deque<Parsed> older; // newest first, before the line too long

@@ -217,13 +217,12 @@ private:
             readAgain();
         if (pending.empty())
             return false;
-        ready = pending.front().get();
-        readyAt = 0;
+        Queued next = std::move(pending.front());
         pending.pop_front();
-        queuedBytes -= pendingBytes.front();
-        pendingBytes.pop_front();
-        state.offset = batchEnds.front();
-        batchEnds.pop_front();
+        ready = next.parsed.get();
+        readyAt = 0;
+        queuedBytes -= next.bytes;
+        state.offset = next.endOffset;
         return true;
     }
     // The file opened again by its name, for the lines after those queued.
@@ -330,9 +329,7 @@ private:
     }
     void queue(std::future<std::vector<Parsed>> batch, qint64 endOffset, qsizetype bytes)
     {
-        pending.push_back(std::move(batch));
-        batchEnds.push_back(endOffset);
-        pendingBytes.push_back(bytes);
+        pending.push_back(Queued{std::move(batch), endOffset, bytes});
         queuedBytes += bytes;
     }
     // The reading ended: say why, where it is not the file's end.
@@ -431,9 +428,13 @@ private:
     bool more = false;        // lines may follow those queued
     qint64 queuedTo = 0;      // the file offset past the last line queued
     qint64 sizeWhenOpened = 0;
-    std::deque<std::future<std::vector<Parsed>>> pending;
-    std::deque<qint64> batchEnds;
-    std::deque<qsizetype> pendingBytes;
+    // A batch of lines waiting for the merge, parsed or being parsed.
+    struct Queued {
+        std::future<std::vector<Parsed>> parsed;
+        qint64 endOffset = 0; // the file offset past its last line
+        qsizetype bytes = 0;  // its lines' bytes
+    };
+    std::deque<Queued> pending;
     qsizetype queuedBytes = 0; // the lines' bytes in pending
     std::vector<Parsed> ready; // the batch taken in, from readyAt on
     size_t readyAt = 0;
