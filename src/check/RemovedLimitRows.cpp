@@ -86,12 +86,15 @@ void RemovedLimitRows::follow() const
         drop(file, Drop::ForGood);
 }
 
-void RemovedLimitRows::drop(const QString &file, Drop how) const
+qint32 RemovedLimitRows::numberOf(const QString &file) const
 {
     const auto known = fileNumbers.constFind(file);
-    const qint32 number = known != fileNumbers.cend() ? *known : qint32(fileNumbers.size());
-    if (known == fileNumbers.cend())
-        fileNumbers.insert(file, number);
+    return known != fileNumbers.cend() ? *known : *fileNumbers.insert(file, qint32(fileNumbers.size()));
+}
+
+void RemovedLimitRows::drop(const QString &file, Drop how) const
+{
+    const qint32 number = numberOf(file);
     for (std::vector<Fact> &facts : devices)
         std::erase_if(facts, [&](const Fact &fact) { return fact.file == number; });
     if (how == Drop::ForGood)
@@ -106,10 +109,7 @@ void RemovedLimitRows::take(const HistoryReader::ReadEntry &read) const
     const QString unitFile = ConsoleHistory::unitFileOf(entry);
     if (!entry.isDeviceEntry() || unitFile.isEmpty())
         return;
-    const auto known = fileNumbers.constFind(read.file);
-    const qint32 file = known != fileNumbers.cend() ? *known : qint32(fileNumbers.size());
-    if (known == fileNumbers.cend())
-        fileNumbers.insert(read.file, file);
+    const qint32 file = numberOf(read.file);
     if (altered.contains(file))
         return;
     Fact fact;

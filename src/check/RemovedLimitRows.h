@@ -72,6 +72,8 @@ private:
         const Removal *bySave = nullptr; // a console's save, not another program
     };
     void follow() const;
+    // The number that stands for a history file in the facts, given at its first mention.
+    qint32 numberOf(const QString &file) const;
     void take(const HistoryReader::ReadEntry &read) const;
     enum class Drop { ForGood, ReadAgain };
     void drop(const QString &file, Drop how) const;
