@@ -13,6 +13,20 @@
 
 namespace {
 
+// The stream's handle; nothing where it has none (a program of the window
+// subsystem started without streams).
+HANDLE handleOf(std::FILE *stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+bool isConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle && GetConsoleMode(handle, &mode);
+}
+
 // The C library's streams go to a file or a pipe byte for byte, from the
 // start: the history's listing writes through fwrite, which text mode would
 // give a \r before each \n. A console keeps its own mode.
@@ -20,9 +34,8 @@ struct BinaryStreams {
     BinaryStreams()
     {
         for (std::FILE *stream : {stdout, stderr}) {
-            DWORD mode = 0;
-            const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-            if (handle != INVALID_HANDLE_VALUE && handle != nullptr && !GetConsoleMode(handle, &mode))
+            const HANDLE handle = handleOf(stream);
+            if (handle && !isConsole(handle))
                 _setmode(_fileno(stream), _O_BINARY);
         }
     }
@@ -30,25 +43,16 @@ struct BinaryStreams {
 
 const BinaryStreams binaryStreams;
 
-bool isConsole(std::FILE *stream)
-{
-    DWORD mode = 0;
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
-}
-
 } // namespace
 
 void StandardStream::write(std::FILE *stream, QByteArrayView utf8)
 {
     // Whatever the C library holds goes first.
     std::fflush(stream);
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    // A program of the window subsystem started without streams has none.
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+    const HANDLE handle = handleOf(stream);
+    if (!handle)
         return;
-    DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
+    if (isConsole(handle)) {
         const QString text = QString::fromUtf8(utf8);
         for (qsizetype done = 0; done < text.size();) {
             DWORD written = 0;
@@ -73,9 +77,9 @@ void StandardStream::write(std::FILE *stream, QByteArrayView utf8)
 void StandardStream::writePiece(std::FILE *stream, QByteArrayView utf8)
 {
     // Asked once per stream: a program's streams do not change what they are.
-    static const bool outIsConsole = isConsole(stdout);
-    static const bool errIsConsole = isConsole(stderr);
-    const bool console = stream == stdout ? outIsConsole : stream == stderr ? errIsConsole : isConsole(stream);
+    static const bool outIsConsole = isConsole(handleOf(stdout));
+    static const bool errIsConsole = isConsole(handleOf(stderr));
+    const bool console = stream == stdout ? outIsConsole : stream == stderr ? errIsConsole : isConsole(handleOf(stream));
     if (console)
         write(stream, utf8);
     else
