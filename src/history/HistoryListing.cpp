@@ -32,8 +32,7 @@ constexpr size_t kFirstRows = 200;
 constexpr size_t kLaterRows = 4096;
 
 struct Parsed {
-    HistoryEntry heading; // what the merge looks at
-    std::optional<HistoryMerge::Heading> order; // made from it once it waits for the merge
+    HistoryMerge::Heading order; // what the merge looks at
     HistoryListing::Row row;
 };
 
@@ -90,11 +89,8 @@ std::vector<Parsed> parse(const Batch &batch, int historyFile)
         each.row.historyFile = historyFile;
         each.row.offset = batch.lines[n].second;
         each.row.length = line.size();
-        each.heading.kind = entry->kind;
-        each.heading.time = entry->time;
-        each.heading.file = entry->file;
-        each.heading.digestBefore = entry->digestBefore;
-        each.heading.digestAfter = entry->digestAfter;
+        thread_local HistoryMerge::FoldedNames fileNames;
+        each.order = HistoryMerge::headingOf(*entry, fileNames);
         parsed.push_back(std::move(each));
     }
     return parsed;
@@ -288,9 +284,7 @@ void HistoryListing::read(const Deliver &deliver)
     while (!stopping) {
         for (size_t at = 0; at < cursors.size(); ++at) {
             Parsed *head = cursors[at] ? cursors[at]->peek() : nullptr;
-            if (head && !head->order)
-                head->order = merge.headingOf(head->heading);
-            heads[at] = head ? &*head->order : nullptr;
+            heads[at] = head ? &head->order : nullptr;
             if (!head)
                 cursors[at].reset();
         }
@@ -298,7 +292,7 @@ void HistoryListing::read(const Deliver &deliver)
         if (next < 0)
             break;
         Parsed taken = cursors[size_t(next)]->take();
-        merge.taken(*taken.order);
+        merge.taken(taken.order);
         rows.push_back(std::move(taken.row));
         if (rows.size() >= (delivered == 0 ? kFirstRows : kLaterRows)) {
             delivered += rows.size();

@@ -5,17 +5,23 @@
 
 #include <algorithm>
 
-HistoryMerge::Heading HistoryMerge::headingOf(const HistoryEntry &entry)
+QString HistoryMerge::FoldedNames::of(const QString &file)
+{
+    if (const auto found = known.constFind(file); found != known.cend())
+        return *found;
+    const QString folded = file.toCaseFolded();
+    if (known.size() < kMostNames)
+        known.insert(file, folded);
+    return folded;
+}
+
+HistoryMerge::Heading HistoryMerge::headingOf(const HistoryEntry &entry, FoldedNames &names)
 {
     Heading heading;
     heading.time = entry.time.toMSecsSinceEpoch();
     heading.gap = entry.kind == HistoryEntry::Kind::Gap;
-    if (!heading.gap) {
-        auto found = folded.constFind(entry.file);
-        if (found == folded.cend())
-            found = folded.insert(entry.file, entry.file.toCaseFolded());
-        heading.file = *found;
-    }
+    if (!heading.gap)
+        heading.file = names.of(entry.file);
     heading.before = EntryDigest(entry.digestBefore);
     heading.after = EntryDigest(entry.digestAfter);
     return heading;

@@ -30,10 +30,23 @@ public:
         EntryDigest before, after;
     };
 
+    // Configuration files' names with their letter case folded, each folded
+    // once, up to a bound on the names kept.
+    class FoldedNames {
+    public:
+        QString of(const QString &file);
+
+    private:
+        static constexpr qsizetype kMostNames = 100000;
+        QHash<QString, QString> known;
+    };
+
     explicit HistoryMerge(Direction direction = Direction::OldestFirst) : direction(direction) {}
 
-    // The heading of an entry, its file's name folded once for every name.
-    Heading headingOf(const HistoryEntry &entry);
+    // The heading of an entry, its file's name folded through names (one per
+    // thread that makes headings), or through the merge's own.
+    static Heading headingOf(const HistoryEntry &entry, FoldedNames &names);
+    Heading headingOf(const HistoryEntry &entry) { return headingOf(entry, folded); }
 
     // heads[i]: the next entry of file i, or nullptr where it has none left.
     // Files are given in name order. Returns the index of the entry to take
@@ -57,6 +70,6 @@ private:
     const EntryDigest &to(const Heading &entry) const;
 
     Direction direction;
-    QHash<QString, QString> folded;
+    FoldedNames folded;
     QHash<QString, Recent> recent; // per configuration file
 };
