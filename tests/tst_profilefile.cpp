@@ -92,6 +92,10 @@ void TestProfileFile::readsValue_data()
     QTest::newRow("CR line ends") << QByteArray("[s]\ra=1\rb=2\r") << "s" << "b" << v("2");
     QTest::newRow("mixed line ends") << QByteArray("[s]\ra=1\nb=2\r\nc=3") << "s" << "c" << v("3");
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[s]\r\nk=1\r\n") << "s" << "k" << v("1");
+    // Read as Qt reads UTF-8, without a mark at its start: the blanks after
+    // it then begin the text.
+    QTest::newRow("a value that starts with a byte-order mark")
+        << QByteArray("[s]\r\nk=\xEF\xBB\xBF\t eq\r\n") << "s" << "k" << v("\t eq");
     QTest::newRow("NUL bytes") << QByteArray("[s]\r\nk=a\0b\r\n", 13) << "s" << "k" << std::optional<QString>(QString::fromUtf16(u"a\0b", 3));
     QTest::newRow("NUL in another line") << QByteArray("[s]\r\n\0\0=\r\nk=1", 13) << "s" << "k" << v("1");
     QTest::newRow("empty section name") << QByteArray("[]\r\nk=1\r\n") << "" << "k" << v("1");

@@ -392,9 +392,11 @@ bool ProfileFile::readStringStartsNamesAs(const Section *section, const FoldedNa
     const std::optional<QByteArrayView> stored = storedValue(section, key);
     if (!stored)
         return FoldedName::start(defaultValue).view() == start.view();
-    // A value short of the length limit reads whole, so its bytes compare as
-    // a name in the file does; a longer one is cut first.
-    if (stored->size() > kMaxValueLength)
+    // An ASCII value short of the length limit reads as its bytes, so they
+    // compare as a name in the file does. Any other is read as readString
+    // reads it (a longer one cut, UTF-8 without a byte-order mark at its
+    // start, which would otherwise hide the blanks after it) and compared so.
+    if (stored->size() > kMaxValueLength || !isAscii(*stored))
         return FoldedName::start(text(*stored)).view() == start.view();
     QByteArrayView raw = *stored;
     while (!raw.isEmpty() && NameCharacters::isBlank(raw.front()))
