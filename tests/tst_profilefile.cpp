@@ -473,6 +473,9 @@ void TestProfileFile::edits_data()
         << utf16le(QStringLiteral("; ü\r\n[s]\r\nk=Ω€\r\n\r\n[Grüße]\r\nk=\U0001F600\r\n"));
     QTest::newRow("UTF-16BE file stays UTF-16BE, its line ends too")
         << utf16be(QStringLiteral("[s]\ra=1\r")) << Writes{{"s", "b", "2"}} << utf16be(QStringLiteral("[s]\ra=1\rb=2\r\n"));
+    QTest::newRow("UTF-16 text that starts with a second mark keeps it")
+        << utf16le(QStringLiteral("\uFEFF\uFEFF[s]\r\nk=1\r\n")) << Writes{{"t", "k", "2"}}
+        << utf16le(QStringLiteral("\uFEFF\uFEFF[s]\r\nk=1\r\n\r\n[t]\r\nk=2\r\n"));
     QTest::newRow("UTF-16 mark alone stays first")
         << utf16le(QString()) << Writes{{"s", "k", "v"}} << utf16le(QStringLiteral("[s]\r\nk=v\r\n"));
     QTest::newRow("Windows-1252 file stays Windows-1252")

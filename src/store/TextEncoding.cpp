@@ -3,6 +3,7 @@
 
 #include "store/TextEncoding.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -115,7 +116,10 @@ std::optional<QByteArray> TextEncoding::parsedForm(QByteArrayView fileBytes) con
 
 QByteArray TextEncoding::fileForm(QByteArrayView parsed) const
 {
-    const QString text = QString::fromUtf8(parsed);
+    // A mark the text itself starts with is a character of it, kept:
+    // QString::fromUtf8 would drop it.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder(parsed);
     QByteArray bytes(kUtf16MarkSize + 2 * text.size(), Qt::Uninitialized);
     if (encodingKind == Kind::Utf16LE) {
         qToLittleEndian<char16_t>(u'\uFEFF', bytes.data());
