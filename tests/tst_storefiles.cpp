@@ -987,6 +987,9 @@ void TestStoreFiles::carriesFileNamesByTheirBytes_data()
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString::fromUtf8("\xc3\xad\xc2\xa0\xe2\x82\xac");
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString::fromUtf8("\xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac");
     QTest::newRow("cut sequence at the end") << QByteArray("x\xe2\x82") << QString::fromUtf8("x\xc3\xa2\xe2\x80\x9a");
+    QTest::newRow("a byte-order mark first") << QByteArray("\xef\xbb\xbfHall.ini") << QStringLiteral("\uFEFFHall.ini");
+    QTest::newRow("a byte-order mark beside Latin-1")
+        << QByteArray("\xef\xbb\xbf\xe4.ini") << QStringLiteral("\uFEFF\u00E4.ini");
 }
 
 void TestStoreFiles::carriesFileNamesByTheirBytes()

@@ -49,8 +49,9 @@ qsizetype validSequenceLength(QByteArrayView bytes)
 
 QString NativeFileName::decode(QByteArrayView bytes)
 {
+    // A mark at the start of a name, or of one of its sequences, is part of it.
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+        return TextEncoding::everyCharacterOf(bytes);
     QString name;
     name.reserve(bytes.size());
     while (!bytes.isEmpty()) {
@@ -60,7 +61,7 @@ QString NativeFileName::decode(QByteArrayView bytes)
             bytes = bytes.sliced(1);
             continue;
         }
-        name += QString::fromUtf8(bytes.first(length));
+        name += TextEncoding::everyCharacterOf(bytes.first(length));
         bytes = bytes.sliced(length);
     }
     return name;

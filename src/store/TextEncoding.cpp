@@ -114,12 +114,16 @@ std::optional<QByteArray> TextEncoding::parsedForm(QByteArrayView fileBytes) con
     return text.toUtf8();
 }
 
+QString TextEncoding::everyCharacterOf(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(utf8);
+}
+
 QByteArray TextEncoding::fileForm(QByteArrayView parsed) const
 {
-    // A mark the text itself starts with is a character of it, kept:
-    // QString::fromUtf8 would drop it.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder(parsed);
+    // A mark the text itself starts with is a character of it, kept.
+    const QString text = everyCharacterOf(parsed);
     QByteArray bytes(kUtf16MarkSize + 2 * text.size(), Qt::Uninitialized);
     if (encodingKind == Kind::Utf16LE) {
         qToLittleEndian<char16_t>(u'\uFEFF', bytes.data());

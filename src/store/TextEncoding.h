@@ -28,6 +28,10 @@ public:
     static std::optional<TextEncoding> ofUtf16Mark(QByteArrayView fileBytes);
     // ASCII text is written alike in every encoding here (UTF-16 in its parsed form).
     static bool isAscii(QStringView text);
+    // UTF-8 bytes as the characters they hold, a byte-order mark at their
+    // start included: QString::fromUtf8 drops one, where a name or a text
+    // that is carried on must keep it.
+    static QString everyCharacterOf(QByteArrayView utf8);
 
     Kind kind() const { return encodingKind; }
     bool isUtf16() const { return encodingKind == Kind::Utf16LE || encodingKind == Kind::Utf16BE; }
