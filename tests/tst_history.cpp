@@ -43,6 +43,7 @@
 #include <functional>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,8 @@ private slots:
     void gapOfAnEndedConsole_data();
     void gapOfAnEndedConsole();
     void gapsOfOthersAreLeftAlone();
+    void filesAreTheirNamesBytes_data();
+    void filesAreTheirNamesBytes();
 #endif
 
 private:
@@ -1177,6 +1180,44 @@ void TestHistory::skipsWhatIsNoRegularFile()
     HistoryReader throughLink(linked);
     QCOMPARE(throughLink.follow().size(), 0);
     QCOMPARE(problemTexts(throughLink), QStringList{"is a symbolic link, not a folder: not read"});
+}
+
+void TestHistory::filesAreTheirNamesBytes_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the bytes before a console file's own name
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("\xFF");
+}
+
+void TestHistory::filesAreTheirNamesBytes()
+{
+    // Another member names a file as a console's file with odd bytes before
+    // it: each file is read once, by its own name, and neither is taken for
+    // the other or left out.
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    HistoryWriter writer(dir.path());
+    QCOMPARE(writer.append(deviceEntry(QStringLiteral("A"))), std::nullopt);
+    QTemporaryDir elsewhere;
+    HistoryWriter other(elsewhere.path());
+    QCOMPARE(other.append(deviceEntry(QStringLiteral("B"))), std::nullopt);
+    const QByteArray name = QFile::encodeName(QFileInfo(writer.currentFile()).fileName());
+    {
+        const QByteArray planted = QFile::encodeName(dir.path()) + '/' + before + name;
+        const int fd = ::open(planted.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray bytes = readAll(other.currentFile());
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    HistoryReader reader(dir.path());
+    QStringList devices;
+    for (const HistoryReader::ReadEntry &read : reader.follow())
+        devices << read.entry.deviceName;
+    devices.sort();
+    QCOMPARE(devices, (QStringList{"A", "B"}));
+    QCOMPARE(problemTexts(reader), QStringList());
+    QCOMPARE(reader.filesListed().size(), 2);
 }
 #endif
 

@@ -3,6 +3,8 @@
 
 #include "history/HistoryFolder.h"
 
+#include "store/NativeFileName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,7 +215,7 @@ HistoryFolder::Outcome HistoryFolder::createFile(const QString &name)
     Handles &h = *handles;
     if (h.folder < 0)
         return problem(Problem::Missing);
-    const QByteArray encoded = QFile::encodeName(name);
+    const QByteArray encoded = NativeFileName::encode(name);
     constexpr mode_t kMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
     const int fd = ::openat(h.folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                             kMode);
@@ -241,7 +243,7 @@ HistoryFolder::Outcome HistoryFolder::append(const QString &name, QByteArrayView
     const auto made = h.files.find(name);
     if (h.folder < 0 || made == h.files.end())
         return problem(Problem::Missing);
-    const QByteArray encoded = QFile::encodeName(name);
+    const QByteArray encoded = NativeFileName::encode(name);
     // Opened for reading too, and written at its end without O_APPEND (the
     // file is this console's alone): smbnetfs fails the second write to a
     // file opened otherwise with EIO.
@@ -282,7 +284,7 @@ void HistoryFolder::flush()
 
 std::optional<QByteArray> HistoryFolder::readTail(const QString &name, qint64 maxBytes, Outcome &outcome) const
 {
-    const QByteArray encoded = QFile::encodeName(name);
+    const QByteArray encoded = NativeFileName::encode(name);
     const int fd = handles->folder < 0 ? -1 : openInFolder(handles->folder, encoded, O_RDONLY);
     if (fd < 0) {
         outcome = handles->folder < 0 ? problem(Problem::Missing) : refusalAt(handles->folder, encoded, errno, false);
@@ -326,7 +328,7 @@ QStringList HistoryFolder::names(QStringView suffix) const
     }
     ::rewinddir(listing);
     while (const dirent *entry = ::readdir(listing)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = NativeFileName::decode(entry->d_name);
         if (name.endsWith(suffix) && name.size() > suffix.size())
             found << name;
     }
@@ -339,7 +341,7 @@ HistoryFolder::Outcome HistoryFolder::remove(const QString &name)
 {
     if (handles->folder < 0)
         return problem(Problem::Missing);
-    if (::unlinkat(handles->folder, QFile::encodeName(name).constData(), 0) != 0)
+    if (::unlinkat(handles->folder, NativeFileName::encode(name).constData(), 0) != 0)
         return errno == ENOENT ? problem(Problem::Missing) : systemOutcome(errno);
     return Outcome{};
 }

@@ -3,6 +3,8 @@
 
 #include "history/HistoryFolderView.h"
 
+#include "store/NativeFileName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -81,7 +83,7 @@ QStringList HistoryFolderView::historyNames() const
     }
     ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = NativeFileName::decode(entry->d_name);
         if (name.endsWith(QLatin1StringView(".jsonl")))
             names << name;
     }
@@ -94,7 +96,7 @@ std::variant<HistoryFile, QString> HistoryFolderView::open(const QString &name) 
 {
     if (handle < 0)
         return QStringLiteral("cannot be read: the history folder is not open");
-    const QByteArray native = QFile::encodeName(name);
+    const QByteArray native = NativeFileName::encode(name);
     // Looked at before it is opened, so that no device is ever opened, and
     // again once it is open: the name may lead elsewhere by then.
     struct stat status {};
